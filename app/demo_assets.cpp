@@ -1,0 +1,2 @@
+// Stand-in until the asset set lands.
+#include "demo_assets.h"

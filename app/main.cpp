@@ -1,0 +1,72 @@
+// The demo's entry point: start-up, the frame loop over the 90-second timeline, and shutdown
+// in the exact reverse of start-up.
+#include "demo_assets.h"
+#include "gl_window.h"
+#include "intro_scene.h"
+#include "main_scene.h"
+#include "starfield.h"
+#include "timeline.h"
+#include "timer.h"
+#include "win32_api.h"
+
+#include <GL/gl.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+// Escape is down now, or was pressed since the last look.
+bool escapePressed() { return GetAsyncKeyState(VK_ESCAPE) != 0; }
+
+// With DEMO_STATS set, the run's frame counts and rate go to standard output at the end.
+struct FrameStats {
+    long introFrames = 0;
+    long mainFrames = 0;
+    double seconds = 0.0;
+    void print() const {
+        if (!std::getenv("DEMO_STATS")) return;
+        long frames = introFrames + mainFrames;
+        std::printf("frames: intro %ld, main %ld; %.1f frames a second\n", introFrames,
+                    mainFrames, seconds > 0.0 ? frames / seconds : 0.0);
+    }
+};
+
+}  // namespace
+
+int main() {
+    // Start-up.
+    GLWindow window(screenWidth, screenHeight, 32, true, "Demo");
+    DemoAssets assets;
+    Timer timer;
+    initStarfield();
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    MainSceneState sceneState;
+    const Timeline timeline(static_cast<float>(timer.elapsed()));
+    // The pulse ring's first beat opens the main scene, on the music's first strong accent.
+    sceneState.beatTime = timeline.introEnd;
+    window.startMusic("long.ogg", 0.0f);
+    FrameStats stats;
+
+    // Frame loop.
+    bool running = !escapePressed();
+    while (running) {
+        const float t = static_cast<float>(timer.elapsed());
+        const SceneChoice scene = timeline.sceneAt(t);
+        if (scene == SceneChoice::End) break;
+        if (scene == SceneChoice::Intro) {
+            renderIntro(t, assets);
+            ++stats.introFrames;
+        } else {
+            renderMain(t, assets, sceneState);
+            ++stats.mainFrames;
+        }
+        stats.seconds = t;
+        running = window.present() && !escapePressed();
+    }
+
+    // Shutdown: the timer, the assets and the window go in reverse order of creation as
+    // main returns. A run that ends by the timeline, Escape or a window close succeeded.
+    stats.print();
+    return 0;
+}

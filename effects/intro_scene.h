@@ -1,0 +1,8 @@
+// The first 30 seconds: the starfield, and "b2.ebr" sphere-mapped with "current2.jpg",
+// turning 200 units ahead of the viewer.
+#pragma once
+
+#include "demo_assets.h"
+
+// Draws one complete intro frame for scene time t and advances the starfield one step.
+void renderIntro(float t, DemoAssets& assets);

@@ -1,0 +1,146 @@
+// GLWindow: construction step by step, each failure with its own message; present() and the
+// window procedure that turns Escape and the window's destruction into the quit message.
+#include "gl_window.h"
+
+#include "music_player.h"
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+namespace {
+const char* const kCaption = "GLWindow::GLWindow";
+}
+
+GLWindow::GLWindow(int width, int height, int colourBits, bool fullscreen, const char* name) {
+    className = name;
+    HINSTANCE instance = GetModuleHandleA(nullptr);
+
+    windowClass.cbSize = sizeof(WNDCLASSEXA);
+    windowClass.style = CS_HREDRAW | CS_VREDRAW;
+    windowClass.lpfnWndProc = windowProc;
+    windowClass.cbClsExtra = 0;
+    windowClass.cbWndExtra = 0;
+    windowClass.hInstance = instance;
+    windowClass.hIcon = LoadIconA(nullptr, IDI_APPLICATION);
+    windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    windowClass.hbrBackground = nullptr;
+    windowClass.lpszMenuName = nullptr;
+    windowClass.lpszClassName = name;
+    windowClass.hIconSm = LoadIconA(nullptr, IDI_APPLICATION);
+    if (!RegisterClassExA(&windowClass)) {
+        MessageBoxA(nullptr, "Unable to register window class", kCaption, MB_OK);
+        return;
+    }
+
+    DWORD style;
+    if (fullscreen) {
+        DEVMODEA mode{};
+        if (!EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &mode)) {
+            MessageBoxA(nullptr, "Unable to get displaysettings", "Error", MB_OK);
+            return;
+        }
+        mode.dmPelsWidth = static_cast<DWORD>(width);
+        mode.dmPelsHeight = static_cast<DWORD>(height);
+        mode.dmBitsPerPel = static_cast<DWORD>(colourBits);
+        mode.dmFields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT;
+        if (ChangeDisplaySettingsA(&mode, CDS_FULLSCREEN) != DISP_CHANGE_SUCCESSFUL) {
+            MessageBoxA(nullptr, "Unable to switch to fullscreen", kCaption, MB_OK);
+            return;
+        }
+        ShowCursor(FALSE);
+        style = WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
+    } else {
+        style = WS_OVERLAPPEDWINDOW | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
+    }
+
+    RECT rect{0, 0, width, height};
+    AdjustWindowRect(&rect, style, FALSE);
+    hwnd = CreateWindowExA(0, name, name, style, 0, 0, rect.right - rect.left,
+                           rect.bottom - rect.top, nullptr, nullptr, instance, nullptr);
+    if (!hwnd) return;
+    hdc = GetDC(hwnd);
+
+    PIXELFORMATDESCRIPTOR pfd{};
+    pfd.nSize = sizeof(PIXELFORMATDESCRIPTOR);
+    pfd.nVersion = 1;
+    pfd.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
+    pfd.iPixelType = PFD_TYPE_RGBA;
+    pfd.cColorBits = static_cast<BYTE>(colourBits);
+    pfd.cDepthBits = 16;
+    pfd.cStencilBits = 8;
+    pfd.iLayerType = PFD_MAIN_PLANE;
+    int format = ChoosePixelFormat(hdc, &pfd);
+    if (!format) {
+        MessageBoxA(hwnd, "Unable to find a suitable pixelformat", kCaption, MB_OK);
+        return;
+    }
+    if (!SetPixelFormat(hdc, format, &pfd)) {
+        MessageBoxA(hwnd, "Unable to set pixel format", kCaption, MB_OK);
+        return;
+    }
+    hrc = wglCreateContext(hdc);
+    if (!hrc) {
+        MessageBoxA(hwnd, "Unable to create HRC", kCaption, MB_OK);
+        return;
+    }
+    if (!wglMakeCurrent(hdc, hrc)) {
+        MessageBoxA(hwnd, "Unable to select HRC", kCaption, MB_OK);
+        return;
+    }
+
+    ShowWindow(hwnd, SW_SHOWNORMAL);
+    UpdateWindow(hwnd);
+    SetForegroundWindow(hwnd);
+    SetFocus(hwnd);
+
+    glViewport(0, 0, width, height);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluPerspective(45.0, static_cast<double>(width) / static_cast<double>(height), 1.0, 10000.0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_NORMALIZE);
+    glEnable(GL_CULL_FACE);
+}
+
+GLWindow::~GLWindow() {
+    wglMakeCurrent(hdc, nullptr);
+    wglDeleteContext(hrc);
+    DestroyWindow(hwnd);
+    unregistered = UnregisterClassA(className, GetModuleHandleA(nullptr));
+}
+
+bool GLWindow::present() {
+    MSG msg{};
+    bool fetched = PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE) != FALSE;
+    if (fetched && msg.message == WM_QUIT) return false;
+    glFlush();
+    SwapBuffers(hdc);
+    if (fetched) {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+    return true;
+}
+
+void GLWindow::startMusic(const char* fileName, float startSeconds) {
+    initMusic(hwnd);
+    loadMusic(fileName);
+    playMusic(static_cast<double>(startSeconds));
+}
+
+LRESULT GLWindow::windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_DESTROY:
+            PostQuitMessage(0);
+            return 0;
+        case WM_ERASEBKGND:
+            return 0;
+        case WM_KEYDOWN:
+            if (wParam == static_cast<WPARAM>(VK_ESCAPE)) PostQuitMessage(0);
+            return DefWindowProcA(window, message, wParam, lParam);
+        default:
+            return DefWindowProcA(window, message, wParam, lParam);
+    }
+}

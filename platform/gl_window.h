@@ -1,0 +1,34 @@
+// The demo's one window with its OpenGL context: switches the display mode for fullscreen,
+// creates the window and context, sets the initial GL state, and presents each frame.
+#pragma once
+
+#include "win32_api.h"
+
+class GLWindow {
+public:
+    // Does all the work; a failing step shows its message box and ends construction early.
+    // The object is then still safe to present, start music on and destroy. `name` is kept by
+    // pointer (class name, title, unregistration) and must outlive the object.
+    GLWindow(int width, int height, int colourBits, bool fullscreen, const char* name);
+    // Releases the context, destroys the window and unregisters the class. The display mode
+    // is left to the OS layer, which restores it when the process ends.
+    ~GLWindow();
+    GLWindow(const GLWindow&) = delete;
+    GLWindow& operator=(const GLWindow&) = delete;
+
+    // Handles at most one window message, then flushes and swaps. False when the message
+    // fetched was the quit message; that frame is then not swapped.
+    bool present();
+    // initMusic(hwnd), loadMusic(fileName), playMusic(startSeconds), in this order.
+    void startMusic(const char* fileName, float startSeconds);
+
+    static LRESULT windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+    HWND hwnd = nullptr;
+    HDC hdc = nullptr;
+    HGLRC hrc = nullptr;
+    WNDCLASSEXA windowClass{};
+    const char* className = nullptr;
+    // The result of the class unregistration at destruction (non-zero on success).
+    BOOL unregistered = FALSE;
+};

@@ -1,0 +1,19 @@
+// The demo's soundtrack: opens the audio output, creates a stream from the music file and
+// starts it at a given second. Called once, in this order, by GLWindow::startMusic.
+#pragma once
+
+#include "win32_api.h"
+
+#include <cstdint>
+
+// Opens the audio output for the window; "BASS error" (caption "BASS") when it cannot.
+void initMusic(HWND window);
+// Creates the stream; "BASS error, file not found?" when the file cannot be played.
+void loadMusic(const char* fileName);
+// Starts the stream and moves it to startSeconds; "BASS error, can not play stream?" when it
+// cannot start. The position is set in every case.
+void playMusic(double startSeconds);
+
+// The byte position of startSeconds in 44100 Hz, 16-bit stereo sound: startSeconds * 176400
+// truncated toward zero, low 32 bits.
+uint64_t musicBytePosition(double startSeconds);

@@ -1,0 +1,608 @@
+// The Windows-style calls of win32_api.h on SDL2: one process-wide table of window classes,
+// windows, GL contexts and a posted-message queue, fed from SDL's events.
+#include "win32_api.h"
+
+#include <SDL.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <string>
+#include <time.h>
+
+namespace {
+
+struct WindowRecord {
+    SDL_Window* sdl = nullptr;
+    WNDPROC proc = nullptr;
+    std::string className;
+    bool pixelFormatSet = false;
+    PIXELFORMATDESCRIPTOR pixelFormat{};
+};
+
+struct State {
+    std::map<std::string, WNDCLASSEXA> classes;
+    std::map<uintptr_t, WindowRecord> windows;
+    std::map<uintptr_t, SDL_GLContext> contexts;
+    std::deque<MSG> posted;
+    bool quitPosted = false;
+    int quitCode = 0;
+    uintptr_t nextId = 1;
+    int cursorCount = 0;
+    bool videoReady = false;
+    bool videoFailed = false;
+    bool haveRequestedMode = false;
+    SDL_DisplayMode requestedMode{};
+    uint8_t pressedSinceQuery[256] = {};
+    uint8_t injectedDown[256] = {};
+    unsigned long swaps = 0;
+    int64_t (*counterOverride)() = nullptr;
+    int64_t frequencyOverride = 0;
+};
+
+State& state() {
+    static State s;
+    return s;
+}
+
+template <typename Handle>
+uintptr_t idOf(Handle h) { return reinterpret_cast<uintptr_t>(h); }
+
+template <typename Handle>
+Handle handleOf(uintptr_t id) { return reinterpret_cast<Handle>(id); }
+
+WindowRecord* findWindow(uintptr_t id) {
+    auto it = state().windows.find(id);
+    return it == state().windows.end() ? nullptr : &it->second;
+}
+
+// Windows virtual-key code of an SDL key; 0 for keys the demo has no use for.
+int virtualKeyOf(SDL_Keycode key) {
+    if (key >= 'a' && key <= 'z') return key - 'a' + 'A';
+    if (key >= '0' && key <= '9') return key;
+    if (key >= SDLK_F1 && key <= SDLK_F12) return VK_F1 + (key - SDLK_F1);
+    switch (key) {
+        case SDLK_ESCAPE: return VK_ESCAPE;
+        case SDLK_RETURN: return VK_RETURN;
+        case SDLK_SPACE: return VK_SPACE;
+        case SDLK_BACKSPACE: return VK_BACK;
+        case SDLK_TAB: return VK_TAB;
+        case SDLK_PAUSE: return VK_PAUSE;
+        case SDLK_LEFT: return VK_LEFT;
+        case SDLK_RIGHT: return VK_RIGHT;
+        case SDLK_UP: return VK_UP;
+        case SDLK_DOWN: return VK_DOWN;
+        case SDLK_PAGEUP: return VK_PRIOR;
+        case SDLK_PAGEDOWN: return VK_NEXT;
+        case SDLK_HOME: return VK_HOME;
+        case SDLK_END: return VK_END;
+        case SDLK_INSERT: return VK_INSERT;
+        case SDLK_DELETE: return VK_DELETE;
+        case SDLK_LSHIFT: case SDLK_RSHIFT: return VK_SHIFT;
+        case SDLK_LCTRL: case SDLK_RCTRL: return VK_CONTROL;
+        case SDLK_LALT: case SDLK_RALT: return VK_MENU;
+        default: return 0;
+    }
+}
+
+// Sees every key press as SDL queues it, so a tap is remembered even if its events are
+// fetched only later (or never, while the demo is loading).
+int SDLCALL watchKeys(void*, SDL_Event* event) {
+    if (event->type == SDL_KEYDOWN) {
+        int vk = virtualKeyOf(event->key.keysym.sym);
+        if (vk > 0 && vk < 256) state().pressedSinceQuery[vk] = 1;
+    }
+    return 1;
+}
+
+uintptr_t windowIdOfSdl(Uint32 sdlWindowId) {
+    for (auto& [id, w] : state().windows)
+        if (w.sdl && SDL_GetWindowID(w.sdl) == sdlWindowId) return id;
+    return 0;
+}
+
+void restoreDisplay() {
+    // Leaving fullscreen hands the display back its desktop mode.
+    for (auto& [id, w] : state().windows)
+        if (w.sdl) SDL_SetWindowFullscreen(w.sdl, 0);
+}
+
+void onFatalSignal(int sig) {
+    restoreDisplay();
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+}
+
+void atProcessEnd() {
+    if (state().videoReady) {
+        restoreDisplay();
+        SDL_Quit();
+    }
+}
+
+bool ensureVideo() {
+    State& s = state();
+    if (s.videoReady) return true;
+    if (s.videoFailed) return false;
+    // SIGINT and SIGTERM arrive as SDL_QUIT, which becomes WM_CLOSE: the normal shutdown.
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        s.videoFailed = true;
+        return false;
+    }
+    s.videoReady = true;
+    SDL_AddEventWatch(watchKeys, nullptr);
+    std::atexit(atProcessEnd);
+    for (int sig : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL}) std::signal(sig, onFatalSignal);
+    return true;
+}
+
+LPARAM keyLParam(const SDL_KeyboardEvent& key, bool down, bool alt) {
+    LPARAM l = 1 | (static_cast<LPARAM>(key.keysym.scancode & 0xFF) << 16);
+    if (alt) l |= LPARAM(1) << 29;
+    if (key.repeat || !down) l |= LPARAM(1) << 30;
+    if (!down) l |= LPARAM(1) << 31;
+    return l;
+}
+
+void post(uintptr_t window, UINT message, WPARAM wParam, LPARAM lParam) {
+    MSG m{};
+    m.hwnd = handleOf<HWND>(window);
+    m.message = message;
+    m.wParam = wParam;
+    m.lParam = lParam;
+    m.time = SDL_WasInit(SDL_INIT_TIMER) ? SDL_GetTicks() : 0;
+    state().posted.push_back(m);
+}
+
+void translateEvent(const SDL_Event& e) {
+    State& s = state();
+    switch (e.type) {
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+            uintptr_t w = windowIdOfSdl(e.key.windowID);
+            if (!w && !s.windows.empty()) w = s.windows.begin()->first;
+            int vk = virtualKeyOf(e.key.keysym.sym);
+            if (!w || !vk) return;
+            bool down = e.type == SDL_KEYDOWN;
+            bool alt = (e.key.keysym.mod & KMOD_ALT) != 0;
+            UINT msg = alt || vk == VK_MENU ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP)
+                                            : (down ? WM_KEYDOWN : WM_KEYUP);
+            post(w, msg, static_cast<WPARAM>(vk), keyLParam(e.key, down, alt));
+            return;
+        }
+        case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
+                if (uintptr_t w = windowIdOfSdl(e.window.windowID)) post(w, WM_CLOSE, 0, 0);
+            }
+            return;
+        case SDL_QUIT:
+            if (s.windows.empty()) {
+                PostQuitMessage(0);
+            } else {
+                for (auto& [id, w] : s.windows) post(id, WM_CLOSE, 0, 0);
+            }
+            return;
+        default:
+            return;
+    }
+}
+
+void pumpEvents() {
+    if (!state().videoReady) return;
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) translateEvent(e);
+}
+
+bool matches(const MSG& m, HWND window, UINT lo, UINT hi) {
+    if (window && m.hwnd != window) return false;
+    if (lo == 0 && hi == 0) return true;
+    return m.message >= lo && m.message <= hi;
+}
+
+}  // namespace
+
+// --- Module, icons, cursors -------------------------------------------------------------
+
+HINSTANCE GetModuleHandleA(const char*) { return handleOf<HINSTANCE>(0x400000); }
+HICON LoadIconA(HINSTANCE, const char* name) { return handleOf<HICON>(reinterpret_cast<uintptr_t>(name)); }
+HCURSOR LoadCursorA(HINSTANCE, const char* name) { return handleOf<HCURSOR>(reinterpret_cast<uintptr_t>(name)); }
+
+int ShowCursor(BOOL show) {
+    State& s = state();
+    s.cursorCount += show ? 1 : -1;
+    if (ensureVideo()) SDL_ShowCursor(s.cursorCount >= 0 ? SDL_ENABLE : SDL_DISABLE);
+    return s.cursorCount;
+}
+
+// --- Window classes and windows -----------------------------------------------------------
+
+ATOM RegisterClassExA(const WNDCLASSEXA* wc) {
+    if (!wc || wc->cbSize != sizeof(WNDCLASSEXA) || !wc->lpszClassName || !wc->lpfnWndProc) return 0;
+    State& s = state();
+    std::string name = wc->lpszClassName;
+    if (name.empty() || s.classes.count(name)) return 0;
+    s.classes[name] = *wc;
+    return static_cast<ATOM>(0xC000 + s.classes.size());
+}
+
+BOOL UnregisterClassA(const char* className, HINSTANCE) {
+    if (!className) return FALSE;
+    State& s = state();
+    for (auto& [id, w] : s.windows)
+        if (w.className == className) return FALSE;  // still in use, as on Windows
+    return s.classes.erase(className) ? TRUE : FALSE;
+}
+
+namespace {
+constexpr LONG kFrame = 4;
+constexpr LONG kCaption = 23;
+bool hasFrame(DWORD style) { return (style & WS_CAPTION) != 0 && !(style & WS_POPUP); }
+}  // namespace
+
+BOOL AdjustWindowRect(RECT* rect, DWORD style, BOOL) {
+    if (!rect) return FALSE;
+    if (hasFrame(style)) {
+        rect->left -= kFrame;
+        rect->right += kFrame;
+        rect->top -= kCaption;
+        rect->bottom += kFrame;
+    }
+    return TRUE;
+}
+
+HWND CreateWindowExA(DWORD, const char* className, const char* windowName, DWORD style, int x,
+                     int y, int width, int height, HWND, HMENU, HINSTANCE, void*) {
+    State& s = state();
+    if (!className || !s.classes.count(className)) return nullptr;
+    if (!ensureVideo()) return nullptr;
+
+    int clientX = x, clientY = y, clientW = width, clientH = height;
+    if (hasFrame(style)) {
+        clientX += kFrame;
+        clientY += kCaption;
+        clientW -= 2 * kFrame;
+        clientH -= kCaption + kFrame;
+    }
+    if (clientW < 1) clientW = 1;
+    if (clientH < 1) clientH = 1;
+
+    // The visual is fixed when an X window is made, so ask now for what SetPixelFormat will
+    // confirm: double-buffered RGBA with depth and stencil, fixed-function GL.
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+
+    Uint32 flags = SDL_WINDOW_OPENGL;
+    flags |= (style & WS_VISIBLE) ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
+    bool fullscreen = (style & WS_POPUP) && s.haveRequestedMode && clientW == s.requestedMode.w &&
+                      clientH == s.requestedMode.h;
+    if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN;
+    if (!(style & WS_POPUP) && (style & WS_THICKFRAME)) flags |= SDL_WINDOW_RESIZABLE;
+    if (style & WS_POPUP) flags |= SDL_WINDOW_BORDERLESS;
+
+    SDL_Window* sdl = SDL_CreateWindow(windowName ? windowName : "", clientX, clientY, clientW,
+                                       clientH, flags);
+    if (!sdl) return nullptr;
+    if (fullscreen) SDL_SetWindowDisplayMode(sdl, &s.requestedMode);
+
+    uintptr_t id = s.nextId++;
+    WindowRecord& w = s.windows[id];
+    w.sdl = sdl;
+    w.proc = s.classes[className].lpfnWndProc;
+    w.className = className;
+    return handleOf<HWND>(id);
+}
+
+BOOL DestroyWindow(HWND window) {
+    State& s = state();
+    uintptr_t id = idOf(window);
+    WindowRecord* w = findWindow(id);
+    if (!w) return FALSE;
+    if (w->proc) w->proc(window, WM_DESTROY, 0, 0);
+    w = findWindow(id);  // the procedure may have destroyed it already
+    if (!w) return TRUE;
+    if (w->sdl) SDL_DestroyWindow(w->sdl);
+    s.windows.erase(id);
+    for (auto it = s.posted.begin(); it != s.posted.end();)
+        it = it->hwnd == window ? s.posted.erase(it) : it + 1;
+    return TRUE;
+}
+
+BOOL IsWindow(HWND window) { return findWindow(idOf(window)) ? TRUE : FALSE; }
+
+BOOL ShowWindow(HWND window, int) {
+    WindowRecord* w = findWindow(idOf(window));
+    if (!w) return FALSE;
+    bool wasVisible = (SDL_GetWindowFlags(w->sdl) & SDL_WINDOW_SHOWN) != 0;
+    SDL_ShowWindow(w->sdl);
+    return wasVisible ? TRUE : FALSE;
+}
+
+BOOL UpdateWindow(HWND window) { return IsWindow(window); }
+
+BOOL SetForegroundWindow(HWND window) {
+    WindowRecord* w = findWindow(idOf(window));
+    if (!w) return FALSE;
+    SDL_RaiseWindow(w->sdl);
+    return TRUE;
+}
+
+HWND SetFocus(HWND window) {
+    WindowRecord* w = findWindow(idOf(window));
+    if (!w) return nullptr;
+    SDL_SetWindowInputFocus(w->sdl);
+    return window;
+}
+
+// --- Messages -----------------------------------------------------------------------------
+
+BOOL PeekMessageA(MSG* msg, HWND window, UINT lo, UINT hi, UINT removeFlags) {
+    if (!msg) return FALSE;
+    State& s = state();
+    pumpEvents();
+    for (auto it = s.posted.begin(); it != s.posted.end(); ++it) {
+        if (!matches(*it, window, lo, hi)) continue;
+        *msg = *it;
+        if (removeFlags & PM_REMOVE) s.posted.erase(it);
+        return TRUE;
+    }
+    if (s.quitPosted && matches(MSG{nullptr, WM_QUIT, 0, 0, 0, {}}, nullptr, lo, hi)) {
+        *msg = MSG{};
+        msg->message = WM_QUIT;
+        msg->wParam = static_cast<WPARAM>(s.quitCode);
+        if (removeFlags & PM_REMOVE) s.quitPosted = false;
+        return TRUE;
+    }
+    return FALSE;
+}
+
+BOOL TranslateMessage(const MSG* msg) {
+    // Character messages are of no use to the demo; key messages pass on unchanged.
+    return msg && (msg->message == WM_KEYDOWN || msg->message == WM_SYSKEYDOWN) ? TRUE : FALSE;
+}
+
+LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    WindowRecord* w = findWindow(idOf(window));
+    if (!w || !w->proc) return 0;
+    return w->proc(window, message, wParam, lParam);
+}
+
+LRESULT DispatchMessageA(const MSG* msg) {
+    if (!msg || !msg->hwnd) return 0;
+    return SendMessageA(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+}
+
+BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (window && !IsWindow(window)) return FALSE;
+    post(idOf(window), message, wParam, lParam);
+    return TRUE;
+}
+
+void PostQuitMessage(int exitCode) {
+    state().quitPosted = true;
+    state().quitCode = exitCode;
+}
+
+LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_CLOSE:
+            DestroyWindow(window);
+            return 0;
+        case WM_SYSKEYDOWN:
+            if (wParam == static_cast<WPARAM>(VK_F4) && (lParam & (LPARAM(1) << 29)))
+                SendMessageA(window, WM_CLOSE, 0, 0);
+            return 0;
+        default:
+            return 0;
+    }
+}
+
+// --- Keyboard -----------------------------------------------------------------------------
+
+int16_t GetAsyncKeyState(int vk) {
+    if (vk <= 0 || vk >= 256) return 0;
+    State& s = state();
+    bool down = s.injectedDown[vk] != 0;
+    if (s.videoReady) {
+        SDL_PumpEvents();
+        const Uint8* keys = SDL_GetKeyboardState(nullptr);
+        SDL_Scancode sc = SDL_SCANCODE_UNKNOWN;
+        if (vk == VK_ESCAPE) sc = SDL_SCANCODE_ESCAPE;
+        else if (vk >= 'A' && vk <= 'Z') sc = static_cast<SDL_Scancode>(SDL_SCANCODE_A + (vk - 'A'));
+        else if (vk == VK_SPACE) sc = SDL_SCANCODE_SPACE;
+        else if (vk == VK_RETURN) sc = SDL_SCANCODE_RETURN;
+        if (sc != SDL_SCANCODE_UNKNOWN && keys[sc]) down = true;
+    }
+    int16_t result = static_cast<int16_t>((down ? 0x8000 : 0) | (s.pressedSinceQuery[vk] ? 1 : 0));
+    s.pressedSinceQuery[vk] = 0;
+    return result;
+}
+
+// --- Message boxes ------------------------------------------------------------------------
+
+int MessageBoxA(HWND owner, const char* text, const char* caption, UINT) {
+    const char* mode = std::getenv("DEMO_MSGBOX");
+    bool toStderr = mode && std::strcmp(mode, "stderr") == 0;
+    if (!toStderr) {
+        WindowRecord* w = findWindow(idOf(owner));
+        if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption ? caption : "",
+                                     text ? text : "", w ? w->sdl : nullptr) == 0)
+            return IDOK;
+    }
+    std::fprintf(stderr, "%s: %s\n", caption ? caption : "", text ? text : "");
+    std::fflush(stderr);
+    return IDOK;
+}
+
+// --- Display modes ------------------------------------------------------------------------
+
+BOOL EnumDisplaySettingsA(const char*, DWORD modeNumber, DEVMODEA* mode) {
+    if (!mode || !ensureVideo()) return FALSE;
+    SDL_DisplayMode m{};
+    int ok = modeNumber == ENUM_CURRENT_SETTINGS ? SDL_GetCurrentDisplayMode(0, &m)
+                                                 : SDL_GetDisplayMode(0, static_cast<int>(modeNumber), &m);
+    if (ok != 0) return FALSE;
+    std::memset(mode, 0, sizeof *mode);
+    std::snprintf(mode->dmDeviceName, sizeof mode->dmDeviceName, "%s",
+                  SDL_GetDisplayName(0) ? SDL_GetDisplayName(0) : "display");
+    mode->dmSize = sizeof(DEVMODEA);
+    mode->dmFields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT | DM_DISPLAYFREQUENCY;
+    mode->dmBitsPerPel = SDL_BYTESPERPIXEL(m.format) == 4 ? 32 : SDL_BITSPERPIXEL(m.format);
+    mode->dmPelsWidth = static_cast<DWORD>(m.w);
+    mode->dmPelsHeight = static_cast<DWORD>(m.h);
+    mode->dmDisplayFrequency = static_cast<DWORD>(m.refresh_rate);
+    return TRUE;
+}
+
+LONG ChangeDisplaySettingsA(DEVMODEA* mode, DWORD flags) {
+    State& s = state();
+    if (!mode) {  // back to the stored mode
+        s.haveRequestedMode = false;
+        restoreDisplay();
+        return DISP_CHANGE_SUCCESSFUL;
+    }
+    if (flags != CDS_FULLSCREEN) return DISP_CHANGE_BADFLAGS;
+    if (!ensureVideo()) return DISP_CHANGE_FAILED;
+    DEVMODEA current{};
+    if (!EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &current)) return DISP_CHANGE_FAILED;
+    DWORD w = (mode->dmFields & DM_PELSWIDTH) ? mode->dmPelsWidth : current.dmPelsWidth;
+    DWORD h = (mode->dmFields & DM_PELSHEIGHT) ? mode->dmPelsHeight : current.dmPelsHeight;
+    DWORD bits = (mode->dmFields & DM_BITSPERPEL) ? mode->dmBitsPerPel : current.dmBitsPerPel;
+    int count = SDL_GetNumDisplayModes(0);
+    for (int i = 0; i < count; ++i) {
+        SDL_DisplayMode m{};
+        if (SDL_GetDisplayMode(0, i, &m) != 0) continue;
+        DWORD mBits = SDL_BYTESPERPIXEL(m.format) == 4 ? 32 : SDL_BITSPERPIXEL(m.format);
+        if (static_cast<DWORD>(m.w) != w || static_cast<DWORD>(m.h) != h || mBits != bits) continue;
+        if ((mode->dmFields & DM_DISPLAYFREQUENCY) && mode->dmDisplayFrequency &&
+            static_cast<DWORD>(m.refresh_rate) != mode->dmDisplayFrequency)
+            continue;
+        s.requestedMode = m;
+        s.haveRequestedMode = true;
+        return DISP_CHANGE_SUCCESSFUL;
+    }
+    return DISP_CHANGE_BADMODE;
+}
+
+// --- GL context (WGL/GDI) -----------------------------------------------------------------
+
+// A window's device context is the window itself.
+HDC GetDC(HWND window) { return IsWindow(window) ? handleOf<HDC>(idOf(window)) : nullptr; }
+int ReleaseDC(HWND, HDC) { return 1; }
+
+int ChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR* request) {
+    if (!findWindow(idOf(dc)) || !request || request->nSize != sizeof(PIXELFORMATDESCRIPTOR)) return 0;
+    const DWORD needed = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL;
+    if ((request->dwFlags & needed) != needed || request->iPixelType != PFD_TYPE_RGBA) return 0;
+    return 1;
+}
+
+BOOL SetPixelFormat(HDC dc, int format, const PIXELFORMATDESCRIPTOR* request) {
+    WindowRecord* w = findWindow(idOf(dc));
+    if (!w || format != 1 || !request || w->pixelFormatSet) return FALSE;
+    w->pixelFormatSet = true;
+    w->pixelFormat = *request;
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, (request->dwFlags & PFD_DOUBLEBUFFER) ? 1 : 0);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, request->cDepthBits < 16 ? 16 : 24);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, request->cStencilBits);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+    return TRUE;
+}
+
+HGLRC wglCreateContext(HDC dc) {
+    WindowRecord* w = findWindow(idOf(dc));
+    if (!w || !w->pixelFormatSet) return nullptr;
+    SDL_GLContext ctx = SDL_GL_CreateContext(w->sdl);
+    if (!ctx) return nullptr;
+    // SDL makes a new context current; WGL leaves that to wglMakeCurrent.
+    SDL_GL_MakeCurrent(w->sdl, nullptr);
+    uintptr_t id = state().nextId++;
+    state().contexts[id] = ctx;
+    return handleOf<HGLRC>(id);
+}
+
+BOOL wglMakeCurrent(HDC dc, HGLRC context) {
+    State& s = state();
+    if (!s.videoReady) return FALSE;
+    if (!context) {
+        WindowRecord* w = findWindow(idOf(dc));
+        SDL_GL_MakeCurrent(w ? w->sdl : nullptr, nullptr);
+        return TRUE;
+    }
+    WindowRecord* w = findWindow(idOf(dc));
+    auto it = s.contexts.find(idOf(context));
+    if (!w || it == s.contexts.end()) return FALSE;
+    return SDL_GL_MakeCurrent(w->sdl, it->second) == 0 ? TRUE : FALSE;
+}
+
+BOOL wglDeleteContext(HGLRC context) {
+    State& s = state();
+    auto it = s.contexts.find(idOf(context));
+    if (it == s.contexts.end()) return FALSE;
+    if (SDL_GL_GetCurrentContext() == it->second) SDL_GL_MakeCurrent(nullptr, nullptr);
+    SDL_GL_DeleteContext(it->second);
+    s.contexts.erase(it);
+    return TRUE;
+}
+
+BOOL SwapBuffers(HDC dc) {
+    WindowRecord* w = findWindow(idOf(dc));
+    if (!w) return FALSE;
+    SDL_GL_SwapWindow(w->sdl);
+    ++state().swaps;
+    return TRUE;
+}
+
+// --- Clock --------------------------------------------------------------------------------
+
+BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency) {
+    if (!frequency) return FALSE;
+    frequency->QuadPart = state().counterOverride ? state().frequencyOverride : 1000000000;
+    return TRUE;
+}
+
+BOOL QueryPerformanceCounter(LARGE_INTEGER* counter) {
+    if (!counter) return FALSE;
+    if (state().counterOverride) {
+        counter->QuadPart = state().counterOverride();
+        return TRUE;
+    }
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    counter->QuadPart = static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+    return TRUE;
+}
+
+// --- Hooks for tests and tools --------------------------------------------------------------
+
+namespace os_test {
+
+void setPerformanceCounter(int64_t (*counter)(), int64_t frequency) {
+    state().counterOverride = counter;
+    state().frequencyOverride = frequency;
+}
+
+unsigned long swapCount() { return state().swaps; }
+
+void injectKey(int vk, bool down, bool alt) {
+    if (vk <= 0 || vk >= 256) return;
+    State& s = state();
+    s.injectedDown[vk] = down ? 1 : 0;
+    if (down) s.pressedSinceQuery[vk] = 1;
+    if (s.windows.empty()) return;
+    uintptr_t w = s.windows.begin()->first;
+    UINT msg = alt ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP);
+    LPARAM l = 1 | (alt ? LPARAM(1) << 29 : 0) | (down ? 0 : (LPARAM(3) << 30));
+    post(w, msg, static_cast<WPARAM>(vk), l);
+}
+
+}  // namespace os_test

@@ -1,0 +1,252 @@
+// The Windows-style window, message, display, GL-context, key, message-box and clock calls
+// that the demo is written against, with Windows' names and values, implemented on SDL2.
+//
+// Only what the demo uses is declared. Handles are small integer ids, never pointers to freed
+// memory, so a call on a destroyed or empty handle fails cleanly instead of crashing.
+// Everything runs on the thread that created the first window.
+#pragma once
+
+#include <cstdint>
+
+typedef int BOOL;
+typedef unsigned int UINT;
+typedef uint32_t DWORD;
+typedef uint16_t WORD;
+typedef uint8_t BYTE;
+typedef int32_t LONG;
+typedef uint16_t ATOM;
+typedef intptr_t LRESULT;
+typedef uintptr_t WPARAM;
+typedef intptr_t LPARAM;
+
+#ifndef TRUE
+#define TRUE 1
+#endif
+#ifndef FALSE
+#define FALSE 0
+#endif
+
+struct HWND__;     typedef HWND__* HWND;
+struct HDC__;      typedef HDC__* HDC;
+struct HGLRC__;    typedef HGLRC__* HGLRC;
+struct HINSTANCE__; typedef HINSTANCE__* HINSTANCE;
+struct HICON__;    typedef HICON__* HICON;
+struct HCURSOR__;  typedef HCURSOR__* HCURSOR;
+struct HBRUSH__;   typedef HBRUSH__* HBRUSH;
+struct HMENU__;    typedef HMENU__* HMENU;
+
+typedef LRESULT (*WNDPROC)(HWND, UINT, WPARAM, LPARAM);
+
+#define MAKEINTRESOURCEA(i) (reinterpret_cast<const char*>(static_cast<uintptr_t>(i)))
+#define IDI_APPLICATION MAKEINTRESOURCEA(32512)
+#define IDC_ARROW MAKEINTRESOURCEA(32512)
+
+// Window-class styles, window styles, show commands.
+constexpr UINT CS_VREDRAW = 0x0001;
+constexpr UINT CS_HREDRAW = 0x0002;
+constexpr DWORD WS_POPUP = 0x80000000;
+constexpr DWORD WS_VISIBLE = 0x10000000;
+constexpr DWORD WS_CLIPSIBLINGS = 0x04000000;
+constexpr DWORD WS_CLIPCHILDREN = 0x02000000;
+constexpr DWORD WS_CAPTION = 0x00C00000;
+constexpr DWORD WS_SYSMENU = 0x00080000;
+constexpr DWORD WS_THICKFRAME = 0x00040000;
+constexpr DWORD WS_MINIMIZEBOX = 0x00020000;
+constexpr DWORD WS_MAXIMIZEBOX = 0x00010000;
+constexpr DWORD WS_OVERLAPPEDWINDOW = 0x00CF0000;
+constexpr int SW_SHOWNORMAL = 1;
+
+// Messages.
+constexpr UINT WM_DESTROY = 0x0002;
+constexpr UINT WM_CLOSE = 0x0010;
+constexpr UINT WM_QUIT = 0x0012;
+constexpr UINT WM_ERASEBKGND = 0x0014;
+constexpr UINT WM_KEYDOWN = 0x0100;
+constexpr UINT WM_KEYUP = 0x0101;
+constexpr UINT WM_SYSKEYDOWN = 0x0104;
+constexpr UINT WM_SYSKEYUP = 0x0105;
+constexpr UINT WM_USER = 0x0400;
+constexpr UINT PM_NOREMOVE = 0x0000;
+constexpr UINT PM_REMOVE = 0x0001;
+
+// Virtual-key codes (letters and digits are their upper-case ASCII codes).
+constexpr int VK_BACK = 0x08, VK_TAB = 0x09, VK_RETURN = 0x0D, VK_SHIFT = 0x10, VK_CONTROL = 0x11,
+              VK_MENU = 0x12, VK_PAUSE = 0x13, VK_ESCAPE = 0x1B, VK_SPACE = 0x20, VK_PRIOR = 0x21,
+              VK_NEXT = 0x22, VK_END = 0x23, VK_HOME = 0x24, VK_LEFT = 0x25, VK_UP = 0x26,
+              VK_RIGHT = 0x27, VK_DOWN = 0x28, VK_INSERT = 0x2D, VK_DELETE = 0x2E, VK_F1 = 0x70,
+              VK_F4 = 0x73, VK_F12 = 0x7B;
+
+// Message boxes.
+constexpr UINT MB_OK = 0x0000;
+constexpr int IDOK = 1;
+
+// Display settings.
+constexpr DWORD ENUM_CURRENT_SETTINGS = 0xFFFFFFFF;
+constexpr DWORD CDS_FULLSCREEN = 0x00000004;
+constexpr DWORD DM_BITSPERPEL = 0x00040000;
+constexpr DWORD DM_PELSWIDTH = 0x00080000;
+constexpr DWORD DM_PELSHEIGHT = 0x00100000;
+constexpr DWORD DM_DISPLAYFREQUENCY = 0x00400000;
+constexpr LONG DISP_CHANGE_SUCCESSFUL = 0;
+constexpr LONG DISP_CHANGE_FAILED = -1;
+constexpr LONG DISP_CHANGE_BADMODE = -2;
+constexpr LONG DISP_CHANGE_BADFLAGS = -4;
+
+// Pixel formats.
+constexpr DWORD PFD_DOUBLEBUFFER = 0x00000001;
+constexpr DWORD PFD_DRAW_TO_WINDOW = 0x00000004;
+constexpr DWORD PFD_SUPPORT_OPENGL = 0x00000020;
+constexpr BYTE PFD_TYPE_RGBA = 0;
+constexpr BYTE PFD_MAIN_PLANE = 0;
+
+struct POINT { LONG x, y; };
+struct RECT { LONG left, top, right, bottom; };
+
+struct MSG {
+    HWND hwnd;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+    DWORD time;
+    POINT pt;
+};
+
+struct WNDCLASSEXA {
+    UINT cbSize;
+    UINT style;
+    WNDPROC lpfnWndProc;
+    int cbClsExtra;
+    int cbWndExtra;
+    HINSTANCE hInstance;
+    HICON hIcon;
+    HCURSOR hCursor;
+    HBRUSH hbrBackground;
+    const char* lpszMenuName;
+    const char* lpszClassName;
+    HICON hIconSm;
+};
+
+// The members of a display mode that this layer fills or honours; dmFields says which of
+// width, height, bits and frequency a change request carries.
+struct DEVMODEA {
+    char dmDeviceName[32];
+    WORD dmSize;
+    DWORD dmFields;
+    DWORD dmBitsPerPel;
+    DWORD dmPelsWidth;
+    DWORD dmPelsHeight;
+    DWORD dmDisplayFrequency;
+};
+
+// The 40-byte pixel-format descriptor, member for member.
+struct PIXELFORMATDESCRIPTOR {
+    WORD nSize;
+    WORD nVersion;
+    DWORD dwFlags;
+    BYTE iPixelType;
+    BYTE cColorBits;
+    BYTE cRedBits, cRedShift, cGreenBits, cGreenShift, cBlueBits, cBlueShift;
+    BYTE cAlphaBits, cAlphaShift;
+    BYTE cAccumBits, cAccumRedBits, cAccumGreenBits, cAccumBlueBits, cAccumAlphaBits;
+    BYTE cDepthBits;
+    BYTE cStencilBits;
+    BYTE cAuxBuffers;
+    BYTE iLayerType;
+    BYTE bReserved;
+    DWORD dwLayerMask;
+    DWORD dwVisibleMask;
+    DWORD dwDamageMask;
+};
+static_assert(sizeof(PIXELFORMATDESCRIPTOR) == 40, "PIXELFORMATDESCRIPTOR is 40 bytes");
+
+union LARGE_INTEGER {
+    int64_t QuadPart;
+};
+
+// --- Module, icons, cursors -------------------------------------------------------------
+HINSTANCE GetModuleHandleA(const char* moduleName);
+HICON LoadIconA(HINSTANCE instance, const char* name);
+HCURSOR LoadCursorA(HINSTANCE instance, const char* name);
+// Counts like Windows' display counter: the cursor shows while the count is 0 or more.
+int ShowCursor(BOOL show);
+
+// --- Window classes and windows -----------------------------------------------------------
+// Registering a class name twice fails (0) until it is unregistered.
+ATOM RegisterClassExA(const WNDCLASSEXA* windowClass);
+BOOL UnregisterClassA(const char* className, HINSTANCE instance);
+// Grows a client rectangle to the outer rectangle of a window of that style. Windows with a
+// caption get a fixed frame (4 pixels, 23 at the top); popups have none.
+BOOL AdjustWindowRect(RECT* rect, DWORD style, BOOL menu);
+// Creates a hidden SDL window with an OpenGL surface (visible at once with WS_VISIBLE). A popup
+// of exactly the size of a display mode set by ChangeDisplaySettingsA covers the screen in
+// that mode. Returns an empty handle when the class is not registered or SDL has no video.
+HWND CreateWindowExA(DWORD exStyle, const char* className, const char* windowName, DWORD style,
+                     int x, int y, int width, int height, HWND parent, HMENU menu,
+                     HINSTANCE instance, void* param);
+// Sends WM_DESTROY to the window procedure, then removes the window and its pending messages.
+BOOL DestroyWindow(HWND window);
+BOOL IsWindow(HWND window);
+BOOL ShowWindow(HWND window, int command);
+BOOL UpdateWindow(HWND window);
+BOOL SetForegroundWindow(HWND window);
+HWND SetFocus(HWND window);
+
+// --- Messages -----------------------------------------------------------------------------
+// Fetches at most one message without waiting, after turning pending SDL events into
+// messages: key presses become WM_KEYDOWN/WM_SYSKEYDOWN with virtual-key codes, a close
+// request from outside (or SIGINT/SIGTERM) becomes WM_CLOSE. WM_QUIT comes once the posted
+// messages ahead of it are gone.
+BOOL PeekMessageA(MSG* msg, HWND window, UINT filterMin, UINT filterMax, UINT removeFlags);
+BOOL TranslateMessage(const MSG* msg);
+LRESULT DispatchMessageA(const MSG* msg);
+LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+void PostQuitMessage(int exitCode);
+// WM_CLOSE destroys the window; Alt+F4 (WM_SYSKEYDOWN with VK_F4) sends WM_CLOSE.
+LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// --- Keyboard -----------------------------------------------------------------------------
+// Bit 15 set while the key is down now; bit 0 set when it was pressed since the previous
+// query of the same key, so that a quick tap between two queries is not lost.
+int16_t GetAsyncKeyState(int virtualKey);
+
+// --- Message boxes ------------------------------------------------------------------------
+// A modal SDL box with an OK button. With DEMO_MSGBOX=stderr, or when no box can be shown,
+// writes the line "<caption>: <text>" to standard error instead and returns IDOK at once.
+int MessageBoxA(HWND owner, const char* text, const char* caption, UINT type);
+
+// --- Display modes ------------------------------------------------------------------------
+BOOL EnumDisplaySettingsA(const char* deviceName, DWORD modeNumber, DEVMODEA* mode);
+// With CDS_FULLSCREEN: accepts a width, height and bit depth that the display offers (32 bits
+// is a 24-bit colour mode stored in 32 bits) and makes it the mode of the fullscreen window.
+// The change is temporary: it is undone when the window goes and whenever the process ends,
+// normally, by exit(), or by a fatal signal.
+LONG ChangeDisplaySettingsA(DEVMODEA* mode, DWORD flags);
+
+// --- GL context (WGL/GDI) -----------------------------------------------------------------
+HDC GetDC(HWND window);
+int ReleaseDC(HWND window, HDC dc);
+// Format 1 when the request is for an RGBA OpenGL window surface; 0 otherwise.
+int ChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR* request);
+// Once per window, as on Windows: double buffering, colour, depth (16 at least) and stencil.
+BOOL SetPixelFormat(HDC dc, int format, const PIXELFORMATDESCRIPTOR* request);
+// A compatibility-profile (fixed-function) context; needs the pixel format set first.
+HGLRC wglCreateContext(HDC dc);
+BOOL wglMakeCurrent(HDC dc, HGLRC context);
+BOOL wglDeleteContext(HGLRC context);
+BOOL SwapBuffers(HDC dc);
+
+// --- Clock --------------------------------------------------------------------------------
+// The monotonic clock in nanoseconds: the frequency is 1000000000.
+BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency);
+BOOL QueryPerformanceCounter(LARGE_INTEGER* counter);
+
+// --- Hooks for tests and tools --------------------------------------------------------------
+namespace os_test {
+// Replaces the performance counter; pass nullptr to restore the monotonic clock.
+void setPerformanceCounter(int64_t (*counter)(), int64_t frequency);
+// Buffer swaps made by SwapBuffers since the process started.
+unsigned long swapCount();
+// Simulates a key going down or up, as the keyboard would.
+void injectKey(int virtualKey, bool down, bool alt = false);
+}  // namespace os_test

@@ -1,0 +1,25 @@
+// A private X server for a test: starts Xvfb on a free display and points DISPLAY at it, so
+// tests that open windows run side by side without touching each other or a user's desktop.
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+
+class XvfbServer {
+public:
+    // Starts "Xvfb -screen 0 <screen>" and waits until it accepts clients.
+    explicit XvfbServer(const std::string& screen = "800x600x24");
+    ~XvfbServer();
+    XvfbServer(const XvfbServer&) = delete;
+    XvfbServer& operator=(const XvfbServer&) = delete;
+
+    bool ok() const { return pid_ > 0 && !display_.empty(); }
+    const std::string& display() const { return display_; }
+
+    // One server for the whole test program, started on first use.
+    static XvfbServer& shared();
+
+private:
+    pid_t pid_ = -1;
+    std::string display_;
+};
