@@ -1,0 +1,28 @@
+// One OpenGL 2D texture loaded from an image file: PNG files through pngBind, every other
+// extension through the JPEG reader with a full mipmap chain.
+#pragma once
+
+#include <cstdint>
+
+class Texture {
+public:
+    // Loads at once; on return the new texture is bound to GL_TEXTURE_2D. A file that fails
+    // leaves textureName 0, which is safe for all four operations (drawing comes out untextured).
+    explicit Texture(const char* path);
+    ~Texture();
+    Texture(const Texture&) = delete;
+    Texture& operator=(const Texture&) = delete;
+
+    virtual void setClamp();
+    virtual void setRepeat();
+    virtual void bind();
+    virtual void unbind();
+
+    uint32_t textureName = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+};
+
+// Sphere-map texture-coordinate generation for S and T, on and off.
+void enableSphereMap();
+void disableSphereMap();
