@@ -340,6 +340,14 @@ HWND SetFocus(HWND window) {
     WindowRecord* w = findWindow(idOf(window));
     if (!w) return nullptr;
     SDL_SetWindowInputFocus(w->sdl);
+    // On Windows focus has moved when SetFocus returns, and the keyboard state is the
+    // desktop's. Wait (briefly) for the focus to arrive, so that keys already held down,
+    // Escape above all, show in GetAsyncKeyState from now on.
+    Uint32 deadline = SDL_GetTicks() + 500;
+    while (SDL_GetKeyboardFocus() != w->sdl && !SDL_TICKS_PASSED(SDL_GetTicks(), deadline)) {
+        SDL_PumpEvents();
+        SDL_Delay(1);
+    }
     return window;
 }
 

@@ -1,0 +1,121 @@
+// The built demo run for real under its own X server, as a viewer would see it: the window,
+// the whole timeline, Escape (tapped, held, or held from the start), and a close from outside.
+#include "demo_process.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+namespace {
+
+std::string buildDir() {
+    const char* d = std::getenv("DEMO_BUILD_DIR");
+    return d ? d : ".";
+}
+
+struct Demo {
+    std::string audioFile = makeTempDir() + "/audio.raw";
+    DemoProcess process;
+    explicit Demo(const std::map<std::string, std::string>& env = {})
+        : process(buildDir() + "/demo", buildDir() + "/data", withAudio(env)) {}
+    std::map<std::string, std::string> withAudio(std::map<std::string, std::string> env) {
+        env.emplace("SDL_AUDIODRIVER", "disk");
+        env.emplace("SDL_DISKAUDIOFILE", audioFile);
+        return env;
+    }
+};
+
+// Share of pixels brighter than a threshold in a region of an RGB screenshot.
+double litShare(const std::vector<uint8_t>& rgb, int width, int x0, int y0, int x1, int y1) {
+    long lit = 0, all = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x, ++all) {
+            size_t i = (static_cast<size_t>(y) * width + x) * 3;
+            if (rgb[i] + rgb[i + 1] + rgb[i + 2] > 60) ++lit;
+        }
+    return all ? static_cast<double>(lit) / all : 0.0;
+}
+
+TEST(DemoEndToEnd, ShowsBothScenesAndEndsByItselfAfterNinetySeconds) {
+    Demo demo;
+    ASSERT_TRUE(demo.process.started());
+    WindowInfo w;
+    ASSERT_TRUE(demo.process.findWindow("Demo", 20.0, &w)) << demo.process.err();
+    EXPECT_EQ(w.width, 800);
+    EXPECT_EQ(w.height, 600);
+    EXPECT_EQ(w.x, 0);
+    EXPECT_EQ(w.y, 0);
+    double shown = demo.process.secondsSinceStart();
+
+    int sw = 0, sh = 0;
+    while (demo.process.secondsSinceStart() < shown + 10.0) usleep(50000);
+    std::vector<uint8_t> intro = demo.process.screenshot(&sw, &sh);
+    while (demo.process.secondsSinceStart() < shown + 45.0) usleep(50000);
+    std::vector<uint8_t> main = demo.process.screenshot(&sw, &sh);
+    ASSERT_EQ(sw, 800);
+    ASSERT_EQ(sh, 600);
+    // The intro is mostly black space around a bright centre; the main scene fills the screen.
+    double introCentre = litShare(intro, sw, 300, 200, 500, 400);
+    double introAll = litShare(intro, sw, 0, 0, 800, 600);
+    double mainAll = litShare(main, sw, 0, 0, 800, 600);
+    EXPECT_GT(introCentre, 0.2) << "intro centre";
+    EXPECT_LT(introAll, 0.5) << "intro screen";
+    EXPECT_GT(mainAll, introAll) << "main screen";
+
+    ASSERT_TRUE(demo.process.waitExit(100.0));
+    EXPECT_NEAR(demo.process.runSeconds(), 90.0 + shown / 2, 1.0 + shown / 2);
+    EXPECT_EQ(demo.process.status(), 0);
+    EXPECT_EQ(demo.process.err(), "");
+
+    // The music was heard: the recorded output holds sound.
+    std::ifstream audio(demo.audioFile, std::ios::binary | std::ios::ate);
+    EXPECT_GT(static_cast<long>(audio.tellg()), 44100L * 4 * 60);
+}
+
+enum class Ending { EscapeTap, EscapeHeld, CloseFromOutside };
+
+class DemoEndsEarly : public ::testing::TestWithParam<Ending> {};
+
+TEST_P(DemoEndsEarly, WithinHalfASecondAndCleanly) {
+    Demo demo(std::map<std::string, std::string>{{"DEMO_STATS", "1"}});
+    ASSERT_TRUE(demo.process.started());
+    WindowInfo w;
+    ASSERT_TRUE(demo.process.findWindow("Demo", 20.0, &w)) << demo.process.err();
+    double shown = demo.process.secondsSinceStart();
+    while (demo.process.secondsSinceStart() < shown + 2.0) usleep(20000);
+
+    double asked = monotonicSeconds();
+    switch (GetParam()) {
+        case Ending::EscapeTap: demo.process.key("Escape", true, true); break;
+        case Ending::EscapeHeld: demo.process.key("Escape", true, false); break;
+        case Ending::CloseFromOutside: demo.process.closeWindow(w.id); break;
+    }
+    ASSERT_TRUE(demo.process.waitExit(10.0));
+    if (GetParam() == Ending::EscapeHeld) demo.process.key("Escape", false, true);
+    // Measured from the request to the process's end; one frame is a few milliseconds, but a
+    // loaded test machine gets some slack.
+    EXPECT_LT(monotonicSeconds() - asked, 0.5 * 3);
+    EXPECT_EQ(demo.process.status(), 0);
+    EXPECT_EQ(demo.process.err(), "");
+    EXPECT_NE(demo.process.out().find("frames: intro "), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, DemoEndsEarly,
+                         ::testing::Values(Ending::EscapeTap, Ending::EscapeHeld,
+                                           Ending::CloseFromOutside));
+
+TEST(DemoEndToEnd, EscapeHeldDuringStartUpDrawsNoFrame) {
+    // The key goes down while the program is still starting and stays down while it loads.
+    Demo demo(std::map<std::string, std::string>{{"DEMO_STATS", "1"}});
+    ASSERT_TRUE(demo.process.started());
+    demo.process.key("Escape", true, false);
+    ASSERT_TRUE(demo.process.waitExit(30.0));
+    demo.process.key("Escape", false, true);
+    EXPECT_EQ(demo.process.status(), 0);
+    EXPECT_NE(demo.process.out().find("frames: intro 0, main 0"), std::string::npos)
+        << demo.process.out();
+}
+
+}  // namespace

@@ -1,0 +1,196 @@
+// DemoProcess: fork and exec with the output in temp files; Xlib and XTest for the rest.
+#include "demo_process.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+double monotonicSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return ts.tv_sec + ts.tv_nsec / 1e9;
+}
+
+std::string makeTempDir() {
+    char pattern[] = "/tmp/demo-test-XXXXXX";
+    const char* dir = mkdtemp(pattern);
+    return dir ? dir : "/tmp";
+}
+
+namespace {
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+}  // namespace
+
+DemoProcess::DemoProcess(const std::string& program, const std::string& workDir,
+                         const std::map<std::string, std::string>& env,
+                         const std::vector<std::string>& args) {
+    if (!server_.ok()) return;
+    std::string dir = makeTempDir();
+    outPath_ = dir + "/stdout";
+    errPath_ = dir + "/stderr";
+    startTime_ = monotonicSeconds();
+    pid_ = fork();
+    if (pid_ == 0) {
+        int out = open(outPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int err = open(errPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int in = open("/dev/null", O_RDONLY);
+        dup2(in, 0);
+        dup2(out, 1);
+        dup2(err, 2);
+        if (chdir(workDir.c_str()) != 0) _exit(126);
+        setenv("DISPLAY", server_.display().c_str(), 1);
+        setenv("DEMO_MSGBOX", "stderr", 1);
+        for (const auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(program.c_str()));
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+}
+
+DemoProcess::~DemoProcess() {
+    if (pid_ > 0) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+    if (display_) XCloseDisplay(static_cast<Display*>(display_));
+}
+
+bool DemoProcess::waitExit(double seconds) {
+    if (pid_ <= 0) return true;
+    double deadline = monotonicSeconds() + seconds;
+    for (;;) {
+        int st = 0;
+        pid_t r = waitpid(pid_, &st, WNOHANG);
+        if (r == pid_) {
+            endTime_ = monotonicSeconds();
+            status_ = WIFEXITED(st) ? WEXITSTATUS(st) : -WTERMSIG(st);
+            pid_ = -1;
+            return true;
+        }
+        if (monotonicSeconds() > deadline) return false;
+        usleep(5000);
+    }
+}
+
+double DemoProcess::secondsSinceStart() const { return monotonicSeconds() - startTime_; }
+std::string DemoProcess::out() const { return readFile(outPath_); }
+std::string DemoProcess::err() const { return readFile(errPath_); }
+
+void* DemoProcess::xdisplay() {
+    if (!display_) display_ = XOpenDisplay(server_.display().c_str());
+    return display_;
+}
+
+namespace {
+bool findByTitle(Display* d, Window w, const std::string& title, Window* found) {
+    char* name = nullptr;
+    if (XFetchName(d, w, &name) && name) {
+        bool same = title == name;
+        XFree(name);
+        if (same) {
+            *found = w;
+            return true;
+        }
+    }
+    Window root, parent, *children = nullptr;
+    unsigned n = 0;
+    if (!XQueryTree(d, w, &root, &parent, &children, &n)) return false;
+    bool hit = false;
+    for (unsigned i = 0; i < n && !hit; ++i) hit = findByTitle(d, children[i], title, found);
+    if (children) XFree(children);
+    return hit;
+}
+}  // namespace
+
+bool DemoProcess::findWindow(const std::string& title, double seconds, WindowInfo* info) {
+    Display* d = static_cast<Display*>(xdisplay());
+    if (!d) return false;
+    double deadline = monotonicSeconds() + seconds;
+    while (monotonicSeconds() < deadline) {
+        Window w = 0;
+        if (findByTitle(d, DefaultRootWindow(d), title, &w)) {
+            XWindowAttributes a{};
+            XGetWindowAttributes(d, w, &a);
+            if (a.map_state == IsViewable) {
+                int rx = 0, ry = 0;
+                Window child;
+                XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &rx, &ry, &child);
+                info->id = w;
+                info->title = title;
+                info->x = rx;
+                info->y = ry;
+                info->width = a.width;
+                info->height = a.height;
+                return true;
+            }
+        }
+        usleep(20000);
+    }
+    return false;
+}
+
+std::vector<uint8_t> DemoProcess::screenshot(int* width, int* height) {
+    std::vector<uint8_t> rgb;
+    Display* d = static_cast<Display*>(xdisplay());
+    if (!d) return rgb;
+    Window root = DefaultRootWindow(d);
+    XWindowAttributes a{};
+    XGetWindowAttributes(d, root, &a);
+    XImage* img = XGetImage(d, root, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
+    if (!img) return rgb;
+    *width = a.width;
+    *height = a.height;
+    rgb.resize(static_cast<size_t>(a.width) * a.height * 3);
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x) {
+            unsigned long p = XGetPixel(img, x, y);
+            size_t i = (static_cast<size_t>(y) * a.width + x) * 3;
+            rgb[i] = (p >> 16) & 0xFF;
+            rgb[i + 1] = (p >> 8) & 0xFF;
+            rgb[i + 2] = p & 0xFF;
+        }
+    XDestroyImage(img);
+    return rgb;
+}
+
+void DemoProcess::key(const char* keysymName, bool press, bool release) {
+    Display* d = static_cast<Display*>(xdisplay());
+    if (!d) return;
+    KeyCode code = XKeysymToKeycode(d, XStringToKeysym(keysymName));
+    if (press) XTestFakeKeyEvent(d, code, True, CurrentTime);
+    if (release) XTestFakeKeyEvent(d, code, False, CurrentTime);
+    XFlush(d);
+}
+
+void DemoProcess::closeWindow(unsigned long window) {
+    Display* d = static_cast<Display*>(xdisplay());
+    if (!d) return;
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = window;
+    e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d, window, False, NoEventMask, &e);
+    XFlush(d);
+}

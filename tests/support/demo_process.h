@@ -1,0 +1,63 @@
+// Runs a built program of the demo as a child process under a private X server and watches
+// it as a user would: its window, the screen, the keyboard, a close from outside, its output.
+#pragma once
+
+#include "xvfb_server.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+struct WindowInfo {
+    unsigned long id = 0;
+    std::string title;
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+class DemoProcess {
+public:
+    // Starts `program` (a path) in `workDir` with extra environment variables, its standard
+    // output and error captured. Message boxes go to standard error (DEMO_MSGBOX=stderr).
+    DemoProcess(const std::string& program, const std::string& workDir,
+                const std::map<std::string, std::string>& env = {},
+                const std::vector<std::string>& args = {});
+    ~DemoProcess();  // kills the program if it is still running
+    DemoProcess(const DemoProcess&) = delete;
+    DemoProcess& operator=(const DemoProcess&) = delete;
+
+    bool started() const { return pid_ > 0; }
+    // Waits up to `seconds` for the program to end; true when it has.
+    bool waitExit(double seconds);
+    // The exit status, or -signal when a signal ended it; valid after waitExit.
+    int status() const { return status_; }
+    // Seconds from start to the moment waitExit saw the end.
+    double runSeconds() const { return endTime_ - startTime_; }
+    double secondsSinceStart() const;
+    std::string out() const;
+    std::string err() const;
+
+    // The first top-level window whose title is `title`, waiting up to `seconds` for it.
+    bool findWindow(const std::string& title, double seconds, WindowInfo* info);
+    // The screen as RGB, top row first.
+    std::vector<uint8_t> screenshot(int* width, int* height);
+    // Presses (and with `release` lets go of) a key by X keysym name, e.g. "Escape".
+    void key(const char* keysymName, bool press, bool release);
+    // Asks the window to close, as a window manager's close button does.
+    void closeWindow(unsigned long window);
+
+private:
+    XvfbServer server_;
+    pid_t pid_ = -1;
+    int status_ = 0;
+    double startTime_ = 0, endTime_ = 0;
+    std::string outPath_, errPath_;
+    void* display_ = nullptr;  // the Xlib connection, opened on first use
+    void* xdisplay();
+};
+
+// Seconds on the monotonic clock.
+double monotonicSeconds();
+// A fresh empty directory under /tmp.
+std::string makeTempDir();
