@@ -3,6 +3,8 @@
 #include "win32_api.h"
 
 #include <SDL.h>
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
 
 #include <csignal>
 #include <cstdio>
@@ -340,14 +342,6 @@ HWND SetFocus(HWND window) {
     WindowRecord* w = findWindow(idOf(window));
     if (!w) return nullptr;
     SDL_SetWindowInputFocus(w->sdl);
-    // On Windows focus has moved when SetFocus returns, and the keyboard state is the
-    // desktop's. Wait (briefly) for the focus to arrive, so that keys already held down,
-    // Escape above all, show in GetAsyncKeyState from now on.
-    Uint32 deadline = SDL_GetTicks() + 500;
-    while (SDL_GetKeyboardFocus() != w->sdl && !SDL_TICKS_PASSED(SDL_GetTicks(), deadline)) {
-        SDL_PumpEvents();
-        SDL_Delay(1);
-    }
     return window;
 }
 
@@ -416,19 +410,55 @@ LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
 
 // --- Keyboard -----------------------------------------------------------------------------
 
+namespace {
+
+KeySym keysymOf(int vk) {
+    if (vk >= 'A' && vk <= 'Z') return XK_a + (vk - 'A');
+    if (vk >= '0' && vk <= '9') return XK_0 + (vk - '0');
+    if (vk >= VK_F1 && vk <= VK_F12) return XK_F1 + (vk - VK_F1);
+    switch (vk) {
+        case VK_ESCAPE: return XK_Escape;
+        case VK_RETURN: return XK_Return;
+        case VK_SPACE: return XK_space;
+        case VK_LEFT: return XK_Left;
+        case VK_RIGHT: return XK_Right;
+        case VK_UP: return XK_Up;
+        case VK_DOWN: return XK_Down;
+        case VK_SHIFT: return XK_Shift_L;
+        case VK_CONTROL: return XK_Control_L;
+        case VK_MENU: return XK_Alt_L;
+        default: return NoSymbol;
+    }
+}
+
+// Whether the X server has the key down now, whichever window has the focus: the desktop-wide
+// state that Windows reports, including a key that went down before our window existed.
+bool xKeyDown(int vk) {
+    static Display* display = nullptr;
+    static bool tried = false;
+    if (!tried) {
+        tried = true;
+        const char* driver = SDL_GetCurrentVideoDriver();
+        if (driver && std::strcmp(driver, "x11") == 0) display = XOpenDisplay(nullptr);
+    }
+    KeySym sym = keysymOf(vk);
+    if (!display || sym == NoSymbol) return false;
+    KeyCode code = XKeysymToKeycode(display, sym);
+    if (code == 0) return false;
+    char keys[32];
+    XQueryKeymap(display, keys);
+    return (keys[code / 8] & (1 << (code % 8))) != 0;
+}
+
+}  // namespace
+
 int16_t GetAsyncKeyState(int vk) {
     if (vk <= 0 || vk >= 256) return 0;
     State& s = state();
     bool down = s.injectedDown[vk] != 0;
     if (s.videoReady) {
-        SDL_PumpEvents();
-        const Uint8* keys = SDL_GetKeyboardState(nullptr);
-        SDL_Scancode sc = SDL_SCANCODE_UNKNOWN;
-        if (vk == VK_ESCAPE) sc = SDL_SCANCODE_ESCAPE;
-        else if (vk >= 'A' && vk <= 'Z') sc = static_cast<SDL_Scancode>(SDL_SCANCODE_A + (vk - 'A'));
-        else if (vk == VK_SPACE) sc = SDL_SCANCODE_SPACE;
-        else if (vk == VK_RETURN) sc = SDL_SCANCODE_RETURN;
-        if (sc != SDL_SCANCODE_UNKNOWN && keys[sc]) down = true;
+        SDL_PumpEvents();  // key presses since the last look reach watchKeys
+        down = down || xKeyDown(vk);
     }
     int16_t result = static_cast<int16_t>((down ? 0x8000 : 0) | (s.pressedSinceQuery[vk] ? 1 : 0));
     s.pressedSinceQuery[vk] = 0;

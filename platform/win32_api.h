@@ -206,8 +206,9 @@ void PostQuitMessage(int exitCode);
 LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // --- Keyboard -----------------------------------------------------------------------------
-// Bit 15 set while the key is down now; bit 0 set when it was pressed since the previous
-// query of the same key, so that a quick tap between two queries is not lost.
+// Bit 15 set while the key is down now, on the whole desktop (on X11 the server's keymap, so a
+// key held since before the window existed counts); bit 0 set when it was pressed since the
+// previous query of the same key, so that a quick tap between two queries is not lost.
 int16_t GetAsyncKeyState(int virtualKey);
 
 // --- Message boxes ------------------------------------------------------------------------
