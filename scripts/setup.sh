@@ -9,7 +9,7 @@ packages=(
   libjpeg62-turbo-dev libpng-dev zlib1g-dev
   libogg-dev libvorbis-dev
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
-  libx11-dev libxtst-dev xvfb xauth vorbis-tools
+  libx11-dev libxtst-dev xvfb xauth x11-utils vorbis-tools
 )
 
 missing=()

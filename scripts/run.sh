@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Sets everything up (packages, build, data) and runs the demo. Without a reachable display
+# it runs under a virtual X server (Xvfb, 800x600x24) and says so; message boxes then go to
+# standard error, since nobody could click them.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+bash scripts/build.sh
+
+cd build/data
+if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
+  exec ../demo
+fi
+
+echo "run: no display found; running the demo under a virtual X server (Xvfb 800x600x24)."
+echo "run: nothing will be visible; the demo ends by itself after 90 seconds."
+export DEMO_MSGBOX=stderr
+exec xvfb-run -a -s "-screen 0 800x600x24 -nolisten tcp" ../demo
