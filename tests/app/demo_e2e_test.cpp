@@ -104,7 +104,11 @@ TEST_P(DemoEndsEarly, WithinHalfASecondAndCleanly) {
 
 INSTANTIATE_TEST_SUITE_P(Ways, DemoEndsEarly,
                          ::testing::Values(Ending::EscapeTap, Ending::EscapeHeld,
-                                           Ending::CloseFromOutside));
+                                           Ending::CloseFromOutside),
+                         [](const ::testing::TestParamInfo<Ending>& info) {
+                             const char* names[] = {"EscapeTap", "EscapeHeld", "CloseFromOutside"};
+                             return std::string(names[static_cast<int>(info.param)]);
+                         });
 
 TEST(DemoEndToEnd, EscapeHeldDuringStartUpDrawsNoFrame) {
     // The key goes down while the program is still starting and stays down while it loads.

@@ -2,6 +2,7 @@
 #include "xvfb_server.h"
 
 #include <csignal>
+#include <fcntl.h>
 #include <cstdlib>
 #include <poll.h>
 #include <sys/wait.h>
@@ -13,6 +14,9 @@ XvfbServer::XvfbServer(const std::string& screen) {
     pid_ = fork();
     if (pid_ == 0) {
         close(fds[0]);
+        int quiet = open("/dev/null", O_WRONLY);  // its notes on busy display numbers
+        dup2(quiet, 1);
+        dup2(quiet, 2);
         std::string fd = std::to_string(fds[1]);
         execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
                "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
