@@ -76,6 +76,14 @@ TEST(DemoEndToEnd, ShowsBothScenesAndEndsByItselfAfterNinetySeconds) {
 
 enum class Ending { EscapeTap, EscapeHeld, CloseFromOutside };
 
+std::string endingName(const ::testing::TestParamInfo<Ending>& info) {
+    switch (info.param) {
+        case Ending::EscapeTap: return "EscapeTap";
+        case Ending::EscapeHeld: return "EscapeHeld";
+        default: return "CloseFromOutside";
+    }
+}
+
 class DemoEndsEarly : public ::testing::TestWithParam<Ending> {};
 
 TEST_P(DemoEndsEarly, WithinHalfASecondAndCleanly) {
@@ -105,10 +113,7 @@ TEST_P(DemoEndsEarly, WithinHalfASecondAndCleanly) {
 INSTANTIATE_TEST_SUITE_P(Ways, DemoEndsEarly,
                          ::testing::Values(Ending::EscapeTap, Ending::EscapeHeld,
                                            Ending::CloseFromOutside),
-                         [](const ::testing::TestParamInfo<Ending>& info) {
-                             const char* names[] = {"EscapeTap", "EscapeHeld", "CloseFromOutside"};
-                             return std::string(names[static_cast<int>(info.param)]);
-                         });
+                         endingName);
 
 TEST(DemoEndToEnd, EscapeHeldDuringStartUpDrawsNoFrame) {
     // The key goes down while the program is still starting and stays down while it loads.
