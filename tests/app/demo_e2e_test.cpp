@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -74,13 +75,14 @@ TEST(DemoEndToEnd, ShowsBothScenesAndEndsByItselfAfterNinetySeconds) {
     EXPECT_GT(static_cast<long>(audio.tellg()), 44100L * 4 * 60);
 }
 
-enum class Ending { EscapeTap, EscapeHeld, CloseFromOutside };
+enum class Ending { EscapeTap, EscapeHeld, CloseFromOutside, Terminate };
 
 std::string endingName(const ::testing::TestParamInfo<Ending>& info) {
     switch (info.param) {
         case Ending::EscapeTap: return "EscapeTap";
         case Ending::EscapeHeld: return "EscapeHeld";
-        default: return "CloseFromOutside";
+        case Ending::CloseFromOutside: return "CloseFromOutside";
+        default: return "Terminate";
     }
 }
 
@@ -99,6 +101,7 @@ TEST_P(DemoEndsEarly, WithinHalfASecondAndCleanly) {
         case Ending::EscapeTap: demo.process.key("Escape", true, true); break;
         case Ending::EscapeHeld: demo.process.key("Escape", true, false); break;
         case Ending::CloseFromOutside: demo.process.closeWindow(w.id); break;
+        case Ending::Terminate: demo.process.signal(SIGTERM); break;
     }
     ASSERT_TRUE(demo.process.waitExit(10.0));
     if (GetParam() == Ending::EscapeHeld) demo.process.key("Escape", false, true);
@@ -112,7 +115,7 @@ TEST_P(DemoEndsEarly, WithinHalfASecondAndCleanly) {
 
 INSTANTIATE_TEST_SUITE_P(Ways, DemoEndsEarly,
                          ::testing::Values(Ending::EscapeTap, Ending::EscapeHeld,
-                                           Ending::CloseFromOutside),
+                                           Ending::CloseFromOutside, Ending::Terminate),
                          endingName);
 
 TEST(DemoEndToEnd, EscapeHeldDuringStartUpDrawsNoFrame) {

@@ -181,6 +181,10 @@ void DemoProcess::key(const char* keysymName, bool press, bool release) {
     XFlush(d);
 }
 
+void DemoProcess::signal(int sig) {
+    if (pid_ > 0) kill(pid_, sig);
+}
+
 void DemoProcess::closeWindow(unsigned long window) {
     Display* d = static_cast<Display*>(xdisplay());
     if (!d) return;
