@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -34,13 +35,18 @@ protected:
             loadMusic(file.c_str());
             playMusic(startSeconds);
             waitForStreamsToEnd();
+            std::fprintf(stderr, "holes %llu\n",
+                         static_cast<unsigned long long>(bass_test::outputFigures().holes));
         });
         EXPECT_EQ(run.exitCode, 0);
+        size_t h = run.err.find("holes ");
+        holes = h == std::string::npos ? -1 : std::atol(run.err.c_str() + h + 6);
         EXPECT_EQ(run.err.find("BASS"), std::string::npos) << run.err;
         return readRawSamples(raw);
     }
 
     std::string dir;
+    long holes = -1;  // gaps skipped in the last recording
 };
 
 bool allZero(const std::vector<int16_t>& s, size_t from, size_t to) {
@@ -158,6 +164,9 @@ TEST_F(MusicPlaybackTest, DamagedFilesPlayWhatCanBeDecoded) {
         ASSERT_LE(at + expected.size(), recorded.size());
         EXPECT_TRUE(std::equal(expected.begin(), expected.end(), recorded.begin() + at));
         EXPECT_TRUE(allZero(recorded, at + expected.size(), recorded.size()));
+        if (content == broken) {
+            EXPECT_GT(holes, 0);
+        }
     }
 }
 

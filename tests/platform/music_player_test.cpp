@@ -2,6 +2,8 @@
 // bad files and a missing audio output, after which the program carries on.
 #include "music_player.h"
 
+#include "gl_window.h"
+
 #include "audio_test_support.h"
 
 #include <gtest/gtest.h>
@@ -102,6 +104,27 @@ TEST_F(MusicStartTest, NoAudioOutputShowsBassErrorFirst) {
     if (stat("/dev/snd", &st) != 0) {
         EXPECT_EQ(startMusicInChild(dir, "long.ogg", "alsa"), expected);
     }
+}
+
+TEST_F(MusicStartTest, WindowStartsMusicInOrderEvenWithoutAWindow) {
+    // No display: the window is never made, and startMusic still runs the three steps on
+    // the empty handle.
+    ChildRun run = runInChild([&] {
+        unsetenv("DISPLAY");
+        setenv("SDL_VIDEODRIVER", "x11", 1);
+        setenv("SDL_AUDIODRIVER", "no_such_driver", 1);
+        if (chdir(dir.c_str()) != 0) return;
+        GLWindow window(800, 600, 32, false, "Demo");
+        window.startMusic("missing.ogg", 0.0f);
+        std::fprintf(stderr, "carried on\n");
+    });
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_NE(run.err.find("BASS: BASS error\n"
+                           "BASS: BASS error, file not found?\n"
+                           "BASS: BASS error, can not play stream?\n"
+                           "carried on\n"),
+              std::string::npos)
+        << run.err;
 }
 
 }  // namespace
