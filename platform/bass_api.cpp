@@ -176,6 +176,7 @@ void SDLCALL fillBuffer(void*, Uint8* out, int len) {
         if (o.fading && o.fadeLeft == 0 && silent) ++o.silentAfterFade;
         done += frames;
     }
+    std::memset(out + totalFrames * kFrameBytes, 0, static_cast<size_t>(len % kFrameBytes));
     o.figures.streamsEnded = allEnded;
 
     double busy = secondsNow() - start;
