@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <thread>
@@ -19,6 +20,13 @@ std::string makeTempDir() {
     char pattern[] = "/tmp/music_test_XXXXXX";
     const char* dir = mkdtemp(pattern);
     return dir ? dir : "/tmp";
+}
+
+void removeTempDir(const std::string& dir) {
+    if (dir.rfind("/tmp/music_test_", 0) == 0) {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir, ignored);
+    }
 }
 
 std::vector<int16_t> testTune(int frames, int channels, int rate) {

@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
-// A fresh empty folder under /tmp.
+// A fresh empty folder under /tmp, and its removal with everything in it.
 std::string makeTempDir();
+void removeTempDir(const std::string& dir);
 
 // A deterministic test tune: a few tones with a slow swell, different in each channel, never
 // silent for long. frames × channels samples.

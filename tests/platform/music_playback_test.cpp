@@ -24,6 +24,7 @@ constexpr int kRate = 44100;
 class MusicPlaybackTest : public ::testing::Test {
 protected:
     void SetUp() override { dir = makeTempDir(); }
+    void TearDown() override { removeTempDir(dir); }
 
     // Plays `file` from `startSeconds` with the music player's steps in a child, recording
     // the output until the stream has ended; returns the recorded samples.

@@ -64,6 +64,7 @@ protected:
         dir = makeTempDir();
         ASSERT_TRUE(writeOgg(dir + "/long.ogg", testTune(22050, 2, 44100), 2, 44100));
     }
+    void TearDown() override { removeTempDir(dir); }
     std::string dir;
 };
 
