@@ -1,10 +1,50 @@
-// Stand-in until the audio layer lands: no output, no messages.
+// The music player's three start-up steps on the audio library, and the byte position of a
+// start second. Each step reports its own failure and never looks at an earlier one's outcome.
 #include "music_player.h"
 
-void initMusic(HWND) {}
-void loadMusic(const char*) {}
-void playMusic(double) {}
+#include "bass_api.h"
+
+#include <cmath>
+
+namespace {
+
+// Module state for the whole process: the owner of the audio message boxes and the stream,
+// 0 when creating it failed.
+HWND musicWindow = nullptr;
+HSTREAM musicStream = 0;
+
+const char* const kCaption = "BASS";
+constexpr int kOutputDevice = 1;
+constexpr DWORD kOutputRate = 44100;
+constexpr DWORD kStreamFlags = 0x20000;
+
+}  // namespace
+
+void initMusic(HWND window) {
+    musicWindow = window;
+    if (!BASS_Init(kOutputDevice, kOutputRate, 0, window, nullptr))
+        MessageBoxA(window, "BASS error", kCaption, MB_OK);
+}
+
+void loadMusic(const char* fileName) {
+    musicStream = BASS_StreamCreateFile(FALSE, fileName, 0, 0, kStreamFlags);
+    if (musicStream == 0) MessageBoxA(musicWindow, "BASS error, file not found?", kCaption, MB_OK);
+}
+
+void playMusic(double startSeconds) {
+    // Playing first, then positioning: the stream starts at its beginning and moves at once.
+    if (!BASS_StreamPlay(musicStream, FALSE, 0))
+        MessageBoxA(musicWindow, "BASS error, can not play stream?", kCaption, MB_OK);
+    BASS_ChannelSetPosition(musicStream, musicBytePosition(startSeconds));
+}
 
 uint64_t musicBytePosition(double startSeconds) {
-    return static_cast<uint32_t>(static_cast<int64_t>(startSeconds * 176400.0));
+    // The low 32 bits of the truncated product, taken in double so that no value is undefined:
+    // the remainder of an integral double by 2^32 is exact.
+    const double wrap = 4294967296.0;
+    double whole = std::trunc(startSeconds * 176400.0);
+    if (!std::isfinite(whole)) return 0;
+    double low = std::fmod(whole, wrap);
+    if (low < 0) low += wrap;
+    return static_cast<uint32_t>(low);
 }

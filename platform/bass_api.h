@@ -1,0 +1,51 @@
+// The four audio-library calls that the music player makes, written on SDL2's audio output and
+// libvorbisfile: one output device and Ogg Vorbis file streams played on it by themselves.
+//
+// The output is always 16-bit stereo at the rate given to BASS_Init; every stream is decoded
+// and, when the file has another rate or channel count, converted to that format. Decoding runs
+// on the output's own thread: once a stream plays, it needs no further calls. At process end the
+// output fades out over a few milliseconds and closes.
+#pragma once
+
+#include "win32_api.h"
+
+#include <cstdint>
+
+typedef uint64_t QWORD;
+typedef DWORD HSTREAM;
+
+// Opens the system's default audio output at `freq` Hz, 16-bit stereo, with a device number of
+// 1 or more (the device number does not pick among outputs); `window` and `classId` are not
+// needed here. FALSE when no output can be opened, or when it is already open.
+BOOL BASS_Init(int device, DWORD freq, DWORD flags, HWND window, const void* classId);
+
+// Opens the Ogg Vorbis file `file` (a path; `mem` must be FALSE, `offset` and `length` 0 for
+// the whole file) as a stream, stopped at its start. `flags` are accepted as given. 0 when no
+// output is open or the file is missing or not Ogg Vorbis; otherwise a nonzero handle.
+HSTREAM BASS_StreamCreateFile(BOOL mem, const void* file, DWORD offset, DWORD length, DWORD flags);
+
+// Starts the stream from where it stands. It plays until its end, then stays silent; a gap in
+// the file is skipped, any other damage ends it. `flush` and `flags` are accepted as given.
+// FALSE for a handle that is not a stream.
+BOOL BASS_StreamPlay(HSTREAM handle, BOOL flush, DWORD flags);
+
+// Moves the stream to byte `position` of its decoded sound in the output format (4 bytes a
+// sample frame; a position inside a frame rounds down to it). A position at or past the end
+// leaves the stream at its end, silent, and gives FALSE; so does a handle that is not a stream.
+BOOL BASS_ChannelSetPosition(DWORD handle, QWORD position);
+
+// --- Figures for tests and benchmarks ---------------------------------------------------------
+namespace bass_test {
+struct OutputFigures {
+    uint64_t buffers;            // output buffers filled so far
+    uint64_t framesPlayed;       // stream sample frames delivered to the output
+    uint64_t holes;              // gaps in a file that were skipped
+    double busySeconds;          // time spent filling buffers, decoding included
+    double longestFillSeconds;   // the longest single fill
+    double longestGapSeconds;    // the longest time from the start of one fill to the next
+    uint64_t lateBuffers;        // fills that began more than one buffer period late
+    double bufferSeconds;        // the length of one output buffer
+    bool streamsEnded;           // every stream that was started has reached its end
+};
+OutputFigures outputFigures();
+}  // namespace bass_test
