@@ -16,19 +16,6 @@
 #include <iterator>
 #include <thread>
 
-std::string makeTempDir() {
-    char pattern[] = "/tmp/music_test_XXXXXX";
-    const char* dir = mkdtemp(pattern);
-    return dir ? dir : "/tmp";
-}
-
-void removeTempDir(const std::string& dir) {
-    if (dir.rfind("/tmp/music_test_", 0) == 0) {
-        std::error_code ignored;
-        std::filesystem::remove_all(dir, ignored);
-    }
-}
-
 std::vector<int16_t> testTune(int frames, int channels, int rate) {
     std::vector<int16_t> s(static_cast<size_t>(frames) * channels);
     const double pi = 3.14159265358979323846;

@@ -3,14 +3,13 @@
 // per process and closes at process end).
 #pragma once
 
+#include "temp_dir.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
-// A fresh empty folder under /tmp, and its removal with everything in it.
-std::string makeTempDir();
-void removeTempDir(const std::string& dir);
 
 // A deterministic test tune: a few tones with a slow swell, different in each channel, never
 // silent for long. frames × channels samples.

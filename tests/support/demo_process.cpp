@@ -22,12 +22,6 @@ double monotonicSeconds() {
     return ts.tv_sec + ts.tv_nsec / 1e9;
 }
 
-std::string makeTempDir() {
-    char pattern[] = "/tmp/demo-test-XXXXXX";
-    const char* dir = mkdtemp(pattern);
-    return dir ? dir : "/tmp";
-}
-
 namespace {
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

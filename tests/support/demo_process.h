@@ -2,6 +2,7 @@
 // it as a user would: its window, the screen, the keyboard, a close from outside, its output.
 #pragma once
 
+#include "temp_dir.h"
 #include "xvfb_server.h"
 
 #include <cstdint>
@@ -61,5 +62,3 @@ private:
 
 // Seconds on the monotonic clock.
 double monotonicSeconds();
-// A fresh empty directory under /tmp.
-std::string makeTempDir();
