@@ -146,8 +146,8 @@ std::vector<EbrPart> makeIntroKnot() {
 std::vector<EbrPart> makeSpareBox() { return {box("box", {0, 0, 0}, {10, 10, 10}, Facing::outward)}; }
 
 std::vector<EbrPart> makeRedSphere() {
-    const int rings = 40;
-    const int segments = 64;
+    const int rings = 32;
+    const int segments = 48;
     const double radius = 34;
     PartBuilder b("sphere");
     auto point = [&](int k, int j) {
@@ -176,12 +176,12 @@ std::vector<EbrPart> makeRedSphere() {
 std::vector<EbrPart> makeRingTorus() {
     PartBuilder b("ring");
     auto circle = [](double phi) { return V3{std::cos(phi), std::sin(phi), 0} * 5.5; };
-    addTube(b, circle, 16, 8, 1.2, false, 4, 1);
+    addTube(b, circle, 12, 6, 1.2, false, 3, 1);
     return {b.take()};
 }
 
 std::vector<EbrPart> makeRoundedCube() {
-    const int n = 5;  // grid cells along each edge of a face
+    const int n = 4;  // grid cells along each edge of a face
     const double half = 3.2;
     PartBuilder b("rounded cube");
     // Lattice points on the cube's surface, shared by every face that touches them.
@@ -209,7 +209,7 @@ std::vector<EbrPart> makeRoundedCube() {
     return {b.take()};
 }
 
-std::vector<EbrPart> makePanel() { return {box("panel", {0, 0, 0}, {5, 1.5, 0.3}, Facing::outward)}; }
+std::vector<EbrPart> makePanel() { return {box("panel", {0, 0, 0}, {6.5, 2, 0.3}, Facing::outward)}; }
 
 std::vector<EbrPart> makeInwardBox() {
     return {box("room", {0, 0, 65}, {56, 39.3, 45}, Facing::inward)};

@@ -14,7 +14,7 @@ std::vector<EbrPart> makeSpareBox();     // "box.ebr": a plain cube of half size
 std::vector<EbrPart> makeRedSphere();    // "hisphere.ebr": latitude/longitude sphere, radius 34
 std::vector<EbrPart> makeRingTorus();    // "ledd.ebr": a small ring of outer radius 6.7
 std::vector<EbrPart> makeRoundedCube();  // "zkube.ebr": a rounded cube of half size 3.2
-std::vector<EbrPart> makePanel();        // "smult.ebr": a thin slab 10 × 3 × 0.6
+std::vector<EbrPart> makePanel();        // "smult.ebr": a thin slab 13 × 4 × 0.6
 // "okube.ebr": a box seen from inside (every face points inward), x ±56, y ±39.3, z 20 to 110.
 // Drawn at scale 5 it is the room behind the main scene; at scale 0.5 an open box in a corner.
 std::vector<EbrPart> makeInwardBox();

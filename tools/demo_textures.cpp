@@ -50,13 +50,13 @@ Picture paintSunsetReflection() {
     paintSphereMap(picture, [&](Dir r) {
         Colour c;
         if (r.y > 0) {
-            c = mix({1.0, 0.55, 0.25}, {0.14, 0.22, 0.55}, std::sqrt(r.y));
+            c = mix({1.0, 0.6, 0.3}, {0.25, 0.42, 0.85}, std::sqrt(r.y));
             const double k = 1 / (r.y + 0.12);
             const double cloud = clamp01((tiledFractal(r.x * k * 2 + 7, r.z * k * 2 + 7, 64, 11) - 0.5) * 3);
             c = mix(c, Colour{0.95, 0.62, 0.6} * (0.6 + 0.4 * r.y), cloud * clamp01(1 - r.y * 1.2));
         } else {
             const double depth = -r.y;
-            c = mix({0.6, 0.35, 0.3}, {0.02, 0.08, 0.2}, std::pow(depth, 0.4));
+            c = mix({0.75, 0.45, 0.35}, {0.05, 0.18, 0.38}, std::pow(depth, 0.5));
             const double along = std::max(0.0, dot(unit({r.x, 0, r.z + 1e-9}), sunFlat));
             const double ripple = 0.5 + 0.5 * std::sin(40 / (depth + 0.06));
             c = c + Colour{1.0, 0.75, 0.45} * (std::pow(along, 40) * ripple * (1 - depth) * 0.9);
