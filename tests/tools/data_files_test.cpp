@@ -14,6 +14,8 @@
 #include <iterator>
 #include <string>
 
+#include <unistd.h>
+
 #include <jpeglib.h>  // needs FILE declared first
 #include <png.h>
 
