@@ -1,0 +1,38 @@
+// Prints how long each generated data file takes to make (build or paint, then encode and
+// write), and the total, which the build pays once per fresh build folder.
+#include "demo_meshes.h"
+#include "demo_textures.h"
+#include "image_files.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+int main() {
+    char folder[] = "/tmp/data_generation_bench_XXXXXX";
+    if (mkdtemp(folder) == nullptr) {
+        std::fprintf(stderr, "data_generation_bench: cannot make a temporary folder\n");
+        return 1;
+    }
+    using Clock = std::chrono::steady_clock;
+    auto seconds = [](Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); };
+    const Clock::time_point start = Clock::now();
+    for (const MeshRecipe& r : meshRecipes()) {
+        const Clock::time_point t = Clock::now();
+        const std::vector<EbrPart> parts = r.build();
+        size_t triangles = 0;
+        for (const EbrPart& p : parts) triangles += p.indices.size() / 3;
+        writeEbr((std::string(folder) + "/" + r.file).c_str(), parts);
+        std::printf("%-14s %8.1f ms  %6zu triangles\n", r.file, seconds(t) * 1000, triangles);
+    }
+    for (const TextureRecipe& r : textureRecipes()) {
+        const Clock::time_point t = Clock::now();
+        const Picture picture = r.paint();
+        writePicture((std::string(folder) + "/" + r.file).c_str(), picture);
+        std::printf("%-14s %8.1f ms  %d x %d\n", r.file, seconds(t) * 1000, picture.width(), picture.height());
+    }
+    std::printf("all sixteen files: %.3f s\n", seconds(start));
+    std::system((std::string("rm -rf ") + folder).c_str());
+    return 0;
+}
