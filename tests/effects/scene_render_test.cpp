@@ -1,6 +1,7 @@
 // The intro and main scenes drawn for real with small made-up meshes and solid-colour
 // textures, checked by the colours a viewer would see, and the GL state each scene leaves.
 #include "demo_assets.h"
+#include "frame_replay.h"
 #include "ebr_writer.h"
 #include "gl_test_window.h"
 #include "intro_scene.h"
@@ -286,4 +287,30 @@ TEST_F(SceneRender, MainSceneShowsEveryPart) {
     renderMain(41.2f, *assets, state);
     for (Colour c : {redColour, brvnet01Colour, blueColour, tvshopColour})
         EXPECT_GT(count(c), 0) << int(c.r) << "," << int(c.g) << "," << int(c.b);
+}
+
+TEST_F(SceneRender, ReplayedFrameIsTheFrameOfASixtyFramesASecondRun) {
+    load({"b2.ebr", "smult.ebr", "zkube.ebr"});
+    struct Case {
+        long first, last;  // the run's frame numbers: frame k at scene time k / 60
+    };
+    // The intro from its start, and the main scene from its start into its second beat.
+    for (const Case& c : {Case{0, 200}, Case{1800, 2060}}) {
+        SCOPED_TRACE(c.last);
+        initStarfield();
+        MainSceneState state = initialMainSceneState(30.0f);
+        float t = 0.0f;
+        for (long k = c.first; k <= c.last; ++k) {
+            t = static_cast<float>(k / 60.0);
+            if (t < 30.0f)
+                renderIntro(t, *assets);
+            else
+                renderMain(t, *assets, state);
+        }
+        const std::vector<uint8_t> run = window->readPixels();
+        initStarfield();
+        advanceStarfield(777);  // whatever state it is in, the replay starts afresh
+        renderReplayedFrame(t, *assets);
+        EXPECT_EQ(window->readPixels(), run);
+    }
 }
