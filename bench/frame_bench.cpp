@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <unistd.h>
 #include <vector>
@@ -25,6 +26,14 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// CPU time of the whole process, the GL driver's threads included: a figure that other work
+// on the machine disturbs far less than the wall-clock frame times.
+double cpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + ts.tv_nsec * 1e-9;
+}
 
 // Draws and presents `frames` frames (after a few unmeasured ones) at scene times 60 frames a
 // second apart from `start`; prints the figures.
@@ -35,8 +44,12 @@ void measure(const char* scene, int frames, float start, GLWindow& window,
     ms.reserve(frames);
     const Clock::time_point begin = Clock::now();
     Clock::time_point measured = begin;
+    double cpuAtStart = 0.0;
     for (int k = 0; k < warmUp + frames; ++k) {
-        if (k == warmUp) measured = Clock::now();
+        if (k == warmUp) {
+            measured = Clock::now();
+            cpuAtStart = cpuSeconds();
+        }
         const Clock::time_point t0 = Clock::now();
         draw(start + static_cast<float>(k) / replayFramesPerSecond);
         window.present();
@@ -44,11 +57,13 @@ void measure(const char* scene, int frames, float start, GLWindow& window,
             ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
     }
     const double total = std::chrono::duration<double>(Clock::now() - measured).count();
+    const double cpu = cpuSeconds() - cpuAtStart;
     std::sort(ms.begin(), ms.end());
     const double median = ms[ms.size() / 2];
     const double p99 = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
-    std::printf("%-6s %4d frames  median %6.2f ms  p99 %6.2f ms  max %6.2f ms  %6.1f frames/s\n",
-                scene, frames, median, p99, ms.back(), frames / total);
+    std::printf("%-6s %4d frames  median %6.2f ms  p99 %6.2f ms  max %6.2f ms  %6.1f frames/s"
+                "  cpu %5.2f ms/frame\n",
+                scene, frames, median, p99, ms.back(), frames / total, cpu * 1000.0 / frames);
 }
 
 }  // namespace
