@@ -106,8 +106,9 @@ void drawOuterRing(float t, DemoAssets& assets) {
 }  // namespace
 
 void stepPulseMachine(float t, MainSceneState& state) {
-    // The window's edges are formed in double from the float beat time: 1.05 is a float
-    // constant, 0.55 a double one, as the demo's timing has always had them.
+    // The window's edges are formed in double from the float beat time, with 1.05 as a float
+    // constant and 0.55 as a double one, so a frame that falls near an edge lands on the same
+    // side on every machine.
     const double beat = state.beatTime;
     const double time = t;
     if (!(beat < time && time <= beat + static_cast<double>(1.05f))) return;

@@ -6,7 +6,8 @@
 //
 // Run it from the data folder (the demo's working directory). It draws at 800 × 600 in the
 // demo's own window class on a private Xvfb that it starts and stops itself, so it needs no
-// display and leaves a user's desktop alone; frame i goes to DIR/frame_<T>.png with T as
+// display and leaves a user's desktop alone (where Xvfb cannot start, it falls back to a plain
+// window on DISPLAY); each frame goes to DIR/frame_<T>.png with T as
 // given. Message boxes (a missing asset) go to stderr. Exit status 0 when every file was
 // written, 1 on bad usage, 2 when the GL context or a file failed.
 #include "demo_assets.h"
@@ -96,9 +97,11 @@ int main(int argc, char** argv) {
 
     // A tool must never wait on a message box nobody can see.
     setenv("DEMO_MSGBOX", "stderr", 0);
-    // The shared server outlives the window system's own exit-time cleanup.
-    if (!XvfbServer::shared().ok()) std::fprintf(stderr, "demo-frames: no private Xvfb; using DISPLAY as set\n");
-    GLWindow window(screenWidth, screenHeight, 32, true, "demo-frames");
+    // The shared server outlives the window system's own exit-time cleanup. Without it the
+    // frames are drawn in a plain window on DISPLAY, never switching a real screen's mode.
+    const bool privateServer = XvfbServer::shared().ok();
+    if (!privateServer) std::fprintf(stderr, "demo-frames: no private Xvfb; using DISPLAY as set\n");
+    GLWindow window(screenWidth, screenHeight, 32, privateServer, "demo-frames");
     if (!window.hrc) {
         std::fprintf(stderr, "demo-frames: no GL context\n");
         return 2;
