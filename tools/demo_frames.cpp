@@ -7,9 +7,9 @@
 // Run it from the data folder (the demo's working directory). It draws at 800 × 600 in the
 // demo's own window class on a private Xvfb that it starts and stops itself, so it needs no
 // display and leaves a user's desktop alone (where Xvfb cannot start, it falls back to a plain
-// window on DISPLAY); each frame goes to DIR/frame_<T>.png with T as
-// given. Message boxes (a missing asset) go to stderr. Exit status 0 when every file was
-// written, 1 on bad usage, 2 when the GL context or a file failed.
+// window on DISPLAY). Each frame goes to DIR/frame_<T>.png with T as given. Message boxes (a
+// missing asset) go to stderr. Exit status 0 when every file was written, 1 on bad usage, 2
+// when the GL context or a file failed.
 #include "demo_assets.h"
 #include "demo_frames_sheet.h"
 #include "frame_replay.h"
