@@ -119,10 +119,19 @@ TEST(PulseMachine, CountRunsUpToSevenDownToMinusOneAndBack) {
 }
 
 TEST(PulseMachine, PulsesThroughTheWholeMainScene) {
-    // The first beat opens the main scene (second 30) and the beats keep coming to its end.
-    const MainSceneState end = replayMainSceneState(89.99f);
-    EXPECT_GT(end.beatTime, 85.0f);
-    EXPECT_LT(end.beatTime, 90.0f + 0.05f * 15);
+    // The first beat opens the main scene (second 30); beats 4 to 4.05 s apart then give 15
+    // pulses, each with its one step, before the demo ends at second 90.
+    MainSceneState s = initialMainSceneState(30.0f);
+    int steps = 0;
+    for (long k = 1800; k < 5400; ++k) {
+        const int before = s.panelCount;
+        stepPulseMachine(static_cast<float>(k / 60.0), s);
+        steps += s.panelCount != before;
+    }
+    EXPECT_EQ(steps, 15);
+    EXPECT_GT(s.beatTime, 89.0f);  // still re-arming at the very end
+
+    // The replay used by the frame tool agrees: at 30.75 the first step has been made.
     const MainSceneState early = replayMainSceneState(30.75f);
     EXPECT_EQ(early.panelCount, 2);
     EXPECT_EQ(early.phase, 2);

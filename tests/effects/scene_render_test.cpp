@@ -314,3 +314,21 @@ TEST_F(SceneRender, ReplayedFrameIsTheFrameOfASixtyFramesASecondRun) {
         EXPECT_EQ(window->readPixels(), run);
     }
 }
+
+TEST_F(SceneRender, LargeOkubeFadesWithTheSineAndTheColourComesBackWhite) {
+    load({"okube.ebr"});
+    const double pi = 3.14159265358979323846;
+    // sin(6t + 20) is 1 at the first time and -1 at the second, both early in the main scene.
+    const float bright = static_cast<float>((pi / 2 + 64 * pi - 20) / 6);
+    const float dark = static_cast<float>((3 * pi / 2 + 64 * pi - 20) / 6);
+    ASSERT_GT(bright, 30.0f);
+    MainSceneState state;
+    renderMain(bright, *assets, state);
+    EXPECT_GT(count(macgyverColour), 200);
+    EXPECT_GT(count(tvshopColour), 0);
+    expectResting();
+    renderMain(dark, *assets, state);
+    EXPECT_EQ(count(macgyverColour), 0);
+    EXPECT_GT(count(tvshopColour), 0);  // the small copy keeps its own colours
+    expectResting();
+}
