@@ -2,7 +2,9 @@
 // triangles, with smooth area-weighted normals computed at load, drawn with client arrays.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 struct Vec3 {
@@ -12,13 +14,20 @@ struct Vec3 {
 // a × b, each component computed in double precision and stored as float.
 Vec3 cross(Vec3 a, Vec3 b);
 
+// One part: four tightly packed arrays handed to GL as they are (stride 0).
 class MeshPart {
 public:
+    // Allocates the four arrays for the counts (a negative count allocates none of that kind).
+    // If an allocation fails both counts become 0 and no array is kept.
     MeshPart(int32_t vertexCount, int32_t triangleCount);
     ~MeshPart();
     MeshPart(const MeshPart&) = delete;
     MeshPart& operator=(const MeshPart&) = delete;
 
+    // Smooth normals: each triangle adds its unnormalised face normal (twice its area) to its
+    // three corners, then every sum is scaled to unit length. A vertex whose sum is zero (no
+    // triangle, only degenerate ones, or faces that cancel) gets (0, 0, 1), so no NaN reaches
+    // GL. Triangles naming a vertex outside the part are skipped.
     void computeNormals();
 
     int32_t vertexCount = 0;
@@ -29,6 +38,19 @@ public:
     uint32_t* indices = nullptr;  // three per triangle
 };
 
+// Reads an ".ebr" file's bytes into parts, each with its normals computed. A file that breaks
+// the format is repaired where that is safe and otherwise cut short, never read past `size`:
+//  - a negative partCount, vertexCount or triangleCount counts as 0; a negative nameLength
+//    reads no name;
+//  - a name longer than 100 bytes is skipped past, so the records after it stay in step;
+//  - a triangle naming a vertex not less than its part's vertexCount is dropped;
+//  - a file that ends inside a part keeps the parts read completely before it; counts are
+//    checked against the bytes left before anything is allocated for them.
+// Such a file is reported as one line on stderr, "<label>: malformed .ebr file: <fault>".
+// Bytes after the last part are ignored.
+void readEbr(const uint8_t* data, size_t size, const char* label,
+             std::vector<std::unique_ptr<MeshPart>>& parts);
+
 class Mesh {
 public:
     // Loads the file at once. A file that cannot be opened shows "Error: .ebr file not found"
@@ -38,11 +60,14 @@ public:
     Mesh(const Mesh&) = delete;
     Mesh& operator=(const Mesh&) = delete;
 
+    // Draws every part, in file order, with the caller's GL state: one glDrawElements each.
+    // Leaves the vertex, normal and texture-coordinate arrays disabled.
     void draw() const;
+    // Frees every part; the mesh is then empty. Safe to call more than once.
     void release();
 
-    int32_t partCount = 0;
-    std::vector<MeshPart*> parts;
+    int32_t partCount = 0;  // the number of parts kept, which is parts.size()
+    std::vector<std::unique_ptr<MeshPart>> parts;
 
 private:
     void load(const char* path);

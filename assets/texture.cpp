@@ -1,13 +1,93 @@
-// Stand-in until the texture loaders land.
+// Texture: the loader chosen by the file name's extension, the four GL operations, and
+// sphere-map generation.
 #include "texture.h"
 
-#include <GL/gl.h>
+#include "jpeg_reader.h"
+#include "png_bind.h"
 
-Texture::Texture(const char*) {}
-Texture::~Texture() {}
-void Texture::setClamp() {}
-void Texture::setRepeat() {}
-void Texture::bind() { glEnable(GL_TEXTURE_2D); glBindTexture(GL_TEXTURE_2D, textureName); }
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+#include <cctype>
+
+namespace {
+
+// The extension is the text after the FIRST '.', so "a.b.png" has "b.png" and "../red.png"
+// has "./red.png"; both take the JPEG path. A name without a dot has the empty extension and
+// takes the JPEG path too.
+bool isPngPath(const char* path) {
+    const char* dot = path;
+    while (*dot && *dot != '.') ++dot;
+    if (!*dot) return false;
+    const char* ext = dot + 1;
+    const char* png = "png";
+    for (int i = 0; i < 3; ++i)
+        if (std::tolower(static_cast<unsigned char>(ext[i])) != png[i]) return false;
+    return ext[3] == '\0';
+}
+
+}  // namespace
+
+Texture::Texture(const char* path) {
+    textureName = 0;
+    if (isPngPath(path)) {
+        pngInfo info;
+        textureName = pngBind(path, PNG_NOMIPMAPS, PNG_ALPHA, &info, GL_REPEAT, GL_LINEAR, GL_LINEAR);
+        width = static_cast<int32_t>(info.Width);
+        height = static_cast<int32_t>(info.Height);
+        return;
+    }
+    // JPEG path. A file that could not be opened (the reader has shown its message) or a
+    // picture the reader refused leaves textureName 0 and the binding unchanged.
+    std::unique_ptr<Image> image = loadJpeg(path);
+    if (!image || !image->pixels) return;
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    textureName = name;
+    glBindTexture(GL_TEXTURE_2D, textureName);
+    // Image rows are packed without gaps, which GL's default alignment of 4 would misread
+    // whenever width × 3 is not a multiple of 4.
+    GLint alignment = 4;
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    gluBuild2DMipmaps(GL_TEXTURE_2D, 3, image->width, image->height, GL_RGB, GL_UNSIGNED_BYTE, image->pixels);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    width = image->width;
+    height = image->height;
+}
+
+// The texture object goes away with the GL context, which outlives every Texture.
+Texture::~Texture() = default;
+
+void Texture::setClamp() {
+    glBindTexture(GL_TEXTURE_2D, textureName);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
+}
+
+void Texture::setRepeat() {
+    glBindTexture(GL_TEXTURE_2D, textureName);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+}
+
+void Texture::bind() {
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, textureName);
+}
+
 void Texture::unbind() { glDisable(GL_TEXTURE_2D); }
-void enableSphereMap() {}
-void disableSphereMap() {}
+
+void enableSphereMap() {
+    glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
+    glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
+    glEnable(GL_TEXTURE_GEN_S);
+    glEnable(GL_TEXTURE_GEN_T);
+}
+
+void disableSphereMap() {
+    glDisable(GL_TEXTURE_GEN_S);
+    glDisable(GL_TEXTURE_GEN_T);
+}

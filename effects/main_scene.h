@@ -7,12 +7,21 @@
 // What the main scene keeps from frame to frame; the default values are the initial ones,
 // apart from beatTime, which the driver sets once the timeline is fixed.
 struct MainSceneState {
-    float beatTime = 0.0f;
-    int phase = 0;
-    int panelCount = 1;
-    int countStep = 1;
+    float beatTime = 0.0f;  // time of the current beat
+    int phase = 0;          // 0 waiting for the beat, 1 pulse running, 2 stepped, to re-arm
+    int panelCount = 1;     // panels in the pulse ring, -1 … 7; none drawn when <= 0
+    int countStep = 1;      // +1 or -1, added to panelCount once per beat
     float pulseScale = 1.0f;
 };
 
 // Draws one complete main-scene frame for scene time t, updating the state's pulse machine.
+// Leaves the GL state as it found it: colour white, 2D texturing, texture-coordinate
+// generation and blending off, modelview matrix mode.
 void renderMain(float t, DemoAssets& assets, MainSceneState& state);
+
+// The pulse machine, one look at t. It acts only while beatTime < t <= beatTime + 1.05:
+// the first half second after the beat starts the pulse, a frame inside
+// (beatTime + 0.55, beatTime + 1) steps panelCount once, and a frame inside
+// [beatTime + 1, beatTime + 1.05] re-arms it for a beat 3 s later. A window that no frame
+// falls into stops the machine for good; it never catches up.
+void stepPulseMachine(float t, MainSceneState& state);

@@ -1,0 +1,209 @@
+// pngBind and decodePng on libpng: every PNG expanded to 8-bit RGB(A), scaled to power-of-two
+// sides with GLU and uploaded as one texture.
+#include "png_bind.h"
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+#include <png.h>
+
+#include <cmath>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+PngImage::~PngImage() { std::free(pixels); }
+
+namespace {
+
+constexpr uint64_t maxDecodedBytes = uint64_t(1) << 28;
+
+// Everything a decode holds, in one plain record: libpng may longjmp out of any of its calls,
+// so the decode keeps no C++ object with a destructor and cleans up from this record.
+// Its address is libpng's io pointer, so every store to it is in memory before libpng runs.
+struct Decode {
+    png_structp png;
+    png_infop info;
+    const uint8_t* data;
+    size_t size;
+    size_t at;
+    bool keepAlpha;
+    uint8_t* pixels;
+    png_bytep* rows;
+    png_uint_32 width, height;
+    int channels, fileDepth;
+};
+
+void readBytes(png_structp png, png_bytep out, png_size_t count) {
+    Decode* d = static_cast<Decode*>(png_get_io_ptr(png));
+    if (count > d->size - d->at) png_error(png, "Read Error: file ends early");
+    std::memcpy(out, d->data + d->at, count);
+    d->at += count;
+}
+
+// The display gamma from VIEWING_GAMMA, or 0 when it is unset or not a positive number.
+double viewingGamma() {
+    const char* text = std::getenv("VIEWING_GAMMA");
+    if (!text) return 0.0;
+    char* end = nullptr;
+    double g = std::strtod(text, &end);
+    if (end == text || !std::isfinite(g) || g <= 0.0 || g > 100.0) return 0.0;
+    return g;
+}
+
+// The decode proper; any libpng error longjmps back to runDecode.
+void decodeBody(Decode* d) {
+    png_structp png = d->png;
+    png_infop info = d->info;
+    png_set_read_fn(png, d, readBytes);
+    png_read_info(png, info);
+
+    png_uint_32 width = 0, height = 0;
+    int depth = 0, colorType = 0;
+    png_get_IHDR(png, info, &width, &height, &depth, &colorType, nullptr, nullptr, nullptr);
+    d->fileDepth = depth;
+
+    if (colorType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
+    if (colorType == PNG_COLOR_TYPE_GRAY && depth < 8) png_set_expand_gray_1_2_4_to_8(png);
+    if (png_get_valid(png, info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(png);
+    if (depth == 16) png_set_strip_16(png);
+    if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
+    if (!d->keepAlpha) png_set_strip_alpha(png);
+
+    // Gamma correction only when both sides are known: the display's from VIEWING_GAMMA and
+    // the file's from its gAMA chunk.
+    double fileGamma = 0.0;
+    double screen = viewingGamma();
+    if (screen > 0.0 && png_get_gAMA(png, info, &fileGamma) && fileGamma > 0.0)
+        png_set_gamma(png, screen, fileGamma);
+
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+
+    int channels = png_get_channels(png, info);
+    size_t rowBytes = png_get_rowbytes(png, info);
+    if ((channels != 3 && channels != 4) || png_get_bit_depth(png, info) != 8 ||
+        rowBytes != static_cast<size_t>(width) * channels)
+        png_error(png, "unexpected layout after expansion");
+    if (static_cast<uint64_t>(rowBytes) * height > maxDecodedBytes) png_error(png, "image too large");
+
+    d->pixels = static_cast<uint8_t*>(std::malloc(rowBytes * height));
+    d->rows = static_cast<png_bytep*>(std::malloc(sizeof(png_bytep) * height));
+    if (!d->pixels || !d->rows) png_error(png, "out of memory");
+    for (png_uint_32 r = 0; r < height; ++r) d->rows[r] = d->pixels + r * rowBytes;
+    png_read_image(png, d->rows);
+    png_read_end(png, nullptr);
+
+    d->width = width;
+    d->height = height;
+    d->channels = channels;
+}
+
+bool runDecode(Decode* d) {
+    if (setjmp(png_jmpbuf(d->png))) return false;
+    decodeBody(d);
+    return true;
+}
+
+int nextPowerOfTwo(uint32_t n, int limit) {
+    int p = 1;
+    while (p < static_cast<int>(n) && p < limit) p *= 2;
+    return p > limit ? limit : p;
+}
+
+}  // namespace
+
+bool decodePng(const uint8_t* data, size_t size, bool keepAlpha, PngImage* image) {
+    Decode d{};
+    d.data = data;
+    d.size = size;
+    d.keepAlpha = keepAlpha;
+    d.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (!d.png) return false;
+    d.info = png_create_info_struct(d.png);
+    bool ok = d.info && runDecode(&d);
+    png_destroy_read_struct(&d.png, d.info ? &d.info : nullptr, nullptr);
+    std::free(d.rows);
+    if (!ok) {
+        std::free(d.pixels);
+        return false;
+    }
+    std::free(image->pixels);
+    image->pixels = d.pixels;
+    image->width = d.width;
+    image->height = d.height;
+    image->channels = d.channels;
+    image->fileDepth = d.fileDepth;
+    return true;
+}
+
+unsigned int pngBind(const char* file, int mipmap, int trans, pngInfo* info, int wrapst, int minfilter,
+                     int magfilter) {
+    FILE* f = std::fopen(file, "rb");
+    if (!f) return 0;
+    std::vector<uint8_t> bytes;
+    size_t got = 0;
+    for (;;) {
+        bytes.resize(got + (1 << 16));
+        size_t n = std::fread(bytes.data() + got, 1, bytes.size() - got, f);
+        got += n;
+        if (n == 0) break;
+    }
+    std::fclose(f);
+
+    PngImage image;
+    if (!decodePng(bytes.data(), got, trans == PNG_ALPHA, &image)) return 0;
+    bytes = std::vector<uint8_t>();
+
+    GLint maxSize = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+    if (maxSize < 1) maxSize = 64;  // every GL offers at least 64
+    const GLenum format = image.channels == 4 ? GL_RGBA : GL_RGB;
+
+    // Rows are packed without gaps: read and write them with byte alignment.
+    GLint unpackAlignment = 4, packAlignment = 4;
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &unpackAlignment);
+    glGetIntegerv(GL_PACK_ALIGNMENT, &packAlignment);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+
+    int width = nextPowerOfTwo(image.width, maxSize);
+    int height = nextPowerOfTwo(image.height, maxSize);
+    const uint8_t* upload = image.pixels;
+    std::vector<uint8_t> scaled;
+    if (width != static_cast<int>(image.width) || height != static_cast<int>(image.height)) {
+        scaled.resize(static_cast<size_t>(width) * height * image.channels);
+        if (gluScaleImage(format, static_cast<GLint>(image.width), static_cast<GLint>(image.height),
+                          GL_UNSIGNED_BYTE, image.pixels, width, height, GL_UNSIGNED_BYTE, scaled.data()) != 0) {
+            std::fprintf(stderr, "%s: cannot scale %ux%u picture to %dx%d\n", file, image.width, image.height,
+                         width, height);
+            glPixelStorei(GL_UNPACK_ALIGNMENT, unpackAlignment);
+            glPixelStorei(GL_PACK_ALIGNMENT, packAlignment);
+            return 0;
+        }
+        upload = scaled.data();
+    }
+
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    glBindTexture(GL_TEXTURE_2D, name);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrapst);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrapst);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minfilter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, magfilter);
+    if (mipmap == PNG_NOMIPMAPS)
+        glTexImage2D(GL_TEXTURE_2D, 0, image.channels, width, height, 0, format, GL_UNSIGNED_BYTE, upload);
+    else
+        gluBuild2DMipmaps(GL_TEXTURE_2D, image.channels, width, height, format, GL_UNSIGNED_BYTE, upload);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, unpackAlignment);
+    glPixelStorei(GL_PACK_ALIGNMENT, packAlignment);
+
+    if (info) {
+        info->Width = image.width;
+        info->Height = image.height;
+        info->Depth = static_cast<unsigned>(image.fileDepth);
+        info->Alpha = image.channels == 4 ? 8 : 0;
+    }
+    return name;
+}

@@ -1,0 +1,53 @@
+// PNG files straight into GL texture objects: pngBind decodes a file with libpng and uploads
+// it as one texture, in the manner of the glpng library; decodePng is its GL-free decoder.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Mipmap modes.
+constexpr int PNG_NOMIPMAPS = 0;     // level 0 only
+constexpr int PNG_BUILDMIPMAPS = -1;  // a full chain through gluBuild2DMipmaps
+// Transparency modes.
+constexpr int PNG_ALPHA = -2;  // keep the file's alpha (an alpha channel or a tRNS chunk)
+constexpr int PNG_SOLID = -1;  // drop any alpha: always RGB
+
+// What pngBind tells about the file.
+struct pngInfo {
+    unsigned int Width = 0;   // the picture's size in the file, before any rescaling
+    unsigned int Height = 0;
+    unsigned int Depth = 0;   // the file's bit depth
+    unsigned int Alpha = 0;   // 8 when the upload has an alpha channel, else 0
+};
+
+// A decoded picture: 8-bit RGB or RGBA, rows packed without gaps, top row first.
+struct PngImage {
+    PngImage() = default;
+    ~PngImage();
+    PngImage(const PngImage&) = delete;
+    PngImage& operator=(const PngImage&) = delete;
+
+    uint32_t width = 0;
+    uint32_t height = 0;
+    int channels = 0;  // 3 or 4
+    int fileDepth = 0;
+    uint8_t* pixels = nullptr;  // width × channels × height bytes
+};
+
+// Decodes a PNG file held in memory. Every colour type and bit depth (palette, grey,
+// grey+alpha, 16-bit, interlaced) is expanded to 8 bits per sample; a tRNS chunk becomes an
+// alpha channel. With keepAlpha false any alpha is dropped. When the environment variable
+// VIEWING_GAMMA holds a positive number and the file has a gAMA chunk, samples are
+// gamma-corrected for that display gamma; otherwise they are passed on unchanged.
+// Pictures of more than 2^28 decoded bytes are refused. A damaged file returns false after
+// libpng's "libpng error: ..." line on stderr, and leaves image empty; nothing leaks.
+bool decodePng(const uint8_t* data, size_t size, bool keepAlpha, PngImage* image);
+
+// Creates a texture name, binds it to GL_TEXTURE_2D, sets both wrap modes to wrapst and the
+// filters as given, and uploads the file as RGBA (PNG_ALPHA and the file has alpha) or RGB,
+// top row first. Sides that are not powers of two are scaled up to the next power of two,
+// never above GL_MAX_TEXTURE_SIZE. Fills info (when not null) and returns the texture name,
+// or 0 when the file cannot be read or decoded; then no texture name is left behind and the
+// binding is unchanged. Needs a current GL context.
+unsigned int pngBind(const char* file, int mipmap, int trans, pngInfo* info, int wrapst, int minfilter,
+                     int magfilter);

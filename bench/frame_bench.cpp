@@ -1,0 +1,100 @@
+// Frame times of the intro and the main scene with the real assets at 800 × 600 on a private
+// Xvfb, each frame drawn and presented (flush and buffer swap) as the demo's loop does.
+// Prints per scene the median and 99th-percentile frame time and the frames a second.
+//
+//   frame_bench [DATA_DIR] [FRAMES]   (defaults: the build's data folder, 300 frames a scene)
+#include "demo_assets.h"
+#include "frame_replay.h"
+#include "gl_window.h"
+#include "intro_scene.h"
+#include "main_scene.h"
+#include "starfield.h"
+#include "timeline.h"
+#include "xvfb_server.h"
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <functional>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// CPU time of the whole process, the GL driver's threads included: a figure that other work
+// on the machine disturbs far less than the wall-clock frame times.
+double cpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + ts.tv_nsec * 1e-9;
+}
+
+// Draws and presents `frames` frames (after a few unmeasured ones) at scene times 60 frames a
+// second apart from `start`; prints the figures.
+void measure(const char* scene, int frames, float start, GLWindow& window,
+             const std::function<void(float)>& draw) {
+    constexpr int warmUp = 10;
+    std::vector<double> ms;
+    ms.reserve(frames);
+    const Clock::time_point begin = Clock::now();
+    Clock::time_point measured = begin;
+    double cpuAtStart = 0.0;
+    for (int k = 0; k < warmUp + frames; ++k) {
+        if (k == warmUp) {
+            measured = Clock::now();
+            cpuAtStart = cpuSeconds();
+        }
+        const Clock::time_point t0 = Clock::now();
+        draw(start + static_cast<float>(k) / replayFramesPerSecond);
+        window.present();
+        if (k >= warmUp)
+            ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+    }
+    const double total = std::chrono::duration<double>(Clock::now() - measured).count();
+    const double cpu = cpuSeconds() - cpuAtStart;
+    std::sort(ms.begin(), ms.end());
+    const double median = ms[ms.size() / 2];
+    const double p99 = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
+    std::printf("%-6s %4d frames  median %6.2f ms  p99 %6.2f ms  max %6.2f ms  %6.1f frames/s"
+                "  cpu %5.2f ms/frame\n",
+                scene, frames, median, p99, ms.back(), frames / total, cpu * 1000.0 / frames);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const char* dataDir = argc > 1 ? argv[1] : DEMO_DATA_DIR;
+    const int frames = argc > 2 ? std::max(1, std::atoi(argv[2])) : 300;
+    if (chdir(dataDir) != 0) {
+        std::fprintf(stderr, "frame_bench: no data folder %s\n", dataDir);
+        return 1;
+    }
+    setenv("DEMO_MSGBOX", "stderr", 0);
+    if (!XvfbServer::shared().ok()) std::fprintf(stderr, "frame_bench: no private Xvfb\n");
+    GLWindow window(screenWidth, screenHeight, 32, true, "frame_bench");
+    if (!window.hrc) {
+        std::fprintf(stderr, "frame_bench: no GL context\n");
+        return 1;
+    }
+    DemoAssets assets;
+    // Other work on the machine shows in the figures; the load says how much there was.
+    if (FILE* load = std::fopen("/proc/loadavg", "r")) {
+        char line[128] = "";
+        if (std::fgets(line, sizeof line, load)) std::printf("load average at start: %s", line);
+        std::fclose(load);
+    }
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+
+    initStarfield();
+    measure("intro", frames, 0.0f, window, [&](float t) { renderIntro(t, assets); });
+    MainSceneState state = initialMainSceneState(replayIntroEnd);
+    measure("main", frames, replayIntroEnd, window,
+            [&](float t) { renderMain(t, assets, state); });
+    return 0;
+}

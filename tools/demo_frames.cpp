@@ -1,0 +1,131 @@
+// demo-frames: draws chosen scene times of the demo offscreen with the real assets, as a run
+// at 60 frames a second shows them, and writes each as a PNG, optionally tiled into a
+// labelled contact sheet.
+//
+//   demo-frames [--out DIR] [--sheet FILE.png] T...
+//
+// Run it from the data folder (the demo's working directory). It draws at 800 × 600 in the
+// demo's own window class on a private Xvfb that it starts and stops itself, so it needs no
+// display and leaves a user's desktop alone (where Xvfb cannot start, it falls back to a plain
+// window on DISPLAY). Each frame goes to DIR/frame_<T>.png with T as given. Message boxes (a
+// missing asset) go to stderr. Exit status 0 when every file was written, 1 on bad usage, 2
+// when the GL context or a file failed.
+#include "demo_assets.h"
+#include "demo_frames_sheet.h"
+#include "frame_replay.h"
+#include "gl_window.h"
+#include "timeline.h"
+#include "xvfb_server.h"
+
+#include <GL/gl.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace {
+
+void usage() {
+    std::fprintf(stderr,
+                 "usage: demo-frames [--out DIR] [--sheet FILE.png] T...\n"
+                 "  T: scene time in seconds, 0 <= T < 90 (intro before 30, main scene after)\n");
+}
+
+// The back buffer as drawn, turned top row first.
+FramePicture readFrame(int width, int height) {
+    FramePicture picture(width, height);
+    std::vector<uint8_t> rows(picture.rgb.size());
+    glFinish();
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, rows.data());
+    const size_t stride = static_cast<size_t>(width) * 3;
+    for (int y = 0; y < height; ++y)
+        std::memcpy(picture.at(0, y), &rows[static_cast<size_t>(height - 1 - y) * stride], stride);
+    return picture;
+}
+
+bool parseTime(const char* text, float& t) {
+    char* end = nullptr;
+    errno = 0;
+    const double value = std::strtod(text, &end);
+    if (end == text || *end != '\0' || errno != 0 || !std::isfinite(value)) return false;
+    if (value < 0.0 || value >= 90.0) return false;
+    t = static_cast<float>(value);
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string outDir = ".";
+    std::string sheetPath;
+    std::vector<float> times;
+    std::vector<std::string> names;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if ((arg == "--out" || arg == "--sheet") && i + 1 < argc) {
+            (arg == "--out" ? outDir : sheetPath) = argv[++i];
+        } else if (arg == "--help" || arg == "-h") {
+            usage();
+            return 0;
+        } else {
+            float t = 0.0f;
+            if (!parseTime(argv[i], t)) {
+                std::fprintf(stderr, "demo-frames: not a scene time: %s\n", argv[i]);
+                usage();
+                return 1;
+            }
+            times.push_back(t);
+            names.push_back(arg);
+        }
+    }
+    if (times.empty()) {
+        usage();
+        return 1;
+    }
+    if (mkdir(outDir.c_str(), 0777) != 0 && errno != EEXIST) {
+        std::fprintf(stderr, "demo-frames: cannot create %s: %s\n", outDir.c_str(),
+                     std::strerror(errno));
+        return 2;
+    }
+
+    // A tool must never wait on a message box nobody can see.
+    setenv("DEMO_MSGBOX", "stderr", 0);
+    // The shared server outlives the window system's own exit-time cleanup. Without it the
+    // frames are drawn in a plain window on DISPLAY, never switching a real screen's mode.
+    const bool privateServer = XvfbServer::shared().ok();
+    if (!privateServer) std::fprintf(stderr, "demo-frames: no private Xvfb; using DISPLAY as set\n");
+    GLWindow window(screenWidth, screenHeight, 32, privateServer, "demo-frames");
+    if (!window.hrc) {
+        std::fprintf(stderr, "demo-frames: no GL context\n");
+        return 2;
+    }
+    DemoAssets assets;
+
+    bool ok = true;
+    std::vector<FramePicture> frames;
+    std::vector<std::string> labels;
+    for (size_t i = 0; i < times.size(); ++i) {
+        renderReplayedFrame(times[i], assets);
+        FramePicture frame = readFrame(screenWidth, screenHeight);
+        const std::string path = outDir + "/frame_" + names[i] + ".png";
+        ok = writePng(path.c_str(), frame) && ok;
+        if (!sheetPath.empty()) {
+            char label[32];
+            std::snprintf(label, sizeof label, "%g s", static_cast<double>(times[i]));
+            labels.push_back(label);
+            frames.push_back(std::move(frame));
+        }
+    }
+    if (!sheetPath.empty()) {
+        const FramePicture sheet = contactSheet(frames, labels, 200, 150, 4);
+        ok = writePng(sheetPath.c_str(), sheet) && ok;
+    }
+    return ok ? 0 : 2;
+}
