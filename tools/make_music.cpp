@@ -12,7 +12,7 @@ int main(int argc, char** argv) {
     }
     std::vector<int16_t> pcm = synth::renderSong();
     size_t frames = pcm.size() / 2;
-    if (!encodeOggVorbis(argv[1], pcm.data(), frames, 2, synth::sampleRate, 0.5f)) return 1;
+    if (!encodeOggVorbis(argv[1], pcm.data(), frames, 2, synth::sampleRate, synth::songOggQuality)) return 1;
     std::printf("%s: %.1f s of music\n", argv[1], static_cast<double>(frames) / synth::sampleRate);
     return 0;
 }

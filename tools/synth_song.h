@@ -13,6 +13,7 @@ constexpr double songSeconds = 93.0;    // a little silence after the end of the
 constexpr double songMainStart = 30.0;  // drums, bass and lead from here on
 constexpr double songAccentPeriod = 4.0;  // crash and full kick at songMainStart + k · 4 s
 constexpr double songEnd = 90.0;        // silent from here on
+constexpr float songOggQuality = 0.5f;  // Vorbis quality of the demo's file
 
 // Every track of the song, notes in seconds.
 std::vector<Track> songTracks();

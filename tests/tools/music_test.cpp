@@ -1,0 +1,223 @@
+// The synthesized soundtrack, measured before encoding (length, level, cleanliness, shape,
+// accents) and after: the long.ogg of the build decodes to what the demo expects.
+#include "ogg_encoder.h"
+#include "synth_song.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr double rate = synth::sampleRate;
+
+struct Stereo {
+    std::vector<double> left, right, mono;
+};
+
+Stereo split(const std::vector<int16_t>& pcm) {
+    Stereo s;
+    for (size_t i = 0; i + 1 < pcm.size(); i += 2) {
+        s.left.push_back(pcm[i] / 32768.0);
+        s.right.push_back(pcm[i + 1] / 32768.0);
+        s.mono.push_back(0.5 * (s.left.back() + s.right.back()));
+    }
+    return s;
+}
+
+size_t at(double seconds) { return static_cast<size_t>(seconds * rate); }
+
+double rms(const std::vector<double>& x, double from, double to) {
+    double e = 0.0;
+    size_t a = at(from), b = std::min(at(to), x.size());
+    for (size_t i = a; i < b; ++i) e += x[i] * x[i];
+    return b > a ? std::sqrt(e / (b - a)) : 0.0;
+}
+
+// A click is a step: one sample-to-sample jump far larger than the jumps around it. The result
+// is the largest jump divided by the RMS of the jumps within 1024 samples either side (plus a
+// floor of about 3 LSB, so that quantisation in near silence does not count). A sine gives
+// about 1.4, noise bursts with a 1 ms attack stay under 8, a note cut off in mid-swing gives tens.
+double worstJumpRatio(const std::vector<double>& x) {
+    const size_t half = 1024;
+    size_t n = x.size();
+    std::vector<double> sum(n + 1, 0.0);
+    for (size_t i = 1; i < n; ++i) sum[i + 1] = sum[i] + (x[i] - x[i - 1]) * (x[i] - x[i - 1]);
+    double worst = 0.0;
+    for (size_t i = 1; i < n; ++i) {
+        size_t a = i > half ? i - half : 1, b = std::min(n, i + half);
+        double local = std::sqrt((sum[b] - sum[a]) / (b - a));
+        worst = std::max(worst, std::fabs(x[i] - x[i - 1]) / (local + 1e-4));
+    }
+    return worst;
+}
+
+// Onset strength at time t: energy in the 40 ms after t minus energy in the 40 ms before,
+// floored at 0; sampled every 256 samples.
+class Onsets {
+public:
+    explicit Onsets(const std::vector<double>& x) {
+        std::vector<double> sum(x.size() + 1, 0.0);
+        for (size_t i = 0; i < x.size(); ++i) sum[i + 1] = sum[i] + x[i] * x[i];
+        for (size_t t = window; t + window <= x.size(); t += hop)
+            strength.push_back({t / rate, std::max(0.0, (sum[t + window] - sum[t]) - (sum[t] - sum[t - window]))});
+    }
+    // The strongest onset with from ≤ time < to, and its time.
+    std::pair<double, double> strongest(double from, double to) const {
+        std::pair<double, double> best{0.0, from};
+        for (const auto& s : strength)
+            if (s.first >= from && s.first < to && s.second > best.first) best = {s.second, s.first};
+        return best;
+    }
+
+private:
+    static constexpr size_t window = 1764, hop = 256;
+    std::vector<std::pair<double, double>> strength;  // (time, strength)
+};
+
+// Rendered once per test program, on first use.
+const std::vector<int16_t>& songPcm() {
+    static const std::vector<int16_t> pcm = synth::renderSong();
+    return pcm;
+}
+
+const Stereo& songSound() {
+    static const Stereo sound = split(songPcm());
+    return sound;
+}
+
+TEST(Song, OutlastsTheTimelineInStereoWithHeadroomAndNoDc) {
+    const std::vector<int16_t>& pcm = songPcm();
+    const Stereo& sound = songSound();
+    ASSERT_EQ(pcm.size() % 2, 0u);
+    EXPECT_GE(sound.left.size(), at(92.0));
+
+    int peak = 0;
+    for (int16_t s : pcm) peak = std::max(peak, std::abs(static_cast<int>(s)));
+    EXPECT_LE(20.0 * std::log10(peak / 32768.0), -1.0) << "peak " << peak;
+
+    // Mean over the whole song and over each 10-second stretch.
+    for (const std::vector<double>* ch : {&sound.left, &sound.right}) {
+        for (double from = 0.0; from < 90.0; from += 10.0) {
+            double sum = 0.0;
+            for (size_t i = at(from); i < at(from + 10.0); ++i) sum += (*ch)[i];
+            EXPECT_LT(std::fabs(sum / at(10.0)), 2e-3) << "from " << from << " s";
+        }
+        double sum = 0.0;
+        for (double s : *ch) sum += s;
+        EXPECT_LT(std::fabs(sum / ch->size()), 2e-4);
+    }
+}
+
+TEST(ClickMeasure, TellsACutOffNoteFromAReleasedOne) {
+    const double f = 220.0, stop = 0.5 + 0.25 / f;  // stop at the top of a swing
+    std::vector<double> cut(at(1.0), 0.0), released(at(1.0), 0.0);
+    for (size_t i = 0; i < cut.size(); ++i) {
+        double t = i / rate, s = 0.3 * std::sin(2.0 * M_PI * f * t);
+        double attack = std::min(t / 0.005, 1.0);
+        if (t < stop) cut[i] = s * attack;
+        released[i] = s * attack * std::clamp((stop + 0.005 - t) / 0.005, 0.0, 1.0);
+    }
+    EXPECT_GT(worstJumpRatio(cut), 30.0);
+    EXPECT_LT(worstJumpRatio(released), 4.0);
+}
+
+TEST(Song, HasNoClicks) {
+    const Stereo& sound = songSound();
+    EXPECT_LT(worstJumpRatio(sound.left), 12.0);
+    EXPECT_LT(worstJumpRatio(sound.right), 12.0);
+}
+
+TEST(Song, HasACalmIntroAndIsSilentFromSecond90) {
+    const std::vector<int16_t>& pcm = songPcm();
+    const Stereo& sound = songSound();
+    double intro = rms(sound.mono, 0.0, 30.0), main = rms(sound.mono, 30.0, 86.0);
+    EXPECT_LT(20.0 * std::log10(intro / main), -5.0) << "intro " << intro << ", main part " << main;
+
+    // No hard drums before the main part: its onsets stay well under the first accent's.
+    Onsets onsets(sound.mono);
+    double introHit = onsets.strongest(0.5, 29.9).first, firstAccent = onsets.strongest(29.97, 30.03).first;
+    EXPECT_LT(introHit, 0.5 * firstAccent);
+
+    int tail = 0;
+    for (size_t i = 2 * at(90.0); i < pcm.size(); ++i) tail = std::max(tail, std::abs(static_cast<int>((pcm)[i])));
+    EXPECT_LE(tail, 33) << "−60 dBFS is 33";
+}
+
+// The main scene pulses every 4 s from second 30: at each mark the onset must stand out
+// against every other onset of the 4 s around it.
+TEST(Song, StrongestOnsetsFallEveryFourSecondsFromSecond30) {
+    const Stereo& sound = songSound();
+    Onsets onsets(sound.mono);
+    for (double mark = synth::songMainStart; mark < synth::songEnd; mark += synth::songAccentPeriod) {
+        auto accent = onsets.strongest(mark - 0.03, mark + 0.03);
+        auto before = onsets.strongest(std::max(mark - 3.85, 26.0), mark - 0.15);
+        auto after = onsets.strongest(mark + 0.15, std::min(mark + 3.85, synth::songEnd));
+        auto rival = before.first > after.first ? before : after;
+        EXPECT_GT(accent.first, 1.3 * rival.first)
+            << "accent at " << mark << " s: " << accent.first << " against " << rival.first << " at "
+            << rival.second << " s";
+    }
+}
+
+TEST(Song, IsTheSameOnEveryRender) {
+    const std::vector<int16_t>& pcm = songPcm();
+    std::vector<int16_t> again = synth::renderSong();
+    EXPECT_TRUE(again == pcm);
+}
+
+std::string dataFile(const char* name) {
+    const char* build = std::getenv("DEMO_BUILD_DIR");
+    return std::string(build ? build : ".") + "/data/" + name;
+}
+
+std::vector<char> readAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+uint32_t le32(const std::vector<char>& b, size_t at) {
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<uint8_t>(b[at + i]);
+    return v;
+}
+
+TEST(LongOgg, DecodesTo44100HzStereoOfAtLeast92Seconds) {
+    std::string ogg = dataFile("long.ogg"), wav = "music_test_decoded.wav";
+    ASSERT_FALSE(readAll(ogg).empty()) << ogg << " is missing: build the music target";
+    std::string command = "oggdec -Q -o '" + wav + "' '" + ogg + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    std::vector<char> b = readAll(wav);
+    std::remove(wav.c_str());
+    // The canonical 44-byte header that oggdec writes: RIFF, fmt chunk, then data.
+    ASSERT_GE(b.size(), 44u);
+    ASSERT_EQ(std::string(b.data(), 4), "RIFF");
+    ASSERT_EQ(std::string(b.data() + 8, 8), "WAVEfmt ");
+    uint32_t channels = le32(b, 22) & 0xffff, sampleRate = le32(b, 24), bits = le32(b, 34) & 0xffff;
+    EXPECT_EQ(channels, 2u);
+    EXPECT_EQ(sampleRate, 44100u);
+    EXPECT_EQ(bits, 16u);
+    ASSERT_EQ(std::string(b.data() + 36, 4), "data");
+    EXPECT_GE(le32(b, 40) / 4.0 / 44100.0, 92.0);
+}
+
+// The build's file is exactly what the tool makes from the current song in a fresh process.
+TEST(Song, BuildFileIsByteIdenticalToAFreshEncoding) {
+    const std::vector<int16_t>& pcm = songPcm();
+    std::vector<char> built = readAll(dataFile("long.ogg"));
+    ASSERT_FALSE(built.empty());
+    const char* fresh = "music_test_fresh.ogg";
+    ASSERT_TRUE(encodeOggVorbis(fresh, pcm.data(), pcm.size() / 2, 2, synth::sampleRate, synth::songOggQuality));
+    std::vector<char> made = readAll(fresh);
+    std::remove(fresh);
+    EXPECT_TRUE(made == built) << "sizes " << made.size() << " and " << built.size();
+}
+
+}  // namespace
