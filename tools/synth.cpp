@@ -294,7 +294,7 @@ void hat(Voice& v, Noise& noise, float tau, float length) {
 
 // Decorrelated noise on the two channels, bright and long.
 void crash(Voice& v, Noise& noise) {
-    size_t total = percussive(v.env, 0.0015f, 0.75f, 3.5f, 0.6f);
+    size_t total = percussive(v.env, 0.0015f, 0.6f, 3.5f, 0.6f);
     v.resize(total);
     Svf hl, hr;
     hl.set(4200.0f, 0.7f);

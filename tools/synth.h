@@ -42,6 +42,8 @@ class Mixer {
 public:
     // seconds: the length of the piece; echoDelay: seconds between the echo's repeats.
     Mixer(double seconds, double echoDelay);
+    Mixer(const Mixer&) = delete;
+    Mixer& operator=(const Mixer&) = delete;
 
     void add(const Track& track);
 

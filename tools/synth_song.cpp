@@ -88,8 +88,10 @@ Track pads() {
         int e = b + 1;
         while (e <= endBar && chords[e] == chords[b]) ++e;
         double length = e > endBar ? 2.6 : (e - b) * bar;
-        float velocity = sectionOf(b) == Section::Intro ? 0.8f : 1.0f;
+        float velocity = sectionOf(b) == Section::Intro ? 0.75f : 1.0f;
         for (float key : chords[b]->pad) t.notes.push_back({at(b, 0), length, key, velocity});
+        // In the second half of the intro the pad reaches down to the root, before the bass comes.
+        if (b >= 8 && b < mainBar) t.notes.push_back({at(b, 0), length, chords[b]->bass + 12.0f, 0.7f});
         b = e;
     }
     return t;
@@ -121,8 +123,6 @@ Track bassLine() {
     const int offbeat[8] = {-1, 0, -1, 0, -1, 0, -1, 12};
     const int rolling[8] = {0, 0, 12, 0, 0, 12, 0, 7};
     const int driving[8] = {0, 12, 0, 12, 0, 12, 7, 12};
-    // A soft held root under the second half of the intro.
-    for (int b = 8; b < mainBar; b += 2) t.notes.push_back({at(b, 0), 2 * bar - 0.1, chords[b]->bass, 0.35f});
     for (int b = mainBar; b < endBar; ++b) {
         Section s = sectionOf(b);
         const int* pattern = s == Section::B ? rolling : s == Section::A2 ? driving : offbeat;

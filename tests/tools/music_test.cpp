@@ -131,8 +131,8 @@ TEST(ClickMeasure, TellsACutOffNoteFromAReleasedOne) {
 
 TEST(Song, HasNoClicks) {
     const Stereo& sound = songSound();
-    EXPECT_LT(worstJumpRatio(sound.left), 12.0);
-    EXPECT_LT(worstJumpRatio(sound.right), 12.0);
+    EXPECT_LT(worstJumpRatio(sound.left), 10.0);
+    EXPECT_LT(worstJumpRatio(sound.right), 10.0);
 }
 
 TEST(Song, HasACalmIntroAndIsSilentFromSecond90) {
