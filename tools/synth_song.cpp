@@ -148,8 +148,12 @@ Track leadLine() {
 // The accent, every second bar of the main part: full kick and crash on its first beat.
 Track kicks() {
     Track t{Instrument::Kick, 0.9f, 0.0f, 0.0f, 0.0f, {}};
-    for (int b = mainBar; b < endBar; ++b)
-        for (int i = 0; i < 4; ++i) t.notes.push_back({at(b, i), 0.5, 0, i == 0 && accentBar(b) ? 1.0f : 0.5f});
+    for (int b = mainBar; b < endBar; ++b) {
+        for (int i = 0; i < 4; ++i) {
+            float velocity = i == 0 && accentBar(b) ? 1.0f : 0.5f;
+            t.notes.push_back({at(b, i), 0.5, 0, velocity});
+        }
+    }
     t.notes.push_back({at(endBar, 0), 0.5, 0, 1.0f});
     return t;
 }
@@ -178,9 +182,10 @@ Track snares() {
 Track toms() {
     Track t{Instrument::Tom, 0.45f, 0.15f, 0.0f, 0.3f, {}};
     const float keys[4] = {50, 47, 43, 40};
-    for (int b = mainBar; b < endBar; ++b)
-        if (fillBar(b))
-            for (int i = 0; i < 4; ++i) t.notes.push_back({at(b, 3 + 0.25 * i), 0.5, keys[i], 0.6f + 0.05f * i});
+    for (int b = mainBar; b < endBar; ++b) {
+        if (!fillBar(b)) continue;
+        for (int i = 0; i < 4; ++i) t.notes.push_back({at(b, 3 + 0.25 * i), 0.5, keys[i], 0.6f + 0.05f * i});
+    }
     return t;
 }
 
@@ -224,7 +229,7 @@ std::vector<int16_t> renderSong() {
     Mixer mixer(songSeconds, echoDelay);
     for (const Track& t : songTracks()) mixer.add(t);
     mixer.setMasterCurve({{84.0, 1.0f}, {songEnd - 0.2, 0.0f}});
-    return mixer.master(-1.2f);
+    return mixer.master(-2.0f);
 }
 
 }  // namespace synth

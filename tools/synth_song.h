@@ -19,7 +19,8 @@ constexpr float songOggQuality = 0.5f;  // Vorbis quality of the demo's file
 std::vector<Track> songTracks();
 
 // The whole song mixed and mastered: interleaved stereo at sampleRate, 16 bits, peaking at
-// −1.2 dBFS. The same every time.
+// −2 dBFS, so that the encoded file, whose peaks move a little, stays under −1 dBFS.
+// The same every time.
 std::vector<int16_t> renderSong();
 
 }  // namespace synth

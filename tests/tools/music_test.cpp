@@ -67,7 +67,8 @@ public:
         std::vector<double> sum(x.size() + 1, 0.0);
         for (size_t i = 0; i < x.size(); ++i) sum[i + 1] = sum[i] + x[i] * x[i];
         for (size_t t = window; t + window <= x.size(); t += hop)
-            strength.push_back({t / rate, std::max(0.0, (sum[t + window] - sum[t]) - (sum[t] - sum[t - window]))});
+            strength.push_back(
+                {t / rate, std::max(0.0, (sum[t + window] - sum[t]) - (sum[t] - sum[t - window]))});
     }
     // The strongest onset with from ≤ time < to, and its time.
     std::pair<double, double> strongest(double from, double to) const {
@@ -147,7 +148,7 @@ TEST(Song, HasACalmIntroAndIsSilentFromSecond90) {
     EXPECT_LT(introHit, 0.5 * firstAccent);
 
     int tail = 0;
-    for (size_t i = 2 * at(90.0); i < pcm.size(); ++i) tail = std::max(tail, std::abs(static_cast<int>((pcm)[i])));
+    for (size_t i = 2 * at(90.0); i < pcm.size(); ++i) tail = std::max(tail, std::abs(int{pcm[i]}));
     EXPECT_LE(tail, 33) << "−60 dBFS is 33";
 }
 
@@ -205,7 +206,17 @@ TEST(LongOgg, DecodesTo44100HzStereoOfAtLeast92Seconds) {
     EXPECT_EQ(sampleRate, 44100u);
     EXPECT_EQ(bits, 16u);
     ASSERT_EQ(std::string(b.data() + 36, 4), "data");
-    EXPECT_GE(le32(b, 40) / 4.0 / 44100.0, 92.0);
+    size_t frames = std::min<size_t>(le32(b, 40), b.size() - 44) / 4;
+    EXPECT_GE(frames / 44100.0, 92.0);
+
+    // Lossy coding moves peaks a little: the decoded sound must keep its headroom too.
+    int peak = 0;
+    for (size_t i = 0; i < 2 * frames; ++i) {
+        int16_t s = static_cast<int16_t>(static_cast<uint8_t>(b[44 + 2 * i]) |
+                                         static_cast<uint8_t>(b[45 + 2 * i]) << 8);
+        peak = std::max(peak, std::abs(static_cast<int>(s)));
+    }
+    EXPECT_LE(20.0 * std::log10(peak / 32768.0), -1.0) << "peak " << peak;
 }
 
 // The build's file is exactly what the tool makes from the current song in a fresh process.
@@ -214,7 +225,8 @@ TEST(Song, BuildFileIsByteIdenticalToAFreshEncoding) {
     std::vector<char> built = readAll(dataFile("long.ogg"));
     ASSERT_FALSE(built.empty());
     const char* fresh = "music_test_fresh.ogg";
-    ASSERT_TRUE(encodeOggVorbis(fresh, pcm.data(), pcm.size() / 2, 2, synth::sampleRate, synth::songOggQuality));
+    ASSERT_TRUE(
+        encodeOggVorbis(fresh, pcm.data(), pcm.size() / 2, 2, synth::sampleRate, synth::songOggQuality));
     std::vector<char> made = readAll(fresh);
     std::remove(fresh);
     EXPECT_TRUE(made == built) << "sizes " << made.size() << " and " << built.size();
