@@ -3,6 +3,7 @@
 // (30 s) opens the main part, and every second bar from there carries the accent.
 #include "synth_song.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace synth {
@@ -23,7 +24,7 @@ struct Chord {
 };
 
 const Chord Am = {33, {57, 60, 64, 69}};
-const Chord F = {29, {57, 60, 65, 69}};
+const Chord F = {41, {57, 60, 65, 69}};
 const Chord C = {36, {55, 60, 64, 67}};
 const Chord G = {31, {55, 59, 62, 67}};
 const Chord Dm = {38, {57, 62, 65, 69}};
@@ -88,7 +89,7 @@ Track pads() {
         int e = b + 1;
         while (e <= endBar && chords[e] == chords[b]) ++e;
         double length = e > endBar ? 2.6 : (e - b) * bar;
-        float velocity = sectionOf(b) == Section::Intro ? 0.75f : 1.0f;
+        float velocity = sectionOf(b) == Section::Intro ? 0.75f : 0.6f;
         for (float key : chords[b]->pad) t.notes.push_back({at(b, 0), length, key, velocity});
         // In the second half of the intro the pad reaches down to the root, before the bass comes.
         if (b >= 8 && b < mainBar) t.notes.push_back({at(b, 0), length, chords[b]->bass + 12.0f, 0.7f});
@@ -127,9 +128,10 @@ Track bassLine() {
         Section s = sectionOf(b);
         const int* pattern = s == Section::B ? rolling : s == Section::A2 ? driving : offbeat;
         for (int i = 0; i < 8; ++i) {
-            if (pattern[i] < 0) continue;
+            // The accent's bar starts on the root, whatever the pattern.
+            if (pattern[i] < 0 && !(i == 0 && accentBar(b))) continue;
             float v = i == 0 && accentBar(b) ? 1.0f : 0.8f;
-            t.notes.push_back({at(b, i * 0.5), 0.2, chords[b]->bass + pattern[i], v});
+            t.notes.push_back({at(b, i * 0.5), 0.2, chords[b]->bass + std::max(pattern[i], 0), v});
         }
     }
     t.notes.push_back({at(endBar, 0), 2.5, chords[endBar]->bass, 1.0f});
@@ -137,7 +139,7 @@ Track bassLine() {
 }
 
 Track leadLine() {
-    Track t{Instrument::Lead, 0.26f, 0.05f, 0.35f, 0.3f, {}};
+    Track t{Instrument::Lead, 0.55f, 0.05f, 0.35f, 0.3f, {}};
     addPhrase(t, phraseA, 15, 0, 0.8f);
     addPhrase(t, phraseB, 23, 0, 0.85f);
     addPhrase(t, phraseA, 31, 12, 0.7f);
@@ -167,7 +169,7 @@ Track crashes() {
 bool fillBar(int b) { return b == 22 || b == 30 || b == 38; }
 
 Track snares() {
-    Track t{Instrument::Snare, 0.42f, -0.05f, 0.0f, 0.3f, {}};
+    Track t{Instrument::Snare, 0.8f, -0.05f, 0.0f, 0.3f, {}};
     for (int b = 17; b < endBar; ++b) {
         t.notes.push_back({at(b, 1), 0.4, 0, 0.8f});
         if (fillBar(b)) {
@@ -180,7 +182,7 @@ Track snares() {
 }
 
 Track toms() {
-    Track t{Instrument::Tom, 0.45f, 0.15f, 0.0f, 0.3f, {}};
+    Track t{Instrument::Tom, 0.8f, 0.15f, 0.0f, 0.3f, {}};
     const float keys[4] = {50, 47, 43, 40};
     for (int b = mainBar; b < endBar; ++b) {
         if (!fillBar(b)) continue;
@@ -190,7 +192,7 @@ Track toms() {
 }
 
 Track closedHats() {
-    Track t{Instrument::ClosedHat, 0.2f, 0.25f, 0.0f, 0.05f, {}};
+    Track t{Instrument::ClosedHat, 0.4f, 0.25f, 0.0f, 0.05f, {}};
     for (int b = mainBar; b < endBar; ++b) {
         Section s = sectionOf(b);
         if (s == Section::B) {
@@ -205,7 +207,7 @@ Track closedHats() {
 }
 
 Track openHats() {
-    Track t{Instrument::OpenHat, 0.16f, 0.3f, 0.0f, 0.1f, {}};
+    Track t{Instrument::OpenHat, 0.3f, 0.3f, 0.0f, 0.1f, {}};
     for (int b = 31; b < 39; ++b)
         for (int i = 0; i < 4; ++i) t.notes.push_back({at(b, i + 0.5), 0.4, 0, 0.8f});
     return t;
@@ -228,7 +230,7 @@ std::vector<Track> songTracks() {
 std::vector<int16_t> renderSong() {
     Mixer mixer(songSeconds, echoDelay);
     for (const Track& t : songTracks()) mixer.add(t);
-    mixer.setMasterCurve({{84.0, 1.0f}, {songEnd - 0.2, 0.0f}});
+    mixer.setMasterCurve({{85.5, 1.0f}, {songEnd - 0.2, 0.0f}});
     return mixer.master(-2.0f);
 }
 
