@@ -522,6 +522,15 @@ std::vector<int16_t> Mixer::master(float peakDb) {
     highPass(left, 25.0);
     highPass(right, 25.0);
 
+    // Whatever still sounds at the end of the piece, echoes and reverb included, fades out over
+    // its last 10 ms.
+    size_t fade = std::min(frameCount, static_cast<size_t>(0.01 * sampleRate));
+    for (size_t i = frameCount - fade; i < frameCount; ++i) {
+        float g = static_cast<float>(frameCount - 1 - i) / fade;
+        left[i] *= g;
+        right[i] *= g;
+    }
+
     if (!masterCurve.empty()) {
         size_t k = 0;
         for (size_t i = 0; i < frameCount; ++i) {

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -41,20 +42,29 @@ double rms(const std::vector<double>& x, double from, double to) {
     return b > a ? std::sqrt(e / (b - a)) : 0.0;
 }
 
-// A click is a step: one sample-to-sample jump far larger than the jumps around it. The result
-// is the largest jump divided by the RMS of the jumps within 1024 samples either side (plus a
-// floor of about 3 LSB, so that quantisation in near silence does not count). A sine gives
-// about 1.4, noise bursts with a 1 ms attack stay under 8, a note cut off in mid-swing gives tens.
+// A click is a jump larger than any the sound makes in the 23 ms around it, leaving out the
+// 2 ms next to it: a steady tone, noise or a sawtooth repeats its own largest jumps, a note cut
+// off in mid-swing does not. The result is the worst ratio of a jump to the largest jump nearby;
+// jumps under 1e-3 (33 LSB) do not count. Clean sound stays under 2, a cut-off note gives tens.
 double worstJumpRatio(const std::vector<double>& x) {
-    const size_t half = 1024;
+    const size_t reach = 1024, gap = 88, span = reach - gap;
     size_t n = x.size();
-    std::vector<double> sum(n + 1, 0.0);
-    for (size_t i = 1; i < n; ++i) sum[i + 1] = sum[i] + (x[i] - x[i - 1]) * (x[i] - x[i - 1]);
+    std::vector<double> jump(n + reach + 1, 0.0);
+    for (size_t i = 1; i < n; ++i) jump[i] = std::fabs(x[i] - x[i - 1]);
+    // around[j] = the largest jump in (j - span, j], by a monotonic queue.
+    std::vector<double> around(jump.size());
+    std::deque<size_t> q;
+    for (size_t j = 0; j < jump.size(); ++j) {
+        while (!q.empty() && jump[q.back()] <= jump[j]) q.pop_back();
+        q.push_back(j);
+        if (q.front() + span <= j) q.pop_front();
+        around[j] = jump[q.front()];
+    }
     double worst = 0.0;
     for (size_t i = 1; i < n; ++i) {
-        size_t a = i > half ? i - half : 1, b = std::min(n, i + half);
-        double local = std::sqrt((sum[b] - sum[a]) / (b - a));
-        worst = std::max(worst, std::fabs(x[i] - x[i - 1]) / (local + 1e-4));
+        if (jump[i] < 1e-3) continue;
+        double before = i > gap ? around[i - gap - 1] : 0.0, after = around[i + reach];
+        worst = std::max(worst, jump[i] / (std::max(before, after) + 1e-3));
     }
     return worst;
 }
@@ -82,6 +92,34 @@ private:
     static constexpr size_t window = 1764, hop = 256;
     std::vector<std::pair<double, double>> strength;  // (time, strength)
 };
+
+// Each instrument alone, so that no louder part can hide its clicks: three notes, the last one
+// running past the end of the mix, which must fade it out rather than stop it.
+TEST(Instruments, StartAndEndWithoutClicks) {
+    using synth::Instrument;
+    const Instrument all[] = {Instrument::Pad,   Instrument::Pluck,     Instrument::Bass,    Instrument::Lead,
+                              Instrument::Kick,  Instrument::Snare,     Instrument::ClosedHat,
+                              Instrument::OpenHat, Instrument::Crash,   Instrument::Tom,     Instrument::Riser};
+    for (Instrument instrument : all) {
+        synth::Track track{instrument, 1.0f, 0.3f, 0.3f, 0.3f, {{0.1, 0.3, 57, 1.0f}, {0.6, 0.5, 64, 0.7f}, {1.5, 1.0, 45, 1.0f}}};
+        synth::Mixer mixer(2.0, 0.25);
+        mixer.add(track);
+        Stereo sound = split(mixer.master(-1.0f));
+        SCOPED_TRACE("instrument " + std::to_string(static_cast<int>(instrument)));
+        ASSERT_EQ(sound.left.size(), at(2.0));
+        EXPECT_GT(rms(sound.mono, 0.0, 2.0), 0.01);
+        EXPECT_LT(worstJumpRatio(sound.left), 2.0);
+        EXPECT_LT(worstJumpRatio(sound.right), 2.0);
+        EXPECT_LT(std::fabs(sound.left.back()) + std::fabs(sound.right.back()), 1e-3);
+    }
+}
+
+TEST(Mixer, SilenceMastersToZeros) {
+    synth::Mixer mixer(0.5, 0.25);
+    mixer.add({synth::Instrument::Kick, 1.0f, 0.0f, 0.0f, 0.0f, {{-1.0, 0.5, 60, 1.0f}, {0.6, 0.5, 60, 1.0f}}});
+    std::vector<int16_t> pcm = mixer.master(-1.0f);
+    EXPECT_EQ(pcm, std::vector<int16_t>(2 * at(0.5), 0));
+}
 
 // Rendered once per test program, on first use.
 const std::vector<int16_t>& songPcm() {
@@ -126,14 +164,14 @@ TEST(ClickMeasure, TellsACutOffNoteFromAReleasedOne) {
         if (t < stop) cut[i] = s * attack;
         released[i] = s * attack * std::clamp((stop + 0.005 - t) / 0.005, 0.0, 1.0);
     }
-    EXPECT_GT(worstJumpRatio(cut), 30.0);
-    EXPECT_LT(worstJumpRatio(released), 4.0);
+    EXPECT_GT(worstJumpRatio(cut), 10.0);
+    EXPECT_LT(worstJumpRatio(released), 2.0);
 }
 
 TEST(Song, HasNoClicks) {
     const Stereo& sound = songSound();
-    EXPECT_LT(worstJumpRatio(sound.left), 10.0);
-    EXPECT_LT(worstJumpRatio(sound.right), 10.0);
+    EXPECT_LT(worstJumpRatio(sound.left), 2.0);
+    EXPECT_LT(worstJumpRatio(sound.right), 2.0);
 }
 
 TEST(Song, HasACalmIntroAndIsSilentFromSecond90) {
