@@ -41,7 +41,7 @@ public:
     }
     float operator()(double phase) const {
         double p = (phase - std::floor(phase)) * size;
-        int i = static_cast<int>(p);
+        int i = std::min(static_cast<int>(p), size - 1);  // a tiny negative phase rounds up to 1
         float f = static_cast<float>(p - i);
         return table[i] + (table[i + 1] - table[i]) * f;
     }
@@ -251,6 +251,7 @@ float sweptSine(float t, float f0, float f1, float tau) {
     return static_cast<float>(std::sin(2.0 * pi * phase));
 }
 
+// A sine swept from 170 Hz down to 46 Hz with a short noise click on top, softly clipped.
 void kick(Voice& v, Noise& noise) {
     size_t total = percussive(v.env, 0.0015f, 0.16f, 0.5f, 0.05f);
     v.resize(total);
@@ -265,6 +266,7 @@ void kick(Voice& v, Noise& noise) {
     }
 }
 
+// Band-passed noise over two short swept tones.
 void snare(Voice& v, Noise& noise) {
     size_t total = percussive(v.env, 0.001f, 0.12f, 0.45f, 0.05f);
     v.resize(total);
@@ -281,6 +283,7 @@ void snare(Voice& v, Noise& noise) {
     }
 }
 
+// High-passed noise; a short decay closes the hat, a longer one opens it.
 void hat(Voice& v, Noise& noise, float tau, float length) {
     size_t total = percussive(v.env, 0.001f, tau, length, 0.02f);
     v.resize(total);
@@ -307,6 +310,7 @@ void crash(Voice& v, Noise& noise) {
     }
 }
 
+// A sine that drops onto the key's pitch.
 void tom(Voice& v, const Note& n) {
     size_t total = percussive(v.env, 0.0015f, 0.16f, 0.6f, 0.05f);
     v.resize(total);
@@ -516,7 +520,7 @@ void Mixer::setMasterCurve(std::vector<std::pair<double, float>> points) {
 }
 
 std::vector<int16_t> Mixer::master(float peakDb) {
-    size_t delay = static_cast<size_t>(std::lround(echoDelay * sampleRate));
+    size_t delay = echoDelay > 0.0 ? static_cast<size_t>(std::lround(echoDelay * sampleRate)) : 0;
     if (delay > 0) echo(echoIn, delay, left, right, reverbIn);
     reverb(reverbIn, left, right);
     highPass(left, 25.0);

@@ -13,7 +13,9 @@ namespace synth {
 constexpr int sampleRate = 44100;
 
 // One note: start and length in seconds, key as a MIDI note number (69 is A4 at 440 Hz),
-// velocity 0 to 1. Drums ignore the key except the tom, which takes its pitch from it.
+// velocity 0 to 1. Drums sound for their own time whatever the length, and only the tom takes a
+// pitch from the key; the riser swells over the length and ignores the key. Pitched notes ring
+// on after their length for their instrument's release.
 struct Note {
     double start;
     double length;
@@ -37,7 +39,8 @@ struct Track {
 float keyToHz(float key);
 
 // The mix of a whole piece. Tracks add into it in any order; master() then runs the effects and
-// the master chain. Notes that reach past the end are cut off with a short fade, never abruptly.
+// the master chain. Whatever reaches past the end of the piece, notes, echoes or reverb, is
+// faded out over 10 ms rather than cut.
 class Mixer {
 public:
     // seconds: the length of the piece; echoDelay: seconds between the echo's repeats.
@@ -55,8 +58,6 @@ public:
     // peak limiter and a final scale to peakDb (dBFS). Returns interleaved stereo samples.
     // Call it once, after the last add(): it works on the mix in place.
     std::vector<int16_t> master(float peakDb);
-
-    size_t frames() const { return frameCount; }
 
 private:
     size_t frameCount;

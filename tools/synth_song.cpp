@@ -4,7 +4,6 @@
 #include "synth_song.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace synth {
 
@@ -12,8 +11,12 @@ namespace {
 
 constexpr double beat = 0.5;
 constexpr double bar = 4 * beat;
-constexpr int mainBar = 15;   // 30 s
-constexpr int endBar = 43;    // 86 s: the last accent, then the song rings out
+// Sections, by their first bar: intro, main part A, B, A again, outro, and the last chord.
+constexpr int mainBar = 15;    // 30 s
+constexpr int bBar = 23;       // 46 s
+constexpr int repriseBar = 31; // 62 s
+constexpr int outroBar = 39;   // 78 s
+constexpr int endBar = 43;     // 86 s: the last accent, then the song rings out
 constexpr double echoDelay = 0.75 * beat;  // dotted eighth
 
 double at(int barIndex, double beats) { return barIndex * bar + beats * beat; }
@@ -48,9 +51,9 @@ enum class Section { Intro, A, B, A2, Outro, End };
 
 Section sectionOf(int b) {
     if (b < mainBar) return Section::Intro;
-    if (b < 23) return Section::A;
-    if (b < 31) return Section::B;
-    if (b < 39) return Section::A2;
+    if (b < bBar) return Section::A;
+    if (b < repriseBar) return Section::B;
+    if (b < outroBar) return Section::A2;
     if (b < endBar) return Section::Outro;
     return Section::End;
 }
@@ -61,20 +64,27 @@ struct Phrase {
     float beats, length, key;
 };
 
-// Over Am Am F F C C G G.
+// Lead phrases, one bar a line: (beat in the phrase, length in beats, key).
 const Phrase phraseA[] = {
-    {0, 1, 69},  {1, 1, 72},   {2, 1.5f, 76},   {3.5f, 0.5f, 74}, {4, 2, 72},  {6, 1, 71},  {7, 1, 69},
-    {8, 0.5f, 69}, {8.5f, 0.5f, 72}, {9, 2, 77}, {11, 1, 76},      {12, 1, 74}, {13, 1, 72}, {14, 2, 69},
-    {16, 1, 67}, {17, 1, 72},  {18, 1, 76},     {19, 1, 79},      {20, 2, 76}, {22, 1, 74}, {23, 1, 72},
-    {24, 1.5f, 74}, {25.5f, 0.5f, 71}, {26, 1, 67}, {27, 1, 71},  {28, 3, 74},
+    {0, 1, 69}, {1, 1, 72}, {2, 1.5f, 76}, {3.5f, 0.5f, 74},        // Am
+    {4, 2, 72}, {6, 1, 71}, {7, 1, 69},                             // Am
+    {8, 0.5f, 69}, {8.5f, 0.5f, 72}, {9, 2, 77}, {11, 1, 76},       // F
+    {12, 1, 74}, {13, 1, 72}, {14, 2, 69},                          // F
+    {16, 1, 67}, {17, 1, 72}, {18, 1, 76}, {19, 1, 79},             // C
+    {20, 2, 76}, {22, 1, 74}, {23, 1, 72},                          // C
+    {24, 1.5f, 74}, {25.5f, 0.5f, 71}, {26, 1, 67}, {27, 1, 71},    // G
+    {28, 3, 74},                                                    // G
 };
 
-// Over Dm Dm Am Am F F E E.
 const Phrase phraseB[] = {
-    {0, 1, 77},  {1, 0.5f, 76}, {1.5f, 0.5f, 74}, {2, 2, 81},  {4, 1, 79},  {5, 1, 77},  {6, 1, 76},
-    {7, 1, 74},  {8, 1.5f, 76}, {9.5f, 0.5f, 72}, {10, 2, 69}, {12, 1, 72}, {13, 1, 76}, {14, 2, 81},
-    {16, 1, 81}, {17, 0.5f, 79}, {17.5f, 0.5f, 77}, {18, 2, 84}, {20, 1, 81}, {21, 1, 79}, {22, 1, 77},
-    {23, 1, 76}, {24, 2, 80},   {26, 1, 83},      {27, 1, 80},  {28, 3, 76},
+    {0, 1, 77}, {1, 0.5f, 76}, {1.5f, 0.5f, 74}, {2, 2, 81},        // Dm
+    {4, 1, 79}, {5, 1, 77}, {6, 1, 76}, {7, 1, 74},                 // Dm
+    {8, 1.5f, 76}, {9.5f, 0.5f, 72}, {10, 2, 69},                   // Am
+    {12, 1, 72}, {13, 1, 76}, {14, 2, 81},                          // Am
+    {16, 1, 81}, {17, 0.5f, 79}, {17.5f, 0.5f, 77}, {18, 2, 84},    // F
+    {20, 1, 81}, {21, 1, 79}, {22, 1, 77}, {23, 1, 76},             // F
+    {24, 2, 80}, {26, 1, 83}, {27, 1, 80},                          // E
+    {28, 3, 76},                                                    // E
 };
 
 template <size_t n>
@@ -140,10 +150,11 @@ Track bassLine() {
 
 Track leadLine() {
     Track t{Instrument::Lead, 0.55f, 0.05f, 0.35f, 0.3f, {}};
-    addPhrase(t, phraseA, 15, 0, 0.8f);
-    addPhrase(t, phraseB, 23, 0, 0.85f);
-    addPhrase(t, phraseA, 31, 12, 0.7f);
-    addPhrase(t, phraseA, 31, 0, 0.45f);
+    addPhrase(t, phraseA, mainBar, 0, 0.8f);
+    addPhrase(t, phraseB, bBar, 0, 0.85f);
+    // The reprise doubles the tune, the octave above leading.
+    addPhrase(t, phraseA, repriseBar, 12, 0.7f);
+    addPhrase(t, phraseA, repriseBar, 0, 0.45f);
     return t;
 }
 
@@ -166,11 +177,13 @@ Track crashes() {
     return t;
 }
 
-bool fillBar(int b) { return b == 22 || b == 30 || b == 38; }
+// The last bar before B, the reprise and the outro ends with a snare and tom fill.
+bool fillBar(int b) { return b == bBar - 1 || b == repriseBar - 1 || b == outroBar - 1; }
 
 Track snares() {
     Track t{Instrument::Snare, 0.8f, -0.05f, 0.0f, 0.3f, {}};
-    for (int b = 17; b < endBar; ++b) {
+    // From the main part's second accent on: beats two and four.
+    for (int b = mainBar + 2; b < endBar; ++b) {
         t.notes.push_back({at(b, 1), 0.4, 0, 0.8f});
         if (fillBar(b)) {
             for (int i = 0; i < 4; ++i) t.notes.push_back({at(b, 2 + 0.25 * i), 0.4, 0, 0.35f + 0.08f * i});
@@ -208,7 +221,7 @@ Track closedHats() {
 
 Track openHats() {
     Track t{Instrument::OpenHat, 0.3f, 0.3f, 0.0f, 0.1f, {}};
-    for (int b = 31; b < 39; ++b)
+    for (int b = repriseBar; b < outroBar; ++b)
         for (int i = 0; i < 4; ++i) t.notes.push_back({at(b, i + 0.5), 0.4, 0, 0.8f});
     return t;
 }
@@ -216,7 +229,7 @@ Track openHats() {
 // Four seconds of rising noise that lead the intro into the main part.
 Track riser() {
     Track t{Instrument::Riser, 0.25f, 0.0f, 0.0f, 0.4f, {}};
-    t.notes.push_back({at(13, 0), 2 * bar, 0, 1.0f});
+    t.notes.push_back({at(mainBar - 2, 0), 2 * bar, 0, 1.0f});
     return t;
 }
 
