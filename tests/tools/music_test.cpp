@@ -97,11 +97,13 @@ private:
 // running past the end of the mix, which must fade it out rather than stop it.
 TEST(Instruments, StartAndEndWithoutClicks) {
     using synth::Instrument;
-    const Instrument all[] = {Instrument::Pad,   Instrument::Pluck,     Instrument::Bass,    Instrument::Lead,
-                              Instrument::Kick,  Instrument::Snare,     Instrument::ClosedHat,
-                              Instrument::OpenHat, Instrument::Crash,   Instrument::Tom,     Instrument::Riser};
+    const Instrument all[] = {Instrument::Pad,   Instrument::Pluck,     Instrument::Bass,
+                              Instrument::Lead,  Instrument::Kick,      Instrument::Snare,
+                              Instrument::ClosedHat, Instrument::OpenHat, Instrument::Crash,
+                              Instrument::Tom,   Instrument::Riser};
     for (Instrument instrument : all) {
-        synth::Track track{instrument, 1.0f, 0.3f, 0.3f, 0.3f, {{0.1, 0.3, 57, 1.0f}, {0.6, 0.5, 64, 0.7f}, {1.5, 1.0, 45, 1.0f}}};
+        synth::Track track{instrument, 1.0f, 0.3f, 0.3f, 0.3f, {}};
+        track.notes = {{0.1, 0.3, 57, 1.0f}, {0.6, 0.5, 64, 0.7f}, {1.5, 1.0, 45, 1.0f}};
         synth::Mixer mixer(2.0, 0.25);
         mixer.add(track);
         Stereo sound = split(mixer.master(-1.0f));
@@ -114,9 +116,13 @@ TEST(Instruments, StartAndEndWithoutClicks) {
     }
 }
 
-TEST(Mixer, SilenceMastersToZeros) {
+// Notes before the start or after the end are left out; a silent mix stays silent rather than
+// being scaled up by an infinite gain.
+TEST(Mixer, NotesOutsideThePieceLeaveItSilent) {
     synth::Mixer mixer(0.5, 0.25);
-    mixer.add({synth::Instrument::Kick, 1.0f, 0.0f, 0.0f, 0.0f, {{-1.0, 0.5, 60, 1.0f}, {0.6, 0.5, 60, 1.0f}}});
+    synth::Track track{synth::Instrument::Kick, 1.0f, 0.0f, 0.0f, 0.0f, {}};
+    track.notes = {{-1.0, 0.5, 60, 1.0f}, {0.6, 0.5, 60, 1.0f}};
+    mixer.add(track);
     std::vector<int16_t> pcm = mixer.master(-1.0f);
     EXPECT_EQ(pcm, std::vector<int16_t>(2 * at(0.5), 0));
 }
