@@ -244,7 +244,7 @@ std::vector<int16_t> renderSong() {
     Mixer mixer(songSeconds, echoDelay);
     for (const Track& t : songTracks()) mixer.add(t);
     mixer.setMasterCurve({{85.5, 1.0f}, {songEnd - 0.2, 0.0f}});
-    return mixer.master(-2.0f);
+    return mixer.master(-2.5f);
 }
 
 }  // namespace synth

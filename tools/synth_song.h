@@ -19,7 +19,7 @@ constexpr float songOggQuality = 0.5f;  // Vorbis quality of the demo's file
 std::vector<Track> songTracks();
 
 // The whole song mixed and mastered: interleaved stereo at sampleRate, 16 bits, peaking at
-// −2 dBFS, so that the encoded file, whose peaks move a little, stays under −1 dBFS.
+// −2.5 dBFS, so that the encoded file, whose peaks move by up to 1 dB, stays under −1 dBFS.
 // The same every time.
 std::vector<int16_t> renderSong();
 
