@@ -98,7 +98,7 @@ Track pads() {
     for (int b = 0; b <= endBar;) {
         int e = b + 1;
         while (e <= endBar && chords[e] == chords[b]) ++e;
-        double length = e > endBar ? 2.6 : (e - b) * bar;
+        double length = e > endBar ? songEnd - at(b, 0) : (e - b) * bar;
         float velocity = sectionOf(b) == Section::Intro ? 0.75f : 0.6f;
         for (float key : chords[b]->pad) t.notes.push_back({at(b, 0), length, key, velocity});
         // In the second half of the intro the pad reaches down to the root, before the bass comes.
@@ -144,7 +144,7 @@ Track bassLine() {
             t.notes.push_back({at(b, i * 0.5), 0.2, chords[b]->bass + std::max(pattern[i], 0), v});
         }
     }
-    t.notes.push_back({at(endBar, 0), 2.5, chords[endBar]->bass, 1.0f});
+    t.notes.push_back({at(endBar, 0), songEnd - at(endBar, 0), chords[endBar]->bass, 1.0f});
     return t;
 }
 
