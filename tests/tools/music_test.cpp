@@ -93,6 +93,19 @@ private:
     std::vector<std::pair<double, double>> strength;  // (time, strength)
 };
 
+TEST(ClickMeasure, TellsACutOffNoteFromAReleasedOne) {
+    const double f = 220.0, stop = 0.5 + 0.25 / f;  // stop at the top of a swing
+    std::vector<double> cut(at(1.0), 0.0), released(at(1.0), 0.0);
+    for (size_t i = 0; i < cut.size(); ++i) {
+        double t = i / rate, s = 0.3 * std::sin(2.0 * M_PI * f * t);
+        double attack = std::min(t / 0.005, 1.0);
+        if (t < stop) cut[i] = s * attack;
+        released[i] = s * attack * std::clamp((stop + 0.005 - t) / 0.005, 0.0, 1.0);
+    }
+    EXPECT_GT(worstJumpRatio(cut), 10.0);
+    EXPECT_LT(worstJumpRatio(released), 2.0);
+}
+
 // Each instrument alone, so that no louder part can hide its clicks: three notes, the last one
 // running past the end of the mix, which must fade it out rather than stop it.
 TEST(Instruments, StartAndEndWithoutClicks) {
@@ -161,19 +174,6 @@ TEST(Song, OutlastsTheTimelineInStereoWithHeadroomAndNoDc) {
     }
 }
 
-TEST(ClickMeasure, TellsACutOffNoteFromAReleasedOne) {
-    const double f = 220.0, stop = 0.5 + 0.25 / f;  // stop at the top of a swing
-    std::vector<double> cut(at(1.0), 0.0), released(at(1.0), 0.0);
-    for (size_t i = 0; i < cut.size(); ++i) {
-        double t = i / rate, s = 0.3 * std::sin(2.0 * M_PI * f * t);
-        double attack = std::min(t / 0.005, 1.0);
-        if (t < stop) cut[i] = s * attack;
-        released[i] = s * attack * std::clamp((stop + 0.005 - t) / 0.005, 0.0, 1.0);
-    }
-    EXPECT_GT(worstJumpRatio(cut), 10.0);
-    EXPECT_LT(worstJumpRatio(released), 2.0);
-}
-
 TEST(Song, HasNoClicks) {
     const Stereo& sound = songSound();
     EXPECT_LT(worstJumpRatio(sound.left), 2.0);
@@ -186,10 +186,10 @@ TEST(Song, HasACalmIntroAndIsSilentFromSecond90) {
     double intro = rms(sound.mono, 0.0, 30.0), main = rms(sound.mono, 30.0, 86.0);
     EXPECT_LT(20.0 * std::log10(intro / main), -5.0) << "intro " << intro << ", main part " << main;
 
-    // No hard drums before the main part: its onsets stay well under the first accent's.
+    // No hard drums before the main part: its onsets stay far under the first accent's.
     Onsets onsets(sound.mono);
     double introHit = onsets.strongest(0.5, 29.9).first, firstAccent = onsets.strongest(29.97, 30.03).first;
-    EXPECT_LT(introHit, 0.5 * firstAccent);
+    EXPECT_LT(introHit, 0.2 * firstAccent);
 
     int tail = 0;
     for (size_t i = 2 * at(90.0); i < pcm.size(); ++i) tail = std::max(tail, std::abs(int{pcm[i]}));
