@@ -218,9 +218,10 @@ TEST(Song, IsTheSameOnEveryRender) {
     EXPECT_TRUE(again == pcm);
 }
 
+// The build's data folder; the build tells this program where it is, should the environment not.
 std::string dataFile(const char* name) {
     const char* build = std::getenv("DEMO_BUILD_DIR");
-    return std::string(build ? build : ".") + "/data/" + name;
+    return (build ? std::string(build) + "/data" : std::string(MUSIC_TEST_DATA_DIR)) + "/" + name;
 }
 
 std::vector<char> readAll(const std::string& path) {
