@@ -1,7 +1,7 @@
 // The synthesizer's instruments, effects and master chain.
 // [SECTION] building blocks: noise, oscillators, filter, envelope
 // [SECTION] instruments: each renders one note into a stereo voice buffer that starts at 0
-// [SECTION] mixer: voices into the buses, then echo, reverb and the master chain
+// [SECTION] effects and master chain: echo, reverb, high-pass, limiter; then the Mixer itself
 #include "synth.h"
 
 #include <algorithm>
