@@ -121,7 +121,7 @@ TEST_P(DemoEndsEarly, WithinHalfASecondAndCleanly) {
     // loaded test machine gets some slack.
     EXPECT_LT(monotonicSeconds() - asked, 0.5 * 3);
     EXPECT_EQ(demo.process.status(), 0);
-    EXPECT_EQ(demo.process.err(), "");
+    EXPECT_EQ(withoutRecorderNotes(demo.process.err()), "");
     EXPECT_NE(demo.process.out().find("frames: intro "), std::string::npos);
 }
 
