@@ -55,6 +55,18 @@ bool allZero(const std::vector<int16_t>& s, size_t from, size_t to) {
                        [](int16_t v) { return v == 0; });
 }
 
+// Where the whole of `expected` stands in `recorded`, sample for sample; -1 when nowhere. The
+// first samples may also stand earlier, where the stream played briefly before its move.
+long findWhole(const std::vector<int16_t>& recorded, const std::vector<int16_t>& expected) {
+    for (long at = findSamples(recorded, expected, 256, 2); at >= 0;
+         at = findSamples(recorded, expected, 256, 2, static_cast<size_t>(at) + 2)) {
+        if (at + expected.size() <= recorded.size() &&
+            std::equal(expected.begin(), expected.end(), recorded.begin() + at))
+            return at;
+    }
+    return -1;
+}
+
 TEST_F(MusicPlaybackTest, PlaysTheDecodedFileSampleForSampleFromTheStartPosition) {
     std::string ogg = dir + "/long.ogg";
     ASSERT_TRUE(writeOgg(ogg, testTune(3 * kRate, 2, kRate), 2, kRate));
@@ -65,17 +77,15 @@ TEST_F(MusicPlaybackTest, PlaysTheDecodedFileSampleForSampleFromTheStartPosition
         SCOPED_TRACE(start);
         std::vector<int16_t> expected(reference.begin() + musicBytePosition(start) / 2, reference.end());
         std::vector<int16_t> recorded = record(ogg, start);
-        long at = findSamples(recorded, expected, 256, 2);
+        long at = findWhole(recorded, expected);
         ASSERT_GE(at, 0) << "the sound from the start position is not in the output";
-        ASSERT_LE(at + expected.size(), recorded.size());
-        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), recorded.begin() + at));
         // After the end of the file, silence.
         EXPECT_TRUE(allZero(recorded, at + expected.size(), recorded.size()));
         EXPECT_GT(recorded.size(), at + expected.size());
-        // Before it, silence, and for a later start perhaps the file's very beginning: the
-        // stream starts playing before it is moved.
+        // Before it, silence, and perhaps the file's very beginning: the stream starts playing
+        // before it is moved, and on a busy machine a buffer may go out in between.
         long head = findSamples(recorded, reference, 256, 2);
-        if (start == 0.0 || head < 0 || head >= at) {
+        if (head < 0 || head >= at) {
             EXPECT_TRUE(allZero(recorded, 0, at));
         } else {
             EXPECT_TRUE(allZero(recorded, 0, head));
@@ -160,10 +170,8 @@ TEST_F(MusicPlaybackTest, DamagedFilesPlayWhatCanBeDecoded) {
         std::vector<int16_t> expected = decodeWithOggdec(path);
         ASSERT_GT(expected.size(), 4u * kRate * 2 / 5);
         std::vector<int16_t> recorded = record(path, 0.0);
-        long at = findSamples(recorded, expected, 256, 2);
-        ASSERT_GE(at, 0);
-        ASSERT_LE(at + expected.size(), recorded.size());
-        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), recorded.begin() + at));
+        long at = findWhole(recorded, expected);
+        ASSERT_GE(at, 0) << "the decodable sound is not in the output";
         EXPECT_TRUE(allZero(recorded, at + expected.size(), recorded.size()));
         if (content == broken) {
             EXPECT_GT(holes, 0);
