@@ -230,6 +230,15 @@ TEST(Mesh, MalformedFilesAreRepairedOrCutShortWithOneLine) {
     }
 }
 
+TEST(Mesh, FolderInsteadOfAFileGivesAnEmptyMesh) {
+    ScratchDir dir;
+    testing::internal::CaptureStderr();
+    Mesh mesh(dir.dir().c_str());
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(mesh.partCount, 0);
+    EXPECT_FALSE(err.empty());
+}
+
 TEST(Mesh, NameOfExactlyOneHundredBytesIsFine) {
     ScratchDir dir;
     std::unique_ptr<Mesh> mesh;
