@@ -76,30 +76,60 @@ void MeshPart::computeNormals() {
 
 namespace {
 
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
+              "the reader copies little-endian fields straight into host integers and floats");
+
 constexpr size_t nameBufferSize = 100;
 constexpr size_t headBytes = 12, vertexBytes = 20, triangleBytes = 12;
+constexpr size_t chunkVertices = 4096;  // vertex records staged at a time
 
-// A bounds-checked little-endian cursor over the file's bytes.
-struct Cursor {
-    const uint8_t* data;
-    size_t size;
-    size_t at = 0;
+// The file's bytes, from memory or from an open file whose size is known. take(n) is only
+// asked for n <= left(); a file that delivers less than its size said (it shrank, or a read
+// failed) zero-fills the rest and stops being ok().
+class MemorySource {
+public:
+    MemorySource(const uint8_t* data, size_t size) : data_(data), left_(size) {}
+    size_t left() const { return left_; }
+    bool ok() const { return true; }
+    void take(void* out, size_t n) {
+        std::memcpy(out, data_, n);
+        data_ += n;
+        left_ -= n;
+    }
 
-    size_t left() const { return size - at; }
-    uint32_t u32() {
-        uint32_t v = static_cast<uint32_t>(data[at]) | static_cast<uint32_t>(data[at + 1]) << 8 |
-                     static_cast<uint32_t>(data[at + 2]) << 16 | static_cast<uint32_t>(data[at + 3]) << 24;
-        at += 4;
-        return v;
-    }
-    int32_t i32() { return static_cast<int32_t>(u32()); }
-    float f32() {
-        uint32_t bits = u32();
-        float v;
-        std::memcpy(&v, &bits, sizeof v);
-        return v;
-    }
+private:
+    const uint8_t* data_;
+    size_t left_;
 };
+
+class FileSource {
+public:
+    FileSource(FILE* file, size_t size) : file_(file), left_(size) {}
+    size_t left() const { return left_; }
+    bool ok() const { return ok_; }
+    void take(void* out, size_t n) {
+        size_t got = ok_ ? std::fread(out, 1, n, file_) : 0;
+        if (got < n) {
+            std::memset(static_cast<uint8_t*>(out) + got, 0, n - got);
+            ok_ = false;
+            left_ = 0;
+            return;
+        }
+        left_ -= n;
+    }
+
+private:
+    FILE* file_;
+    size_t left_;
+    bool ok_ = true;
+};
+
+template <class Source>
+int32_t takeI32(Source& in) {
+    int32_t v;
+    in.take(&v, sizeof v);
+    return v;
+}
 
 // Collects a file's faults so that it is reported on one line.
 struct Faults {
@@ -111,28 +141,27 @@ struct Faults {
     }
 };
 
-}  // namespace
-
-void readEbr(const uint8_t* data, size_t size, const char* label,
-             std::vector<std::unique_ptr<MeshPart>>& parts) {
-    Cursor in{data, size};
+template <class Source>
+void readParts(Source& in, const char* label, std::vector<std::unique_ptr<MeshPart>>& parts) {
     Faults faults;
     if (in.left() < 4) {
-        faults.add("no part count (file of " + std::to_string(size) + " bytes)");
+        faults.add("no part count (file of " + std::to_string(in.left()) + " bytes)");
     } else {
-        int32_t partCount = in.i32();
+        int32_t partCount = takeI32(in);
+        if (!in.ok()) faults.add("read error");
         if (partCount < 0) faults.add("negative part count " + std::to_string(partCount));
         // Each part needs at least its head: never reserve more than the bytes can back.
         if (partCount > 0) parts.reserve(std::min<size_t>(static_cast<size_t>(partCount), in.left() / headBytes));
+        std::vector<uint8_t> chunk;
         for (int32_t p = 0; p < partCount; ++p) {
             std::string where = "part " + std::to_string(p);
             if (in.left() < headBytes) {
                 faults.add("file ends in the head of " + where + " of " + std::to_string(partCount));
                 break;
             }
-            int32_t vertexCount = in.i32();
-            int32_t triangleCount = in.i32();
-            int32_t nameLength = in.i32();
+            int32_t vertexCount = takeI32(in);
+            int32_t triangleCount = takeI32(in);
+            int32_t nameLength = takeI32(in);
             if (vertexCount < 0) faults.add(where + ": negative vertexCount " + std::to_string(vertexCount));
             if (triangleCount < 0)
                 faults.add(where + ": negative triangleCount " + std::to_string(triangleCount));
@@ -141,7 +170,6 @@ void readEbr(const uint8_t* data, size_t size, const char* label,
             if (triangleCount < 0) triangleCount = 0;
             if (nameLength < 0) nameLength = 0;
 
-            // The name is not used: keep at most the buffer's worth and skip the rest.
             if (static_cast<size_t>(nameLength) > nameBufferSize)
                 faults.add(where + ": name of " + std::to_string(nameLength) + " bytes is longer than " +
                            std::to_string(nameBufferSize));
@@ -153,38 +181,52 @@ void readEbr(const uint8_t* data, size_t size, const char* label,
                            " bytes, " + std::to_string(in.left()) + " left)");
                 break;
             }
+            // The name is not used: keep at most the buffer's worth and skip the rest.
             char name[nameBufferSize];
-            std::memcpy(name, data + in.at, std::min<size_t>(nameLength, nameBufferSize));
-            in.at += static_cast<size_t>(nameLength);
+            size_t nameLeft = static_cast<size_t>(nameLength);
+            while (nameLeft > 0) {
+                size_t n = std::min(nameLeft, nameBufferSize);
+                in.take(name, n);
+                nameLeft -= n;
+            }
 
             auto part = std::make_unique<MeshPart>(vertexCount, triangleCount);
             if (part->vertexCount != vertexCount || part->triangleCount != triangleCount) {
                 faults.add(where + ": out of memory");
                 break;
             }
-            for (int32_t j = 0; j < vertexCount; ++j) {
-                part->positions[j].x = in.f32();
-                part->positions[j].y = in.f32();
-                part->positions[j].z = in.f32();
-                part->texCoords[2 * j] = in.f32();
-                part->texCoords[2 * j + 1] = in.f32();
-            }
-            int32_t kept = 0, dropped = 0;
-            const uint32_t limit = static_cast<uint32_t>(vertexCount);
-            for (int32_t k = 0; k < triangleCount; ++k) {
-                uint32_t i0 = in.u32(), i1 = in.u32(), i2 = in.u32();
-                if (i0 >= limit || i1 >= limit || i2 >= limit) {
-                    ++dropped;
-                    continue;
+            // Vertex records go through a small staging chunk into the two packed arrays.
+            chunk.resize(vertexBytes * std::min<size_t>(chunkVertices, static_cast<size_t>(vertexCount)));
+            for (int32_t first = 0; first < vertexCount; first += static_cast<int32_t>(chunkVertices)) {
+                int32_t count = std::min<int32_t>(static_cast<int32_t>(chunkVertices), vertexCount - first);
+                in.take(chunk.data(), vertexBytes * static_cast<size_t>(count));
+                const uint8_t* record = chunk.data();
+                for (int32_t j = first; j < first + count; ++j, record += vertexBytes) {
+                    std::memcpy(&part->positions[j], record, 12);
+                    std::memcpy(&part->texCoords[2 * j], record + 12, 8);
                 }
-                part->indices[3 * kept] = i0;
-                part->indices[3 * kept + 1] = i1;
-                part->indices[3 * kept + 2] = i2;
+            }
+            // Triangles straight into the index array, then checked in place: a triangle
+            // naming a vertex the part does not have is dropped.
+            in.take(part->indices, triangleBytes * static_cast<size_t>(triangleCount));
+            int32_t kept = 0;
+            const uint32_t limit = static_cast<uint32_t>(vertexCount);
+            uint32_t* indices = part->indices;
+            for (int32_t k = 0; k < triangleCount; ++k) {
+                uint32_t i0 = indices[3 * k], i1 = indices[3 * k + 1], i2 = indices[3 * k + 2];
+                if (i0 >= limit || i1 >= limit || i2 >= limit) continue;
+                indices[3 * kept] = i0;
+                indices[3 * kept + 1] = i1;
+                indices[3 * kept + 2] = i2;
                 ++kept;
             }
-            if (dropped > 0)
-                faults.add(where + ": dropped " + std::to_string(dropped) + " triangle(s) naming a vertex not below " +
-                           std::to_string(vertexCount));
+            if (!in.ok()) {
+                faults.add("read error in " + where);
+                break;
+            }
+            if (kept < triangleCount)
+                faults.add(where + ": dropped " + std::to_string(triangleCount - kept) +
+                           " triangle(s) naming a vertex not below " + std::to_string(vertexCount));
             part->triangleCount = kept;
             part->computeNormals();
             parts.push_back(std::move(part));
@@ -197,6 +239,14 @@ void readEbr(const uint8_t* data, size_t size, const char* label,
     }
 }
 
+}  // namespace
+
+void readEbr(const uint8_t* data, size_t size, const char* label,
+             std::vector<std::unique_ptr<MeshPart>>& parts) {
+    MemorySource in(data, size);
+    readParts(in, label, parts);
+}
+
 Mesh::Mesh(const char* path) { load(path); }
 
 Mesh::~Mesh() { release(); }
@@ -207,18 +257,25 @@ void Mesh::load(const char* path) {
         MessageBoxA(nullptr, "Error: .ebr file not found", path, MB_OK);
         return;
     }
-    // The whole file in memory, grown as it is read: its size bounds everything allocated later.
-    std::vector<uint8_t> bytes;
-    size_t got = 0;
-    for (;;) {
-        bytes.resize(got + (1 << 16));
-        size_t n = std::fread(bytes.data() + got, 1, bytes.size() - got, file);
-        got += n;
-        if (n == 0) break;
+    // The file's size bounds every count before anything is allocated for it. A stream whose
+    // size cannot be told is read into memory whole, which bounds it the same way.
+    long size = -1;
+    if (std::fseek(file, 0, SEEK_END) == 0) size = std::ftell(file);
+    if (size >= 0 && std::fseek(file, 0, SEEK_SET) == 0) {
+        FileSource in(file, static_cast<size_t>(size));
+        readParts(in, path, parts);
+    } else {
+        std::vector<uint8_t> bytes;
+        size_t got = 0;
+        for (;;) {
+            bytes.resize(got + (1 << 16));
+            size_t n = std::fread(bytes.data() + got, 1, bytes.size() - got, file);
+            got += n;
+            if (n == 0) break;
+        }
+        readEbr(bytes.data(), got, path, parts);
     }
     std::fclose(file);
-    bytes.resize(got);
-    readEbr(bytes.data(), bytes.size(), path, parts);
     partCount = static_cast<int32_t>(parts.size());
 }
 

@@ -6,8 +6,12 @@
 
 class Texture {
 public:
-    // Loads at once; on return the new texture is bound to GL_TEXTURE_2D. A file that fails
-    // leaves textureName 0, which is safe for all four operations (drawing comes out untextured).
+    // Loads at once; on return the new texture is bound to GL_TEXTURE_2D and GL_TEXTURE_2D is
+    // enabled or disabled as before. The loader is chosen by the text after the path's FIRST
+    // '.': "png" in any case takes pngBind (one level, linear filters, repeat); anything else,
+    // a path without a dot included, takes the JPEG reader (full mipmap chain). A file that
+    // fails leaves textureName, width and height 0, safe for all four operations (drawing
+    // comes out untextured). The destructor leaves the GL texture object to the GL context.
     explicit Texture(const char* path);
     ~Texture();
     Texture(const Texture&) = delete;

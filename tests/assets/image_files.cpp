@@ -1,0 +1,162 @@
+// PNG and JPEG encoders for tests, on libpng and libjpeg, and scratch folders.
+#include "image_files.h"
+
+#include <png.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include <jpeglib.h>
+#include <unistd.h>
+
+namespace {
+
+void appendBytes(png_structp png, png_bytep data, png_size_t length) {
+    auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + length);
+}
+
+void noFlush(png_structp) {}
+
+int channelsOf(int colorType) {
+    switch (colorType) {
+        case PNG_COLOR_TYPE_GRAY: return 1;
+        case PNG_COLOR_TYPE_GRAY_ALPHA: return 2;
+        case PNG_COLOR_TYPE_RGB: return 3;
+        case PNG_COLOR_TYPE_RGB_ALPHA: return 4;
+        default: return 1;  // palette index
+    }
+}
+
+}  // namespace
+
+std::vector<uint8_t> encodePng(const PngSpec& spec) {
+    std::vector<uint8_t> out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    const int channels = channelsOf(spec.colorType);
+    // Rows as libpng takes them: one byte a sample below 8 bits (with packing), two big-endian
+    // bytes at 16.
+    const size_t sampleBytes = spec.bitDepth == 16 ? 2 : 1;
+    const size_t rowBytes = static_cast<size_t>(spec.width) * channels * sampleBytes;
+    std::vector<uint8_t> pixels(rowBytes * spec.height);
+    for (size_t i = 0; i < spec.samples.size() && i * sampleBytes < pixels.size(); ++i) {
+        if (sampleBytes == 2) {
+            pixels[2 * i] = static_cast<uint8_t>(spec.samples[i] >> 8);
+            pixels[2 * i + 1] = static_cast<uint8_t>(spec.samples[i]);
+        } else {
+            pixels[i] = static_cast<uint8_t>(spec.samples[i]);
+        }
+    }
+    std::vector<png_bytep> rows(spec.height);
+    for (int r = 0; r < spec.height; ++r) rows[r] = pixels.data() + r * rowBytes;
+
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return {};
+    }
+    png_set_write_fn(png, &out, appendBytes, noFlush);
+    png_set_IHDR(png, info, spec.width, spec.height, spec.bitDepth, spec.colorType,
+                 spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    if (!spec.palette.empty()) {
+        std::vector<png_color> palette(spec.palette.size() / 3);
+        for (size_t i = 0; i < palette.size(); ++i)
+            palette[i] = png_color{spec.palette[3 * i], spec.palette[3 * i + 1], spec.palette[3 * i + 2]};
+        png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
+    }
+    if (!spec.paletteAlpha.empty())
+        png_set_tRNS(png, info, spec.paletteAlpha.data(), static_cast<int>(spec.paletteAlpha.size()), nullptr);
+    if (spec.hasTransparentColor) {
+        png_color_16 colour{};
+        colour.gray = spec.transparentColor[0];
+        colour.red = spec.transparentColor[0];
+        colour.green = spec.transparentColor[1];
+        colour.blue = spec.transparentColor[2];
+        png_set_tRNS(png, info, nullptr, 0, &colour);
+    }
+    if (spec.gamma > 0.0) png_set_gAMA(png, info, spec.gamma);
+    png_write_info(png, info);
+    if (spec.bitDepth < 8) png_set_packing(png);
+    if (spec.interlaced) png_set_interlace_handling(png);
+    png_write_image(png, rows.data());
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+std::vector<uint8_t> encodeJpeg(int width, int height, int components, const std::vector<uint8_t>& pixels,
+                                bool progressive, int quality) {
+    jpeg_compress_struct info;
+    jpeg_error_mgr errors;
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = width;
+    info.image_height = height;
+    info.input_components = components;
+    info.in_color_space = components == 1 ? JCS_GRAYSCALE : components == 4 ? JCS_CMYK : JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, quality, TRUE);
+    if (progressive) jpeg_simple_progression(&info);
+    jpeg_start_compress(&info, TRUE);
+    const size_t stride = static_cast<size_t>(width) * components;
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(pixels.data() + info.next_scanline * stride);
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    std::vector<uint8_t> out(buffer, buffer + size);
+    jpeg_destroy_compress(&info);
+    std::free(buffer);
+    return out;
+}
+
+std::vector<uint8_t> twoBands(int width, int height, int split, const uint8_t top[3], const uint8_t bottom[3]) {
+    std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 3);
+    for (int r = 0; r < height; ++r)
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < 3; ++c) pixels[(static_cast<size_t>(r) * width + x) * 3 + c] = r < split ? top[c] : bottom[c];
+    return pixels;
+}
+
+bool writeBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+std::vector<uint8_t> readBytes(const std::string& path) {
+    std::vector<uint8_t> bytes;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return bytes;
+    uint8_t chunk[65536];
+    size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
+    std::fclose(f);
+    return bytes;
+}
+
+ScratchDir::ScratchDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "demo-assets-XXXXXX").string();
+    if (mkdtemp(pattern.data())) dir_ = pattern;
+}
+
+ScratchDir::~ScratchDir() {
+    std::error_code ignored;
+    if (!dir_.empty()) std::filesystem::remove_all(dir_, ignored);
+}
+
+WorkingDir::WorkingDir(const std::string& dir) {
+    previous_ = std::filesystem::current_path().string();
+    std::filesystem::current_path(dir);
+}
+
+WorkingDir::~WorkingDir() {
+    std::error_code ignored;
+    std::filesystem::current_path(previous_, ignored);
+}

@@ -1,0 +1,90 @@
+// Drawing meshes for real: parts appear where their positions say, in file order.
+#include "ebr_writer.h"
+#include "gl_test_window.h"
+#include "image_files.h"
+#include "mesh.h"
+
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A quad from x0 to x1 over the whole height, at z = 0, every texture coordinate s.
+EbrPart quad(float x0, float x1, float s) {
+    EbrPart part;
+    part.name = "quad";
+    part.vertices = {{x0, -1, 0, s, 0.5f}, {x1, -1, 0, s, 0.5f}, {x1, 1, 0, s, 0.5f}, {x0, 1, 0, s, 0.5f}};
+    part.indices = {0, 1, 2, 0, 2, 3};
+    return part;
+}
+
+}  // namespace
+
+TEST(MeshDraw, TwoPartsAppearAndTheFirstIsDrawnFirst) {
+    GLTestWindow w;
+    ASSERT_TRUE(w.ok());
+    ScratchDir dir;
+    // Part 0 covers the left two thirds in red, part 1 the right two thirds in green; where
+    // they overlap at equal depth the part drawn first keeps the pixel.
+    std::string path = dir.path("two.ebr");
+    ASSERT_TRUE(writeEbr(path.c_str(), {quad(-1.0f, 1.0f / 3, 0.25f), quad(-1.0f / 3, 1.0f, 0.75f)}));
+    Mesh mesh(path.c_str());
+    ASSERT_EQ(mesh.partCount, 2);
+
+    const uint8_t texels[] = {255, 0, 0, 255, 0, 255, 0, 255};
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    glBindTexture(GL_TEXTURE_2D, name);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 2, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glEnable(GL_TEXTURE_2D);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glDepthFunc(GL_LESS);
+    mesh.draw();
+    glDisable(GL_TEXTURE_2D);
+
+    Rgb left = w.pixel(w.width() / 6, w.height() / 2);
+    Rgb middle = w.pixel(w.width() / 2, w.height() / 2);
+    Rgb right = w.pixel(w.width() * 5 / 6, w.height() / 2);
+    EXPECT_GT(left.r, 200);
+    EXPECT_LT(left.g, 50);
+    EXPECT_GT(middle.r, 200) << "the first part must be drawn first";
+    EXPECT_LT(middle.g, 50);
+    EXPECT_GT(right.g, 200);
+    EXPECT_LT(right.r, 50);
+
+    GLboolean arrays[3] = {glIsEnabled(GL_VERTEX_ARRAY), glIsEnabled(GL_NORMAL_ARRAY),
+                           glIsEnabled(GL_TEXTURE_COORD_ARRAY)};
+    EXPECT_FALSE(arrays[0] || arrays[1] || arrays[2]);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    glDeleteTextures(1, &name);
+}
+
+TEST(MeshDraw, EmptyAndFailedMeshesDrawNothing) {
+    GLTestWindow w;
+    ASSERT_TRUE(w.ok());
+    ScratchDir dir;
+    std::string path = dir.path("empty.ebr");
+    ASSERT_TRUE(writeEbr(path.c_str(), {}));
+    Mesh empty(path.c_str());
+    testing::internal::CaptureStderr();
+    Mesh missing(dir.path("missing.ebr").c_str());
+    testing::internal::GetCapturedStderr();
+
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    empty.draw();
+    missing.draw();
+    Rgb centre = w.pixel(w.width() / 2, w.height() / 2);
+    EXPECT_EQ(centre.r + centre.g + centre.b, 0);
+    EXPECT_FALSE(glIsEnabled(GL_VERTEX_ARRAY));
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    missing.release();
+    missing.draw();
+}

@@ -1,0 +1,247 @@
+// The ".ebr" reader and the normals, on files that the tests write; malformed files included.
+#include "ebr_writer.h"
+#include "image_files.h"
+#include "mesh.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+EbrPart triangle(const std::string& name) {
+    EbrPart part;
+    part.name = name;
+    part.vertices = {{0, 0, 0, 0, 0}, {1, 0, 0, 1, 0}, {0, 1, 0, 0, 1}};
+    part.indices = {0, 1, 2};
+    return part;
+}
+
+void putU32(std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
+    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+void expectNear(Vec3 a, Vec3 b) {
+    EXPECT_NEAR(a.x, b.x, 1e-5f);
+    EXPECT_NEAR(a.y, b.y, 1e-5f);
+    EXPECT_NEAR(a.z, b.z, 1e-5f);
+}
+
+// Loads bytes written to a scratch file; returns what the reader wrote to stderr.
+std::string load(const ScratchDir& dir, const std::vector<uint8_t>& bytes, std::unique_ptr<Mesh>& mesh) {
+    std::string path = dir.path("m.ebr");
+    EXPECT_TRUE(writeBytes(path, bytes));
+    testing::internal::CaptureStderr();
+    mesh = std::make_unique<Mesh>(path.c_str());
+    return testing::internal::GetCapturedStderr();
+}
+
+}  // namespace
+
+TEST(Mesh, ReadsTheNinetyOneByteOneTriangleFile) {
+    ScratchDir dir;
+    EbrPart part = triangle("abc");
+    part.vertices[2] = {0.5f, 2.0f, -1.0f, 0.25f, 0.75f};
+    std::vector<uint8_t> bytes = encodeEbr({part});
+    ASSERT_EQ(bytes.size(), 91u);
+    const uint8_t head[] = {1, 0, 0, 0, 3, 0, 0, 0, 1, 0, 0, 0, 3, 0, 0, 0};
+    EXPECT_EQ(std::memcmp(bytes.data(), head, sizeof head), 0);
+
+    std::unique_ptr<Mesh> mesh;
+    EXPECT_EQ(load(dir, bytes, mesh), "");
+    ASSERT_EQ(mesh->partCount, 1);
+    const MeshPart& p = *mesh->parts[0];
+    EXPECT_EQ(p.vertexCount, 3);
+    EXPECT_EQ(p.triangleCount, 1);
+    EXPECT_EQ(p.positions[2].x, 0.5f);
+    EXPECT_EQ(p.positions[2].y, 2.0f);
+    EXPECT_EQ(p.positions[2].z, -1.0f);
+    EXPECT_EQ(p.texCoords[4], 0.25f);
+    EXPECT_EQ(p.texCoords[5], 0.75f);
+    EXPECT_EQ(p.indices[0], 0u);
+    EXPECT_EQ(p.indices[1], 1u);
+    EXPECT_EQ(p.indices[2], 2u);
+
+    // Trailing bytes are never read.
+    bytes.resize(bytes.size() + 7, 0xEE);
+    std::unique_ptr<Mesh> padded;
+    EXPECT_EQ(load(dir, bytes, padded), "");
+    ASSERT_EQ(padded->partCount, 1);
+    EXPECT_EQ(padded->parts[0]->positions[2].x, 0.5f);
+}
+
+TEST(Mesh, PartCountZeroAndEmptyPartsGiveNoTriangles) {
+    ScratchDir dir;
+    std::unique_ptr<Mesh> mesh;
+    EXPECT_EQ(load(dir, encodeEbr({}), mesh), "");
+    EXPECT_EQ(mesh->partCount, 0);
+    EXPECT_TRUE(mesh->parts.empty());
+
+    EbrPart empty;  // no name, no vertex, no triangle: 12 bytes
+    EbrPart unnamed = triangle("");
+    std::vector<uint8_t> bytes = encodeEbr({empty, unnamed});
+    ASSERT_EQ(bytes.size(), 4u + 12 + 12 + 60 + 12);
+    EXPECT_EQ(load(dir, bytes, mesh), "");
+    ASSERT_EQ(mesh->partCount, 2);
+    EXPECT_EQ(mesh->parts[0]->vertexCount, 0);
+    EXPECT_EQ(mesh->parts[0]->triangleCount, 0);
+    EXPECT_EQ(mesh->parts[1]->positions[1].x, 1.0f);
+    mesh->release();
+    EXPECT_EQ(mesh->partCount, 0);
+    mesh->release();  // twice is harmless
+}
+
+TEST(Mesh, MissingFileLeavesAnEmptyMeshAndSaysSo) {
+    testing::internal::CaptureStderr();
+    Mesh mesh("no-such-file.ebr");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "no-such-file.ebr: Error: .ebr file not found\n");
+    EXPECT_EQ(mesh.partCount, 0);
+}
+
+TEST(MeshNormals, RoofCornersShareTheAreaWeightedSum) {
+    // Two right triangles of equal area on the ridge (0,0,0)-(1,0,0): one in the plane z = 0
+    // facing +z, one in the plane y = 0 facing -y.
+    MeshPart part(4, 2);
+    part.positions[0] = {0, 0, 0};
+    part.positions[1] = {1, 0, 0};
+    part.positions[2] = {0, 1, 0};   // only in the flat face (normal +z)
+    part.positions[3] = {0, 0, -1};  // only in the upright face (normal -y)
+    const uint32_t indices[] = {0, 1, 2, 1, 0, 3};
+    std::memcpy(part.indices, indices, sizeof indices);
+    part.computeNormals();
+    const float h = static_cast<float>(std::sqrt(0.5));
+    expectNear(part.normals[2], {0, 0, 1});
+    expectNear(part.normals[3], {0, -1, 0});
+    expectNear(part.normals[0], {0, -h, h});
+    expectNear(part.normals[1], {0, -h, h});
+}
+
+TEST(MeshNormals, LargeTriangleOutweighsSmallOne) {
+    MeshPart part(5, 2);
+    part.positions[0] = {0, 0, 0};
+    part.positions[1] = {10, 0, 0};  // large triangle in z = 0, normal +z, area 50
+    part.positions[2] = {0, 10, 0};
+    part.positions[3] = {0, 0, 1};  // small triangle in x = 0, normal +x, area 0.5
+    part.positions[4] = {0, 1, 0};
+    const uint32_t indices[] = {0, 1, 2, 0, 4, 3};
+    std::memcpy(part.indices, indices, sizeof indices);
+    part.computeNormals();
+    Vec3 n = part.normals[0];
+    double expected = 1.0 / std::sqrt(100.0 * 100.0 + 1.0);  // (1, 0, 100) normalised
+    EXPECT_NEAR(n.x, expected, 1e-6);
+    EXPECT_NEAR(n.z, 100.0 * expected, 1e-6);
+    EXPECT_NEAR(n.y, 0.0, 1e-6);
+    expectNear(part.normals[3], {1, 0, 0});
+}
+
+TEST(MeshNormals, ZeroSumsGetAFixedUnitNormal) {
+    MeshPart part(6, 1);
+    part.positions[0] = {0, 0, 0};
+    part.positions[1] = {1, 1, 1};
+    part.positions[2] = {2, 2, 2};  // collinear: a zero face normal
+    part.positions[3] = {5, 5, 5};  // used by no triangle
+    part.positions[4] = part.positions[5] = {0, 0, 0};
+    const uint32_t indices[] = {0, 1, 2};
+    std::memcpy(part.indices, indices, sizeof indices);
+    part.computeNormals();
+    for (int j = 0; j < 6; ++j) expectNear(part.normals[j], {0, 0, 1});
+    EXPECT_EQ(cross({1, 0, 0}, {0, 1, 0}).z, 1.0f);
+}
+
+// Each malformed file: what survives, and the one stderr line that names file and fault.
+TEST(Mesh, MalformedFilesAreRepairedOrCutShortWithOneLine) {
+    ScratchDir dir;
+    const std::vector<uint8_t> good = encodeEbr({triangle("one"), triangle("two")});
+    const size_t part2 = 4 + 12 + 3 + 60 + 12;  // offset of the second part record
+
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        int parts;          // parts kept
+        int lastTriangles;  // triangles kept in the last part kept (when parts > 0)
+        const char* fault;  // part of the stderr line
+    };
+    std::vector<Case> cases;
+    {
+        std::vector<uint8_t> b = good;
+        putU32(b, 0, static_cast<uint32_t>(-1));
+        cases.push_back({"negative partCount", b, 0, 0, "negative part count -1"});
+    }
+    {
+        std::vector<uint8_t> b = good;
+        putU32(b, 0, INT32_MAX);
+        cases.push_back({"huge partCount", b, 2, 1, "file ends in the head of part 2"});
+    }
+    {
+        std::vector<uint8_t> b(20, 0);
+        putU32(b, 0, 1);
+        putU32(b, 4, INT32_MAX);  // 2^31-1 vertices in a 20-byte file
+        cases.push_back({"vertex count the file cannot hold", b, 0, 0, "file ends in part 0"});
+    }
+    {
+        std::vector<uint8_t> b = good;
+        putU32(b, part2 + 4, 0x40000000);  // triangleCount of part 1
+        cases.push_back({"triangle count the file cannot hold", b, 1, 1, "file ends in part 1"});
+    }
+    {
+        std::vector<uint8_t> b = good;
+        b.resize(b.size() - 5);
+        cases.push_back({"file ends early", b, 1, 1, "file ends in part 1"});
+    }
+    {
+        std::vector<uint8_t> b = good;
+        putU32(b, 4 + 12 + 3 + 60 + 4, 3);  // second corner of part 0's triangle
+        cases.push_back({"index not below vertexCount", b, 2, 1, "part 0: dropped 1 triangle"});
+    }
+    {
+        std::vector<uint8_t> b = good;
+        putU32(b, part2 + 4, static_cast<uint32_t>(-2));
+        b.resize(part2 + 12 + 3 + 60);  // the triangle is gone: the count reads as 0
+        cases.push_back({"negative triangleCount", b, 2, 0, "part 1: negative triangleCount -2"});
+    }
+    {
+        std::vector<uint8_t> b = good;
+        putU32(b, part2 + 8, static_cast<uint32_t>(-3));
+        b.erase(b.begin() + part2 + 12, b.begin() + part2 + 15);  // the name is gone
+        cases.push_back({"negative nameLength", b, 2, 1, "part 1: negative nameLength -3"});
+    }
+    cases.push_back({"name longer than 100 bytes", encodeEbr({triangle(std::string(250, 'n')), triangle("x")}), 2, 1,
+                     "part 0: name of 250 bytes is longer than 100"});
+    cases.push_back({"three bytes", {1, 0, 0}, 0, 0, "no part count"});
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<Mesh> mesh;
+        std::string err = load(dir, c.bytes, mesh);
+        EXPECT_EQ(mesh->partCount, c.parts);
+        ASSERT_EQ(static_cast<int>(mesh->parts.size()), c.parts);
+        if (c.parts > 0) {
+            EXPECT_EQ(mesh->parts.back()->triangleCount, c.lastTriangles);
+        }
+        EXPECT_NE(err.find(dir.path("m.ebr") + ": malformed .ebr file: "), std::string::npos) << err;
+        EXPECT_NE(err.find(c.fault), std::string::npos) << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        for (const auto& part : mesh->parts) {
+            for (int j = 0; j < part->vertexCount; ++j) EXPECT_FALSE(std::isnan(part->normals[j].x));
+        }
+    }
+}
+
+TEST(Mesh, FolderInsteadOfAFileGivesAnEmptyMesh) {
+    ScratchDir dir;
+    testing::internal::CaptureStderr();
+    Mesh mesh(dir.dir().c_str());
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(mesh.partCount, 0);
+    EXPECT_FALSE(err.empty());
+}
+
+TEST(Mesh, NameOfExactlyOneHundredBytesIsFine) {
+    ScratchDir dir;
+    std::unique_ptr<Mesh> mesh;
+    EXPECT_EQ(load(dir, encodeEbr({triangle(std::string(100, 'n')), triangle("x")}), mesh), "");
+    EXPECT_EQ(mesh->partCount, 2);
+}
