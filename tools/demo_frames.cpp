@@ -14,6 +14,7 @@
 #include "demo_frames_sheet.h"
 #include "frame_replay.h"
 #include "gl_window.h"
+#include "image_files.h"
 #include "timeline.h"
 #include "xvfb_server.h"
 
@@ -37,16 +38,16 @@ void usage() {
 }
 
 // The back buffer as drawn, turned top row first.
-FramePicture readFrame(int width, int height) {
-    FramePicture picture(width, height);
-    std::vector<uint8_t> rows(picture.rgb.size());
+Picture readFrame(int width, int height) {
+    Picture picture(width, height, 3);
+    std::vector<uint8_t> rows(picture.samples().size());
     glFinish();
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadBuffer(GL_BACK);
     glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, rows.data());
     const size_t stride = static_cast<size_t>(width) * 3;
     for (int y = 0; y < height; ++y)
-        std::memcpy(picture.at(0, y), &rows[static_cast<size_t>(height - 1 - y) * stride], stride);
+        std::memcpy(picture.pixel(0, y), &rows[static_cast<size_t>(height - 1 - y) * stride], stride);
     return picture;
 }
 
@@ -109,13 +110,13 @@ int main(int argc, char** argv) {
     DemoAssets assets;
 
     bool ok = true;
-    std::vector<FramePicture> frames;
+    std::vector<Picture> frames;
     std::vector<std::string> labels;
     for (size_t i = 0; i < times.size(); ++i) {
         renderReplayedFrame(times[i], assets);
-        FramePicture frame = readFrame(screenWidth, screenHeight);
+        Picture frame = readFrame(screenWidth, screenHeight);
         const std::string path = outDir + "/frame_" + names[i] + ".png";
-        ok = writePng(path.c_str(), frame) && ok;
+        ok = writePicture(path.c_str(), frame) && ok;
         if (!sheetPath.empty()) {
             char label[32];
             std::snprintf(label, sizeof label, "%g s", static_cast<double>(times[i]));
@@ -124,8 +125,8 @@ int main(int argc, char** argv) {
         }
     }
     if (!sheetPath.empty()) {
-        const FramePicture sheet = contactSheet(frames, labels, 200, 150, 4);
-        ok = writePng(sheetPath.c_str(), sheet) && ok;
+        const Picture sheet = contactSheet(frames, labels, 200, 150, 4);
+        ok = writePicture(sheetPath.c_str(), sheet) && ok;
     }
     return ok ? 0 : 2;
 }

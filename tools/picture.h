@@ -1,5 +1,5 @@
-// An in-memory picture that the texture generator paints and the image writers store:
-// 8-bit samples, rows packed top row first, as RGB, RGBA or palette indices.
+// An in-memory picture that the texture generator and the frame tool paint and the image
+// writers store: 8-bit samples, rows packed top row first, as RGB, RGBA or palette indices.
 #pragma once
 
 #include <array>
@@ -42,8 +42,8 @@ private:
 
 uint8_t toByte(double value);
 
-// Lettering with the generator's own 5 × 7 font (capital letters, digits, space and a few
-// signs; anything else draws as a space). Each font pixel becomes a scale × scale block; the
+// Lettering with the tools' own 5 × 7 font (some capital letters, the digits, lower-case 'e'
+// and 's' for time labels, space, '.', '-' and '+'; anything else draws as a space). Each font pixel becomes a scale × scale block; the
 // text's top left corner is at (x, y) and glyphs advance by 6 × scale.
 void drawText(Picture& picture, int x, int y, int scale, const char* text, Colour colour);
 
