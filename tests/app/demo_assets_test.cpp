@@ -37,11 +37,11 @@ void writeAll(const ScratchDir& dir) {
         if (name.find(".jpg") != std::string::npos) {
             bytes = encodeJpeg(width, 8, 3, twoBands(width, 8, 4, a, b));
         } else {
-            PngSpec spec;
-            spec.width = width;
-            spec.height = 8;
-            spec.samples.assign(static_cast<size_t>(width) * 8 * 3, 99);
-            bytes = encodePng(spec);
+            PngLayout layout;
+            layout.width = width;
+            layout.height = 8;
+            layout.samples.assign(static_cast<size_t>(width) * 8 * 3, 99);
+            bytes = encodePng(layout);
         }
         ASSERT_TRUE(writeBytes(dir.path(name), bytes));
     }

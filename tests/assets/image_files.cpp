@@ -31,55 +31,55 @@ int channelsOf(int colorType) {
 
 }  // namespace
 
-std::vector<uint8_t> encodePng(const PngSpec& spec) {
+std::vector<uint8_t> encodePng(const PngLayout& layout) {
     std::vector<uint8_t> out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
-    const int channels = channelsOf(spec.colorType);
+    const int channels = channelsOf(layout.colorType);
     // Rows as libpng takes them: one byte a sample below 8 bits (with packing), two big-endian
     // bytes at 16.
-    const size_t sampleBytes = spec.bitDepth == 16 ? 2 : 1;
-    const size_t rowBytes = static_cast<size_t>(spec.width) * channels * sampleBytes;
-    std::vector<uint8_t> pixels(rowBytes * spec.height);
-    for (size_t i = 0; i < spec.samples.size() && i * sampleBytes < pixels.size(); ++i) {
+    const size_t sampleBytes = layout.bitDepth == 16 ? 2 : 1;
+    const size_t rowBytes = static_cast<size_t>(layout.width) * channels * sampleBytes;
+    std::vector<uint8_t> pixels(rowBytes * layout.height);
+    for (size_t i = 0; i < layout.samples.size() && i * sampleBytes < pixels.size(); ++i) {
         if (sampleBytes == 2) {
-            pixels[2 * i] = static_cast<uint8_t>(spec.samples[i] >> 8);
-            pixels[2 * i + 1] = static_cast<uint8_t>(spec.samples[i]);
+            pixels[2 * i] = static_cast<uint8_t>(layout.samples[i] >> 8);
+            pixels[2 * i + 1] = static_cast<uint8_t>(layout.samples[i]);
         } else {
-            pixels[i] = static_cast<uint8_t>(spec.samples[i]);
+            pixels[i] = static_cast<uint8_t>(layout.samples[i]);
         }
     }
-    std::vector<png_bytep> rows(spec.height);
-    for (int r = 0; r < spec.height; ++r) rows[r] = pixels.data() + r * rowBytes;
+    std::vector<png_bytep> rows(layout.height);
+    for (int r = 0; r < layout.height; ++r) rows[r] = pixels.data() + r * rowBytes;
 
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
         return {};
     }
     png_set_write_fn(png, &out, appendBytes, noFlush);
-    png_set_IHDR(png, info, spec.width, spec.height, spec.bitDepth, spec.colorType,
-                 spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+    png_set_IHDR(png, info, layout.width, layout.height, layout.bitDepth, layout.colorType,
+                 layout.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
-    if (!spec.palette.empty()) {
-        std::vector<png_color> palette(spec.palette.size() / 3);
+    if (!layout.palette.empty()) {
+        std::vector<png_color> palette(layout.palette.size() / 3);
         for (size_t i = 0; i < palette.size(); ++i)
-            palette[i] = png_color{spec.palette[3 * i], spec.palette[3 * i + 1], spec.palette[3 * i + 2]};
+            palette[i] = png_color{layout.palette[3 * i], layout.palette[3 * i + 1], layout.palette[3 * i + 2]};
         png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
     }
-    if (!spec.paletteAlpha.empty())
-        png_set_tRNS(png, info, spec.paletteAlpha.data(), static_cast<int>(spec.paletteAlpha.size()), nullptr);
-    if (spec.hasTransparentColor) {
+    if (!layout.paletteAlpha.empty())
+        png_set_tRNS(png, info, layout.paletteAlpha.data(), static_cast<int>(layout.paletteAlpha.size()), nullptr);
+    if (layout.hasTransparentColor) {
         png_color_16 colour{};
-        colour.gray = spec.transparentColor[0];
-        colour.red = spec.transparentColor[0];
-        colour.green = spec.transparentColor[1];
-        colour.blue = spec.transparentColor[2];
+        colour.gray = layout.transparentColor[0];
+        colour.red = layout.transparentColor[0];
+        colour.green = layout.transparentColor[1];
+        colour.blue = layout.transparentColor[2];
         png_set_tRNS(png, info, nullptr, 0, &colour);
     }
-    if (spec.gamma > 0.0) png_set_gAMA(png, info, spec.gamma);
+    if (layout.gamma > 0.0) png_set_gAMA(png, info, layout.gamma);
     png_write_info(png, info);
-    if (spec.bitDepth < 8) png_set_packing(png);
-    if (spec.interlaced) png_set_interlace_handling(png);
+    if (layout.bitDepth < 8) png_set_packing(png);
+    if (layout.interlaced) png_set_interlace_handling(png);
     png_write_image(png, rows.data());
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);

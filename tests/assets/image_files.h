@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-struct PngSpec {
+struct PngLayout {
     int width = 1, height = 1;
     int colorType = 2;  // a PNG_COLOR_TYPE_* value
     int bitDepth = 8;
@@ -21,7 +21,7 @@ struct PngSpec {
     double gamma = 0.0;  // a gAMA chunk when above 0
 };
 
-std::vector<uint8_t> encodePng(const PngSpec& spec);
+std::vector<uint8_t> encodePng(const PngLayout& layout);
 
 // components 3 (RGB), 1 (grey) or 4 (CMYK, written with libjpeg's Adobe marker).
 std::vector<uint8_t> encodeJpeg(int width, int height, int components, const std::vector<uint8_t>& pixels,

@@ -111,7 +111,7 @@ TEST(LoadJpeg, TruncatedFileWarnsAndStillGivesAWholeImage) {
 
 TEST(LoadJpegDeathTest, FileThatIsNoJpegEndsTheProcessWithStatusOne) {
     ScratchDir dir;
-    PngSpec png;
+    PngLayout png;
     png.samples = {1, 2, 3};
     std::string path = dir.path("picture.jpg");
     ASSERT_TRUE(writeBytes(path, encodePng(png)));

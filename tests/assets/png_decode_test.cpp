@@ -15,13 +15,13 @@ namespace {
 // A 3 × 2 picture: each case gives its samples, and the RGBA it must decode to.
 struct ColourCase {
     std::string what;
-    PngSpec spec;
+    PngLayout layout;
     std::vector<uint8_t> expected;  // RGB or RGBA, 6 pixels
     int channels;
 };
 
-PngSpec spec(int colorType, int depth, std::vector<uint16_t> samples, bool interlaced = false) {
-    PngSpec s;
+PngLayout layout(int colorType, int depth, std::vector<uint16_t> samples, bool interlaced = false) {
+    PngLayout s;
     s.width = 3;
     s.height = 2;
     s.colorType = colorType;
@@ -34,45 +34,45 @@ PngSpec spec(int colorType, int depth, std::vector<uint16_t> samples, bool inter
 std::vector<ColourCase> colourCases() {
     std::vector<ColourCase> cases;
     // Grey: the top-left pixel black, the bottom-right white, a middle grey at (1, 0).
-    cases.push_back({"grey 1", spec(PNG_COLOR_TYPE_GRAY, 1, {0, 1, 0, 1, 0, 1}),
+    cases.push_back({"grey 1", layout(PNG_COLOR_TYPE_GRAY, 1, {0, 1, 0, 1, 0, 1}),
                      {0, 0, 0, 255, 255, 255, 0, 0, 0, 255, 255, 255, 0, 0, 0, 255, 255, 255}, 3});
-    cases.push_back({"grey 2", spec(PNG_COLOR_TYPE_GRAY, 2, {0, 1, 2, 3, 0, 3}),
+    cases.push_back({"grey 2", layout(PNG_COLOR_TYPE_GRAY, 2, {0, 1, 2, 3, 0, 3}),
                      {0, 0, 0, 85, 85, 85, 170, 170, 170, 255, 255, 255, 0, 0, 0, 255, 255, 255}, 3});
-    cases.push_back({"grey 4", spec(PNG_COLOR_TYPE_GRAY, 4, {0, 1, 15, 5, 10, 15}),
+    cases.push_back({"grey 4", layout(PNG_COLOR_TYPE_GRAY, 4, {0, 1, 15, 5, 10, 15}),
                      {0, 0, 0, 17, 17, 17, 255, 255, 255, 85, 85, 85, 170, 170, 170, 255, 255, 255}, 3});
-    cases.push_back({"grey 8", spec(PNG_COLOR_TYPE_GRAY, 8, {0, 7, 200, 1, 2, 255}),
+    cases.push_back({"grey 8", layout(PNG_COLOR_TYPE_GRAY, 8, {0, 7, 200, 1, 2, 255}),
                      {0, 0, 0, 7, 7, 7, 200, 200, 200, 1, 1, 1, 2, 2, 2, 255, 255, 255}, 3});
-    cases.push_back({"grey 16", spec(PNG_COLOR_TYPE_GRAY, 16, {0, 0x0700, 0xC8FF, 0x0100, 0x0200, 0xFFFF}),
+    cases.push_back({"grey 16", layout(PNG_COLOR_TYPE_GRAY, 16, {0, 0x0700, 0xC8FF, 0x0100, 0x0200, 0xFFFF}),
                      {0, 0, 0, 7, 7, 7, 200, 200, 200, 1, 1, 1, 2, 2, 2, 255, 255, 255}, 3});
-    cases.push_back({"grey+alpha 8", spec(PNG_COLOR_TYPE_GRAY_ALPHA, 8, {10, 255, 20, 0, 30, 128, 40, 1, 50, 2, 60, 3}),
+    cases.push_back({"grey+alpha 8", layout(PNG_COLOR_TYPE_GRAY_ALPHA, 8, {10, 255, 20, 0, 30, 128, 40, 1, 50, 2, 60, 3}),
                      {10, 10, 10, 255, 20, 20, 20, 0, 30, 30, 30, 128, 40, 40, 40, 1, 50, 50, 50, 2, 60, 60, 60, 3}, 4});
     cases.push_back({"grey+alpha 16",
-                     spec(PNG_COLOR_TYPE_GRAY_ALPHA, 16,
+                     layout(PNG_COLOR_TYPE_GRAY_ALPHA, 16,
                           {0x0A00, 0xFFFF, 0x1400, 0, 0x1E00, 0x8000, 0x2800, 0x0100, 0x3200, 0x0200, 0x3C00, 0x0300}),
                      {10, 10, 10, 255, 20, 20, 20, 0, 30, 30, 30, 128, 40, 40, 40, 1, 50, 50, 50, 2, 60, 60, 60, 3}, 4});
     std::vector<uint16_t> rgb = {255, 0, 0, 0, 255, 0, 0, 0, 255, 1, 2, 3, 4, 5, 6, 7, 8, 9};
     std::vector<uint8_t> rgbBytes(rgb.begin(), rgb.end());
-    cases.push_back({"rgb 8", spec(PNG_COLOR_TYPE_RGB, 8, rgb), rgbBytes, 3});
-    cases.push_back({"rgb 8 interlaced", spec(PNG_COLOR_TYPE_RGB, 8, rgb, true), rgbBytes, 3});
+    cases.push_back({"rgb 8", layout(PNG_COLOR_TYPE_RGB, 8, rgb), rgbBytes, 3});
+    cases.push_back({"rgb 8 interlaced", layout(PNG_COLOR_TYPE_RGB, 8, rgb, true), rgbBytes, 3});
     std::vector<uint16_t> rgb16;
     for (uint16_t v : rgb) rgb16.push_back(static_cast<uint16_t>(v << 8 | 0x7F));
-    cases.push_back({"rgb 16", spec(PNG_COLOR_TYPE_RGB, 16, rgb16), rgbBytes, 3});
-    cases.push_back({"rgb 16 interlaced", spec(PNG_COLOR_TYPE_RGB, 16, rgb16, true), rgbBytes, 3});
+    cases.push_back({"rgb 16", layout(PNG_COLOR_TYPE_RGB, 16, rgb16), rgbBytes, 3});
+    cases.push_back({"rgb 16 interlaced", layout(PNG_COLOR_TYPE_RGB, 16, rgb16, true), rgbBytes, 3});
     std::vector<uint16_t> rgba = {255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 255, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
     std::vector<uint16_t> rgba16;
     for (uint16_t v : rgba) rgba16.push_back(static_cast<uint16_t>(v << 8));
-    cases.push_back({"rgba 8", spec(PNG_COLOR_TYPE_RGB_ALPHA, 8, rgba), std::vector<uint8_t>(rgba.begin(), rgba.end()), 4});
-    cases.push_back({"rgba 16", spec(PNG_COLOR_TYPE_RGB_ALPHA, 16, rgba16), std::vector<uint8_t>(rgba.begin(), rgba.end()), 4});
+    cases.push_back({"rgba 8", layout(PNG_COLOR_TYPE_RGB_ALPHA, 8, rgba), std::vector<uint8_t>(rgba.begin(), rgba.end()), 4});
+    cases.push_back({"rgba 16", layout(PNG_COLOR_TYPE_RGB_ALPHA, 16, rgba16), std::vector<uint8_t>(rgba.begin(), rgba.end()), 4});
     // Palettes of every depth, with and without tRNS.
     for (int depth : {1, 2, 4, 8}) {
-        PngSpec p = spec(PNG_COLOR_TYPE_PALETTE, depth, {0, 1, 1, 0, 1, 0});
+        PngLayout p = layout(PNG_COLOR_TYPE_PALETTE, depth, {0, 1, 1, 0, 1, 0});
         p.palette = {10, 20, 30, 200, 100, 50};
         std::string what = "palette " + std::to_string(depth);
         cases.push_back({what, p,
                          {10, 20, 30, 200, 100, 50, 200, 100, 50, 10, 20, 30, 200, 100, 50, 10, 20, 30}, 3});
     }
     {
-        PngSpec p = spec(PNG_COLOR_TYPE_PALETTE, 4, {0, 1, 1, 0, 1, 0}, true);
+        PngLayout p = layout(PNG_COLOR_TYPE_PALETTE, 4, {0, 1, 1, 0, 1, 0}, true);
         p.palette = {10, 20, 30, 200, 100, 50};
         p.paletteAlpha = {0};  // entry 0 clear, entry 1 opaque
         cases.push_back({"palette 4 interlaced with tRNS", p,
@@ -81,7 +81,7 @@ std::vector<ColourCase> colourCases() {
                          4});
     }
     {
-        PngSpec p = spec(PNG_COLOR_TYPE_GRAY, 8, {0, 7, 200, 1, 2, 255});
+        PngLayout p = layout(PNG_COLOR_TYPE_GRAY, 8, {0, 7, 200, 1, 2, 255});
         p.hasTransparentColor = true;
         p.transparentColor[0] = 7;
         cases.push_back({"grey 8 with tRNS", p,
@@ -89,7 +89,7 @@ std::vector<ColourCase> colourCases() {
                          4});
     }
     {
-        PngSpec p = spec(PNG_COLOR_TYPE_RGB, 8, rgb);
+        PngLayout p = layout(PNG_COLOR_TYPE_RGB, 8, rgb);
         p.hasTransparentColor = true;
         p.transparentColor[0] = 0;
         p.transparentColor[1] = 255;
@@ -105,13 +105,13 @@ TEST(DecodePng, EveryColourTypeAndDepthGivesEightBitRgbOrRgba) {
     unsetenv("VIEWING_GAMMA");
     for (const ColourCase& c : colourCases()) {
         SCOPED_TRACE(c.what);
-        std::vector<uint8_t> file = encodePng(c.spec);
+        std::vector<uint8_t> file = encodePng(c.layout);
         ASSERT_FALSE(file.empty());
         PngImage image;
         ASSERT_TRUE(decodePng(file.data(), file.size(), true, &image));
         EXPECT_EQ(image.width, 3u);
         EXPECT_EQ(image.height, 2u);
-        EXPECT_EQ(image.fileDepth, c.spec.bitDepth);
+        EXPECT_EQ(image.fileDepth, c.layout.bitDepth);
         ASSERT_EQ(image.channels, c.channels);
         std::vector<uint8_t> got(image.pixels, image.pixels + 6 * image.channels);
         EXPECT_EQ(got, c.expected);
@@ -119,7 +119,7 @@ TEST(DecodePng, EveryColourTypeAndDepthGivesEightBitRgbOrRgba) {
 }
 
 TEST(DecodePng, SolidModeDropsAlpha) {
-    PngSpec p = spec(PNG_COLOR_TYPE_RGB_ALPHA, 8, {1, 2, 3, 0, 4, 5, 6, 9, 7, 8, 9, 10, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3});
+    PngLayout p = layout(PNG_COLOR_TYPE_RGB_ALPHA, 8, {1, 2, 3, 0, 4, 5, 6, 9, 7, 8, 9, 10, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3});
     std::vector<uint8_t> file = encodePng(p);
     PngImage image;
     ASSERT_TRUE(decodePng(file.data(), file.size(), false, &image));
@@ -129,11 +129,11 @@ TEST(DecodePng, SolidModeDropsAlpha) {
 
 // Gamma applies only when VIEWING_GAMMA is set and the file carries gAMA.
 TEST(DecodePng, ViewingGammaCorrectsOnlyFilesWithGama) {
-    PngSpec withGama = spec(PNG_COLOR_TYPE_GRAY, 8, {128, 128, 128, 128, 128, 128});
+    PngLayout withGama = layout(PNG_COLOR_TYPE_GRAY, 8, {128, 128, 128, 128, 128, 128});
     withGama.gamma = 1.0 / 2.2;
-    PngSpec withoutGama = withGama;
+    PngLayout withoutGama = withGama;
     withoutGama.gamma = 0.0;
-    auto first = [](const PngSpec& s) {
+    auto first = [](const PngLayout& s) {
         std::vector<uint8_t> file = encodePng(s);
         PngImage image;
         EXPECT_TRUE(decodePng(file.data(), file.size(), true, &image));
@@ -152,12 +152,12 @@ TEST(DecodePng, ViewingGammaCorrectsOnlyFilesWithGama) {
 }
 
 TEST(DecodePng, DamagedFilesFailWithLibpngsMessage) {
-    std::vector<uint8_t> good = encodePng(spec(PNG_COLOR_TYPE_RGB, 8, std::vector<uint16_t>(18, 9)));
+    std::vector<uint8_t> good = encodePng(layout(PNG_COLOR_TYPE_RGB, 8, std::vector<uint16_t>(18, 9)));
     std::vector<uint8_t> truncated(good.begin(), good.begin() + good.size() / 2);
     std::vector<uint8_t> badCrc = good;
     badCrc[20] ^= 0xFF;  // inside IHDR
     std::vector<uint8_t> notPng = {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-    std::vector<uint8_t> huge = encodePng(spec(PNG_COLOR_TYPE_RGB, 8, {}));
+    std::vector<uint8_t> huge = encodePng(layout(PNG_COLOR_TYPE_RGB, 8, {}));
     // IHDR width and height (big-endian at 16 and 20) made 60000 × 60000 with a valid CRC:
     // the decoder must refuse before allocating 10 GB.
     for (int i : {16, 20}) {

@@ -32,17 +32,17 @@ protected:
         return static_cast<GLuint>(name);
     }
     std::string writePng(const std::string& name, int width, int height, bool alpha) {
-        PngSpec spec;
-        spec.width = width;
-        spec.height = height;
-        spec.colorType = alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB;
+        PngLayout layout;
+        layout.width = width;
+        layout.height = height;
+        layout.colorType = alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB;
         int channels = alpha ? 4 : 3;
         // Top half red, bottom half blue.
         for (int r = 0; r < height; ++r)
             for (int x = 0; x < width; ++x)
-                for (int c = 0; c < channels; ++c) spec.samples.push_back(c == 3 ? 255 : r < height / 2 ? red[c] : blue[c]);
+                for (int c = 0; c < channels; ++c) layout.samples.push_back(c == 3 ? 255 : r < height / 2 ? red[c] : blue[c]);
         std::string path = dir.path(name);
-        EXPECT_TRUE(writeBytes(path, encodePng(spec)));
+        EXPECT_TRUE(writeBytes(path, encodePng(layout)));
         return path;
     }
     std::string writeJpeg(const std::string& name, int width, int height) {
@@ -158,7 +158,7 @@ TEST_F(TextureTest, OddRowLengthsDrawWithoutSkewTopUp) {
     };
     std::string jpeg = dir.path("wide.jpg");
     ASSERT_TRUE(writeBytes(jpeg, encodeJpeg(641, 480, 3, picture(641, 480))));
-    PngSpec png;
+    PngLayout png;
     png.width = 301;
     png.height = 200;
     std::vector<uint8_t> pngPixels = picture(301, 200);

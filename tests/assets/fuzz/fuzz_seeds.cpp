@@ -35,20 +35,20 @@ int main(int argc, char** argv) {
                  {"greyalpha", PNG_COLOR_TYPE_GRAY_ALPHA, 8, false}, {"rgb", PNG_COLOR_TYPE_RGB, 8, true},
                  {"rgba16", PNG_COLOR_TYPE_RGB_ALPHA, 16, false}, {"palette", PNG_COLOR_TYPE_PALETTE, 4, false}};
     for (const Seed& s : seeds) {
-        PngSpec spec;
-        spec.width = 5;
-        spec.height = 3;
-        spec.colorType = s.colorType;
-        spec.bitDepth = s.depth;
-        spec.interlaced = s.interlaced;
-        for (int i = 0; i < 5 * 3 * 4; ++i) spec.samples.push_back(static_cast<uint16_t>((i * 37) & ((1 << s.depth) - 1)));
+        PngLayout layout;
+        layout.width = 5;
+        layout.height = 3;
+        layout.colorType = s.colorType;
+        layout.bitDepth = s.depth;
+        layout.interlaced = s.interlaced;
+        for (int i = 0; i < 5 * 3 * 4; ++i) layout.samples.push_back(static_cast<uint16_t>((i * 37) & ((1 << s.depth) - 1)));
         if (s.colorType == PNG_COLOR_TYPE_PALETTE) {
-            spec.palette.assign(16 * 3, 0x40);
-            spec.paletteAlpha = {0, 128};
-            for (uint16_t& v : spec.samples) v &= 15;
+            layout.palette.assign(16 * 3, 0x40);
+            layout.paletteAlpha = {0, 128};
+            for (uint16_t& v : layout.samples) v &= 15;
         }
-        if (s.colorType == PNG_COLOR_TYPE_RGB) spec.gamma = 0.45455;
-        ok = writeBytes(png + "/" + s.name + ".png", encodePng(spec)) && ok;
+        if (s.colorType == PNG_COLOR_TYPE_RGB) layout.gamma = 0.45455;
+        ok = writeBytes(png + "/" + s.name + ".png", encodePng(layout)) && ok;
     }
     return ok ? 0 : 1;
 }
