@@ -58,8 +58,11 @@ Texture::Texture(const char* path) {
     height = image->height;
 }
 
-// The texture object goes away with the GL context, which outlives every Texture.
-Texture::~Texture() = default;
+// The demo destroys its textures while the context is still current, so the texture object
+// is released here rather than left to the context's end.
+Texture::~Texture() {
+    if (textureName != 0) glDeleteTextures(1, &textureName);
+}
 
 void Texture::setClamp() {
     glBindTexture(GL_TEXTURE_2D, textureName);

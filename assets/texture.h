@@ -11,8 +11,9 @@ public:
     // '.': "png" in any case takes pngBind (one level, linear filters, repeat); anything else,
     // a path without a dot included, takes the JPEG reader (full mipmap chain). A file that
     // fails leaves textureName, width and height 0, safe for all four operations (drawing
-    // comes out untextured). The destructor leaves the GL texture object to the GL context.
+    // comes out untextured).
     explicit Texture(const char* path);
+    // Deletes the texture object; the GL context must still be current, as it is at shutdown.
     ~Texture();
     Texture(const Texture&) = delete;
     Texture& operator=(const Texture&) = delete;

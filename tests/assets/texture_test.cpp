@@ -275,3 +275,18 @@ TEST_F(TextureTest, PngBindHonoursItsArguments) {
     EXPECT_EQ(levelParameter(5, GL_TEXTURE_WIDTH), 1);
     EXPECT_EQ(levelParameter(0, GL_TEXTURE_ALPHA_SIZE), 0);
 }
+
+TEST_F(TextureTest, DestructionReleasesTheTextureObject) {
+    const std::string paths[] = {writePng("gone.png", 8, 8, false), writeJpeg("gone.jpg", 8, 8)};
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
+        GLuint name = 0;
+        {
+            Texture texture(path.c_str());
+            name = texture.textureName;
+            ASSERT_NE(name, 0u);
+            EXPECT_TRUE(glIsTexture(name));
+        }
+        EXPECT_FALSE(glIsTexture(name));
+    }
+}
