@@ -186,7 +186,8 @@ void SDLCALL fillBuffer(void*, Uint8* out, int len) {
 }
 
 // Closes the output at process end. A stream that is still sounding is faded out first, so the
-// music ends without a click; the wait is bounded by a few buffer periods.
+// music ends without a click: once a silent buffer has followed the faded one, the fade has
+// gone to the device (whose close lets what it holds drain). The wait is bounded.
 void closeAtExit() {
     Output& o = output();
     if (!o.device || !SDL_WasInit(SDL_INIT_AUDIO)) return;
@@ -205,7 +206,7 @@ void closeAtExit() {
         double deadline = secondsNow() + 4 * o.figures.bufferSeconds + 0.1;
         for (;;) {
             SDL_LockAudioDevice(o.device);
-            bool done = o.silentAfterFade >= 2;
+            bool done = o.silentAfterFade >= 1;
             SDL_UnlockAudioDevice(o.device);
             if (done || secondsNow() > deadline) break;
             SDL_Delay(1);

@@ -31,6 +31,7 @@ struct State {
     std::map<uintptr_t, SDL_GLContext> contexts;
     std::deque<MSG> posted;
     bool quitPosted = false;
+    bool windowLost = false;
     int quitCode = 0;
     uintptr_t nextId = 1;
     int cursorCount = 0;
@@ -125,6 +126,15 @@ void atProcessEnd() {
     }
 }
 
+// X errors arrive here, after SDL's video start-up. The one the demo can meet is its window
+// destroyed by another client: that is noted, and the next look at the queue turns it into
+// WM_CLOSE, the normal shutdown. (SDL's own handler would restore display modes from inside
+// Xlib, which can deadlock, and then end the process.)
+int onXError(Display*, XErrorEvent* error) {
+    if (error->error_code == BadWindow || error->error_code == BadDrawable) state().windowLost = true;
+    return 0;
+}
+
 bool ensureVideo() {
     State& s = state();
     if (s.videoReady) return true;
@@ -137,6 +147,8 @@ bool ensureVideo() {
         return false;
     }
     s.videoReady = true;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver && std::strcmp(driver, "x11") == 0) XSetErrorHandler(onXError);
     SDL_AddEventWatch(watchKeys, nullptr);
     std::atexit(atProcessEnd);
     for (int sig : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL}) std::signal(sig, onFatalSignal);
@@ -195,9 +207,14 @@ void translateEvent(const SDL_Event& e) {
 }
 
 void pumpEvents() {
-    if (!state().videoReady) return;
+    State& s = state();
+    if (!s.videoReady) return;
     SDL_Event e;
     while (SDL_PollEvent(&e)) translateEvent(e);
+    if (s.windowLost) {
+        s.windowLost = false;
+        for (auto& [id, w] : s.windows) post(id, WM_CLOSE, 0, 0);
+    }
 }
 
 bool matches(const MSG& m, HWND window, UINT lo, UINT hi) {
