@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <filesystem>
 
 int main() {
     char folder[] = "/tmp/data_generation_bench_XXXXXX";
@@ -33,6 +34,7 @@ int main() {
         std::printf("%-14s %8.1f ms  %d x %d\n", r.file, seconds(t) * 1000, picture.width(), picture.height());
     }
     std::printf("all sixteen files: %.3f s\n", seconds(start));
-    std::system((std::string("rm -rf ") + folder).c_str());
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
     return 0;
 }

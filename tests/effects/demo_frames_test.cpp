@@ -7,6 +7,7 @@
 #include <iterator>
 #include <string>
 #include <vector>
+#include <filesystem>
 
 namespace {
 
@@ -47,7 +48,10 @@ protected:
         ASSERT_NE(mkdtemp(folder), nullptr);
         out = folder;
     }
-    void TearDown() override { std::system(("rm -rf '" + out + "'").c_str()); }
+    void TearDown() override {
+        std::error_code ignored;
+        std::filesystem::remove_all(out, ignored);
+    }
     std::string out;
 };
 

@@ -16,6 +16,7 @@
 #include <set>
 #include <string>
 #include <unistd.h>
+#include <filesystem>
 
 namespace {
 
@@ -88,7 +89,7 @@ protected:
         ASSERT_EQ(chdir(folder), 0);
         assets = std::make_unique<DemoAssets>();
         ASSERT_EQ(chdir(cwd), 0);
-        ASSERT_EQ(std::system(("rm -rf " + std::string(folder)).c_str()), 0);
+        std::filesystem::remove_all(folder);
 
         paint(assets->current2, current2Colour);
         paint(assets->red, redColour);

@@ -18,6 +18,7 @@
 
 #include <jpeglib.h>  // needs FILE declared first
 #include <png.h>
+#include <filesystem>
 
 namespace {
 
@@ -49,7 +50,9 @@ protected:
         second_ = new std::string(generateInto("second"));
     }
     static void TearDownTestSuite() {
-        std::system(("rm -rf '" + *first_ + "' '" + *second_ + "'").c_str());
+        std::error_code ignored;
+        std::filesystem::remove_all(*first_, ignored);
+        std::filesystem::remove_all(*second_, ignored);
         delete first_;
         delete second_;
     }
