@@ -32,6 +32,7 @@ struct State {
     std::deque<MSG> posted;
     bool quitPosted = false;
     bool windowLost = false;
+    bool displayLost = false;
     int quitCode = 0;
     uintptr_t nextId = 1;
     int cursorCount = 0;
@@ -120,7 +121,7 @@ void onFatalSignal(int sig) {
 }
 
 void atProcessEnd() {
-    if (state().videoReady) {
+    if (state().videoReady && !state().displayLost) {
         restoreDisplay();
         SDL_Quit();
     }
@@ -132,6 +133,14 @@ void atProcessEnd() {
 // Xlib, which can deadlock, and then end the process.)
 int onXError(Display*, XErrorEvent* error) {
     if (error->error_code == BadWindow || error->error_code == BadDrawable) state().windowLost = true;
+    return 0;
+}
+
+// The X server went away (closed, killed): there is no display left to restore or draw on.
+// Xlib ends the process when this returns; the flag keeps the exit handler away from X.
+int onXIOError(Display*) {
+    state().displayLost = true;
+    std::fprintf(stderr, "Demo: lost the connection to the X display\n");
     return 0;
 }
 
@@ -148,7 +157,10 @@ bool ensureVideo() {
     }
     s.videoReady = true;
     const char* driver = SDL_GetCurrentVideoDriver();
-    if (driver && std::strcmp(driver, "x11") == 0) XSetErrorHandler(onXError);
+    if (driver && std::strcmp(driver, "x11") == 0) {
+        XSetErrorHandler(onXError);
+        XSetIOErrorHandler(onXIOError);
+    }
     SDL_AddEventWatch(watchKeys, nullptr);
     std::atexit(atProcessEnd);
     for (int sig : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL}) std::signal(sig, onFatalSignal);

@@ -142,4 +142,16 @@ TEST(DemoEndToEnd, EscapeHeldDuringStartUpDrawsNoFrame) {
         << demo.process.out();
 }
 
+TEST(DemoEndToEnd, LosingTheDisplayEndsTheDemoInsteadOfHanging) {
+    Demo demo;
+    ASSERT_TRUE(demo.process.started());
+    WindowInfo w;
+    ASSERT_TRUE(demo.process.findWindow("Demo", 20.0, &w)) << demo.process.err();
+    demo.process.stopDisplay();
+    ASSERT_TRUE(demo.process.waitExit(10.0)) << "still running without its display";
+    EXPECT_NE(demo.process.status(), 0);
+    EXPECT_NE(demo.process.err().find("Demo: lost the connection to the X display"), std::string::npos)
+        << demo.process.err();
+}
+
 }  // namespace

@@ -175,6 +175,12 @@ void DemoProcess::key(const char* keysymName, bool press, bool release) {
     XFlush(d);
 }
 
+void DemoProcess::stopDisplay() {
+    if (display_) XCloseDisplay(static_cast<Display*>(display_));
+    display_ = nullptr;
+    server_.stop();
+}
+
 void DemoProcess::signal(int sig) {
     if (pid_ > 0) kill(pid_, sig);
 }

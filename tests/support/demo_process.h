@@ -45,6 +45,8 @@ public:
     std::vector<uint8_t> screenshot(int* width, int* height);
     // Presses (and with `release` lets go of) a key by X keysym name, e.g. "Escape".
     void key(const char* keysymName, bool press, bool release);
+    // Takes the X server away under the program.
+    void stopDisplay();
     // Sends a signal to the program, as `kill` would.
     void signal(int sig);
     // Asks the window to close, as a window manager's close button does.

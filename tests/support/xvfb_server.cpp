@@ -36,10 +36,13 @@ XvfbServer::XvfbServer(const std::string& screen) {
     setenv("DISPLAY", display_.c_str(), 1);
 }
 
-XvfbServer::~XvfbServer() {
+XvfbServer::~XvfbServer() { stop(); }
+
+void XvfbServer::stop() {
     if (pid_ > 0) {
         kill(pid_, SIGTERM);
         waitpid(pid_, nullptr, 0);
+        pid_ = -1;
     }
 }
 

@@ -14,6 +14,8 @@ public:
     XvfbServer& operator=(const XvfbServer&) = delete;
 
     bool ok() const { return pid_ > 0 && !display_.empty(); }
+    // Ends the server now, as if the display were switched off under its clients.
+    void stop();
     const std::string& display() const { return display_; }
 
     // One server for the whole test program, started on first use.
