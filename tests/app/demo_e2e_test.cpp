@@ -78,7 +78,11 @@ TEST(DemoEndToEnd, ShowsBothScenesAndEndsByItselfAfterNinetySeconds) {
     EXPECT_GT(mainAll, introAll) << "main screen";
 
     ASSERT_TRUE(demo.process.waitExit(100.0));
-    EXPECT_NEAR(demo.process.runSeconds(), 90.0 + shown / 2, 1.0 + shown / 2);
+    // The timeline starts once the assets have loaded, after the window appeared, and lasts
+    // 90 s; loading and shutdown together take well under a second, two on a busy machine.
+    const double afterWindow = demo.process.runSeconds() - shown;
+    EXPECT_GE(afterWindow, 90.0 - 1.0);
+    EXPECT_LE(afterWindow, 90.0 + 2.0);
     EXPECT_EQ(demo.process.status(), 0);
     EXPECT_EQ(withoutRecorderNotes(demo.process.err()), "");
 
