@@ -17,7 +17,8 @@ std::string buildDir() {
 }
 
 struct Demo {
-    std::string audioFile = makeTempDir() + "/audio.raw";
+    ScratchDir scratch;
+    std::string audioFile = scratch.path("audio.raw");
     DemoProcess process;
     explicit Demo(const std::map<std::string, std::string>& env = {})
         : process(buildDir() + "/demo", buildDir() + "/data", withAudio(env)) {}

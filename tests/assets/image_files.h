@@ -2,6 +2,8 @@
 // writer, JPEG files through libjpeg's compressor, and a scratch folder to hold them.
 #pragma once
 
+#include "scratch_dir.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -30,31 +32,3 @@ std::vector<uint8_t> encodeJpeg(int width, int height, int components, const std
 // An RGB picture in two horizontal bands: the first `split` rows `top`, the rest `bottom`.
 std::vector<uint8_t> twoBands(int width, int height, int split, const uint8_t top[3], const uint8_t bottom[3]);
 
-bool writeBytes(const std::string& path, const std::vector<uint8_t>& bytes);
-std::vector<uint8_t> readBytes(const std::string& path);
-
-// A fresh empty folder under the system's temporary folder, removed with its files at the end.
-class ScratchDir {
-public:
-    ScratchDir();
-    ~ScratchDir();
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-    std::string path(const std::string& name) const { return dir_ + "/" + name; }
-    const std::string& dir() const { return dir_; }
-
-private:
-    std::string dir_;
-};
-
-// Makes dir the working directory until the end of the scope.
-class WorkingDir {
-public:
-    explicit WorkingDir(const std::string& dir);
-    ~WorkingDir();
-    WorkingDir(const WorkingDir&) = delete;
-    WorkingDir& operator=(const WorkingDir&) = delete;
-
-private:
-    std::string previous_;
-};

@@ -1,4 +1,6 @@
 // The frame tool run as a user runs it, from the data folder with the real assets.
+#include "scratch_dir.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -7,7 +9,6 @@
 #include <iterator>
 #include <string>
 #include <vector>
-#include <filesystem>
 
 namespace {
 
@@ -43,16 +44,8 @@ std::pair<int, int> pngSize(const std::string& path) {
 
 class DemoFrames : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char folder[] = "/tmp/demo_frames_test_XXXXXX";
-        ASSERT_NE(mkdtemp(folder), nullptr);
-        out = folder;
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        std::filesystem::remove_all(out, ignored);
-    }
-    std::string out;
+    ScratchDir scratch;
+    const std::string out = scratch.dir();
 };
 
 }  // namespace

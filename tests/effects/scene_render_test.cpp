@@ -6,6 +6,7 @@
 #include "gl_test_window.h"
 #include "intro_scene.h"
 #include "main_scene.h"
+#include "scratch_dir.h"
 #include "starfield.h"
 
 #include <GL/gl.h>
@@ -15,8 +16,6 @@
 #include <memory>
 #include <set>
 #include <string>
-#include <unistd.h>
-#include <filesystem>
 
 namespace {
 
@@ -78,18 +77,13 @@ protected:
     // bar along x, every other one a box); the rest are missing and load empty. Every texture
     // is then a solid colour of its own.
     void load(const std::set<std::string>& meshes) {
-        char folder[] = "/tmp/scene_render_XXXXXX";
-        ASSERT_NE(mkdtemp(folder), nullptr);
+        ScratchDir folder;
         for (const std::string& name : meshes) {
             const EbrPart part = name == "b2.ebr" ? box(40, 8, 8) : box(5, 5, 5);
-            ASSERT_TRUE(writeEbr((std::string(folder) + "/" + name).c_str(), {part}));
+            ASSERT_TRUE(writeEbr(folder.path(name).c_str(), {part}));
         }
-        char cwd[4096];
-        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-        ASSERT_EQ(chdir(folder), 0);
+        WorkingDir cd(folder.dir());
         assets = std::make_unique<DemoAssets>();
-        ASSERT_EQ(chdir(cwd), 0);
-        std::filesystem::remove_all(folder);
 
         paint(assets->current2, current2Colour);
         paint(assets->red, redColour);

@@ -46,23 +46,11 @@ bool writeOgg(const std::string& path, const std::vector<int16_t>& samples, int 
     return encodeOggVorbis(path.c_str(), samples.data(), samples.size() / channels, channels, rate);
 }
 
-std::vector<char> readBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-bool writeBytes(const std::string& path, const std::vector<char>& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out);
-}
-
 std::vector<int16_t> readRawSamples(const std::string& path) {
-    std::vector<char> bytes = readBytes(path);
+    std::vector<uint8_t> bytes = readBytes(path);
     std::vector<int16_t> s(bytes.size() / 2);
     for (size_t i = 0; i < s.size(); ++i)
-        s[i] = static_cast<int16_t>(static_cast<uint8_t>(bytes[2 * i]) |
-                                    (static_cast<uint8_t>(bytes[2 * i + 1]) << 8));
+        s[i] = static_cast<int16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
     return s;
 }
 

@@ -3,7 +3,7 @@
 // per process and closes at process end).
 #pragma once
 
-#include "temp_dir.h"
+#include "scratch_dir.h"
 
 #include <cstdint>
 #include <functional>
@@ -24,8 +24,6 @@ bool writeOgg(const std::string& path, const std::vector<int16_t>& samples, int 
 std::vector<int16_t> decodeWithOggdec(const std::string& oggPath);
 // A raw 16-bit little-endian file's samples.
 std::vector<int16_t> readRawSamples(const std::string& path);
-std::vector<char> readBytes(const std::string& path);
-bool writeBytes(const std::string& path, const std::vector<char>& bytes);
 
 struct ChildRun {
     int exitCode = -1;   // -1 when the child did not exit normally (crash, hang)

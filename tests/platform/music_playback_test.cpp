@@ -155,14 +155,14 @@ TEST_F(MusicPlaybackTest, ConvertedFileStartsAtTheOutputPosition) {
 TEST_F(MusicPlaybackTest, DamagedFilesPlayWhatCanBeDecoded) {
     std::string full = dir + "/full.ogg";
     ASSERT_TRUE(writeOgg(full, testTune(4 * kRate, 2, kRate), 2, kRate));
-    std::vector<char> bytes = readBytes(full);
+    std::vector<uint8_t> bytes = readBytes(full);
     ASSERT_GT(bytes.size(), 10000u);
 
     // Cut after 60 %, and garbage in the middle (a gap, skipped): the output is what an
     // independent decoder makes of the same file, then silence.
-    std::vector<char> cut(bytes.begin(), bytes.begin() + bytes.size() * 6 / 10);
-    std::vector<char> broken = bytes;
-    for (size_t i = bytes.size() / 2; i < bytes.size() / 2 + 3000; ++i) broken[i] = static_cast<char>(i * 37);
+    std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + bytes.size() * 6 / 10);
+    std::vector<uint8_t> broken = bytes;
+    for (size_t i = bytes.size() / 2; i < bytes.size() / 2 + 3000; ++i) broken[i] = static_cast<uint8_t>(i * 37);
     for (const auto& [name, content] : {std::pair{"cut.ogg", cut}, std::pair{"broken.ogg", broken}}) {
         SCOPED_TRACE(name);
         std::string path = dir + "/" + name;

@@ -73,14 +73,14 @@ TEST_F(MusicStartTest, PlayableFileShowsNoMessage) {
 }
 
 TEST_F(MusicStartTest, UnplayableFileShowsFileNotFoundThenCanNotPlay) {
-    std::vector<char> good = readBytes(dir + "/long.ogg");
+    std::vector<uint8_t> good = readBytes(dir + "/long.ogg");
     ASSERT_GT(good.size(), 200u);
     ASSERT_TRUE(writeBytes(dir + "/empty.ogg", {}));
-    ASSERT_TRUE(writeBytes(dir + "/text.ogg", std::vector<char>(4000, 'x')));
-    ASSERT_TRUE(writeBytes(dir + "/header_cut.ogg", std::vector<char>(good.begin(), good.begin() + 100)));
+    ASSERT_TRUE(writeBytes(dir + "/text.ogg", std::vector<uint8_t>(4000, 'x')));
+    ASSERT_TRUE(writeBytes(dir + "/header_cut.ogg", std::vector<uint8_t>(good.begin(), good.begin() + 100)));
     ASSERT_EQ(mkdir((dir + "/folder.ogg").c_str(), 0755), 0);
     // A Vorbis stream whose first page lost its capture pattern.
-    std::vector<char> noCapture = good;
+    std::vector<uint8_t> noCapture = good;
     noCapture[0] = 'X';
     ASSERT_TRUE(writeBytes(dir + "/no_capture.ogg", noCapture));
 

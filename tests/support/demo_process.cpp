@@ -24,10 +24,8 @@ double monotonicSeconds() {
 
 namespace {
 std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
+    std::vector<uint8_t> bytes = readBytes(path);
+    return std::string(bytes.begin(), bytes.end());
 }
 }  // namespace
 
@@ -35,9 +33,8 @@ DemoProcess::DemoProcess(const std::string& program, const std::string& workDir,
                          const std::map<std::string, std::string>& env,
                          const std::vector<std::string>& args) {
     if (!server_.ok()) return;
-    std::string dir = makeTempDir();
-    outPath_ = dir + "/stdout";
-    errPath_ = dir + "/stderr";
+    outPath_ = outputs_.path("stdout");
+    errPath_ = outputs_.path("stderr");
     startTime_ = monotonicSeconds();
     pid_ = fork();
     if (pid_ == 0) {

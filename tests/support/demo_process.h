@@ -2,7 +2,7 @@
 // it as a user would: its window, the screen, the keyboard, a close from outside, its output.
 #pragma once
 
-#include "temp_dir.h"
+#include "scratch_dir.h"
 #include "xvfb_server.h"
 
 #include <cstdint>
@@ -54,6 +54,7 @@ public:
 
 private:
     XvfbServer server_;
+    ScratchDir outputs_;  // the program's standard output and error
     pid_t pid_ = -1;
     int status_ = 0;
     double startTime_ = 0, endTime_ = 0;

@@ -1,0 +1,51 @@
+// Scratch folders under /tmp with a prefix of their own, so removal never strays; whole-file
+// reads and writes.
+#include "scratch_dir.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+namespace {
+const char kPrefix[] = "/tmp/demo-test-";
+}
+
+std::string makeTempDir() {
+    std::string pattern = std::string(kPrefix) + "XXXXXX";
+    const char* dir = mkdtemp(pattern.data());
+    return dir ? dir : "/tmp";
+}
+
+void removeTempDir(const std::string& dir) {
+    if (dir.rfind(kPrefix, 0) != 0) return;
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+}
+
+WorkingDir::WorkingDir(const std::string& dir) {
+    previous_ = std::filesystem::current_path().string();
+    std::filesystem::current_path(dir);
+}
+
+WorkingDir::~WorkingDir() {
+    std::error_code ignored;
+    std::filesystem::current_path(previous_, ignored);
+}
+
+bool writeBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+std::vector<uint8_t> readBytes(const std::string& path) {
+    std::vector<uint8_t> bytes;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return bytes;
+    uint8_t chunk[65536];
+    size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
+    std::fclose(f);
+    return bytes;
+}

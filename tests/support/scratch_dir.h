@@ -1,0 +1,43 @@
+// Files and folders for tests and their tools: scratch folders under /tmp that go away with
+// everything in them, a working-directory switch for a scope, and whole-file reads and writes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// A fresh empty folder under /tmp ("/tmp" itself when none can be made).
+std::string makeTempDir();
+// Removes a folder made by makeTempDir, with everything in it; leaves any other path alone.
+void removeTempDir(const std::string& dir);
+
+// A folder from makeTempDir for the object's lifetime.
+class ScratchDir {
+public:
+    ScratchDir() : dir_(makeTempDir()) {}
+    ~ScratchDir() { removeTempDir(dir_); }
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+    std::string path(const std::string& name) const { return dir_ + "/" + name; }
+    const std::string& dir() const { return dir_; }
+
+private:
+    std::string dir_;
+};
+
+// Makes dir the working directory until the end of the scope.
+class WorkingDir {
+public:
+    explicit WorkingDir(const std::string& dir);
+    ~WorkingDir();
+    WorkingDir(const WorkingDir&) = delete;
+    WorkingDir& operator=(const WorkingDir&) = delete;
+
+private:
+    std::string previous_;
+};
+
+// False when the file cannot be written completely.
+bool writeBytes(const std::string& path, const std::vector<uint8_t>& bytes);
+// The whole file; empty when it cannot be read.
+std::vector<uint8_t> readBytes(const std::string& path);
