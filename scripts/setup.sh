@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs every Debian package that building, testing and running the demo need.
+# Installs the Debian packages that building and running the demo need; with --tests, also
+# those that only the test suite needs (real X and sound servers, encoders, checkers). Those
+# stay out of a plain run: on a user's desktop, a second sound server would break their sound.
 # Safe to run again: when everything is present it installs nothing.
 set -euo pipefail
 
@@ -11,6 +13,14 @@ packages=(
   libgtest-dev libgmock-dev clang libclang-rt-14-dev
   libx11-dev libxtst-dev xvfb xauth x11-utils vorbis-tools
 )
+
+# Only the tests use these.
+test_packages=(
+)
+
+if [ "${1:-}" = "--tests" ]; then
+  packages+=("${test_packages[@]}")
+fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -24,5 +34,7 @@ fi
 
 echo "setup: installing ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
-apt-get update -qq
-apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# Another apt run on the machine (an unattended upgrade) holds the lock for a while: wait.
+apt=(apt-get -o DPkg::Lock::Timeout=600)
+"${apt[@]}" update -qq
+"${apt[@]}" install -y -qq --no-install-recommends "${missing[@]}"

@@ -3,6 +3,6 @@
 # Xvfb) and end-to-end tests of the built programs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
+bash scripts/setup.sh --tests
 bash scripts/build.sh
 ctest --test-dir build --output-on-failure -j2 --timeout 600 "$@"
