@@ -2,11 +2,13 @@
 // bare read plus normals, and the JPEG path split into decode and mipmap upload.
 // Usage: asset_bench [data folder]   (default build/data). Runs on its own private Xvfb.
 #include "ebr_writer.h"
-#include "gl_test_window.h"
+#include "gl_window.h"
 #include "image_files.h"
 #include "jpeg_reader.h"
 #include "mesh.h"
+#include "picture.h"
 #include "texture.h"
+#include "xvfb_server.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
@@ -22,6 +24,25 @@
 #include <vector>
 
 namespace {
+
+// A fresh folder under /tmp for the object's lifetime.
+class TempFolder {
+public:
+    TempFolder() {
+        char pattern[] = "/tmp/asset_bench_XXXXXX";
+        if (mkdtemp(pattern)) dir_ = pattern;
+    }
+    ~TempFolder() {
+        std::error_code ignored;
+        if (!dir_.empty()) std::filesystem::remove_all(dir_, ignored);
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    std::string path(const std::string& name) const { return dir_ + "/" + name; }
+
+private:
+    std::string dir_;
+};
 
 double now() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -96,7 +117,7 @@ void bigMesh() {
             uint32_t a = y * side + x, b = a + 1, c = a + side, d = c + 1;
             part.indices.insert(part.indices.end(), {a, b, d, a, d, c});
         }
-    ScratchDir dir;
+    TempFolder dir;
     std::string path = dir.path("big.ebr");
     if (!writeEbr(path.c_str(), {part})) {
         std::printf("== 1M-triangle mesh: cannot write %s\n", path.c_str());
@@ -158,12 +179,13 @@ void jpegPath(const std::string& label, const std::string& path) {
 
 void jpegSplit(const std::string& dataDir) {
     std::printf("== JPEG path: decode (loadJpeg) and mipmap upload (gluBuild2DMipmaps + glFinish), median of 5\n");
-    ScratchDir dir;
+    TempFolder dir;
     for (int side : {256, 1024, 2048}) {
-        std::vector<uint8_t> pixels(static_cast<size_t>(side) * side * 3);
-        for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>((i * 7 + (i / 3000) * 13) & 0xFF);
+        Picture picture(side, side, 3);
+        uint8_t* pixels = picture.pixel(0, 0);
+        for (size_t i = 0; i < picture.samples().size(); ++i) pixels[i] = static_cast<uint8_t>((i * 7 + (i / 3000) * 13) & 0xFF);
         std::string path = dir.path("gen" + std::to_string(side) + ".jpg");
-        writeBytes(path, encodeJpeg(side, side, 3, pixels));
+        writePicture(path.c_str(), picture);
         jpegPath("generated " + std::to_string(side), path);
     }
     for (const AssetFile& file : assetFiles) {
@@ -179,8 +201,9 @@ void jpegSplit(const std::string& dataDir) {
 int main(int argc, char** argv) {
     setenv("DEMO_MSGBOX", "stderr", 1);  // a missing file must not wait on a message box
     std::string dataDir = argc > 1 ? argv[1] : "build/data";
-    GLTestWindow window(false, 320, 240);
-    if (!window.ok()) {
+    if (!XvfbServer::shared().ok()) std::fprintf(stderr, "asset_bench: no private Xvfb; using DISPLAY as set\n");
+    GLWindow window(320, 240, 32, false, "asset_bench");
+    if (!window.hrc) {
         std::fprintf(stderr, "asset_bench: no GL context\n");
         return 1;
     }

@@ -1,6 +1,6 @@
 // loadJpeg on files made by libjpeg's compressor: layout, row order, grey and CMYK files,
 // oversized pictures, a missing file, and a file that is no JPEG.
-#include "image_files.h"
+#include "test_images.h"
 #include "jpeg_reader.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Drawing meshes for real: parts appear where their positions say, in file order.
 #include "ebr_writer.h"
 #include "gl_test_window.h"
-#include "image_files.h"
+#include "test_images.h"
 #include "mesh.h"
 
 #include <GL/gl.h>

@@ -1,6 +1,6 @@
 // The ".ebr" reader and the normals, on files that the tests write; malformed files included.
 #include "ebr_writer.h"
-#include "image_files.h"
+#include "test_images.h"
 #include "mesh.h"
 
 #include <gtest/gtest.h>

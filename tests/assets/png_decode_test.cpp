@@ -1,6 +1,6 @@
 // decodePng on files made by libpng's writer: every colour type and depth, interlacing,
 // transparency, gamma, and damaged files.
-#include "image_files.h"
+#include "test_images.h"
 #include "png_bind.h"
 
 #include <gtest/gtest.h>

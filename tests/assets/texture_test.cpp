@@ -1,6 +1,6 @@
 // Texture on both loaders, checked against what GL holds afterwards and what it draws.
 #include "gl_test_window.h"
-#include "image_files.h"
+#include "test_images.h"
 #include "png_bind.h"
 #include "texture.h"
 

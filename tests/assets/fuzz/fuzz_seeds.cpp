@@ -1,7 +1,7 @@
 // Writes the fuzzers' seed corpora: a few valid ".ebr" and PNG files of the kinds the demo
 // and its tests use. Usage: fuzz_seeds <ebr folder> <png folder>
 #include "ebr_writer.h"
-#include "image_files.h"
+#include "test_images.h"
 
 #include <png.h>
 

@@ -1,5 +1,5 @@
 // PNG and JPEG encoders for tests, on libpng and libjpeg, and scratch folders.
-#include "image_files.h"
+#include "test_images.h"
 
 #include <png.h>
 

@@ -1,5 +1,6 @@
-// A private X server for a test: starts Xvfb on a free display and points DISPLAY at it, so
-// tests that open windows run side by side without touching each other or a user's desktop.
+// A private X server for a program that draws without a display (a test, the frame tool, a
+// benchmark): starts Xvfb on a free display and points DISPLAY at it, so such programs run
+// side by side without touching each other or a user's desktop.
 #pragma once
 
 #include <string>
@@ -18,7 +19,7 @@ public:
     void stop();
     const std::string& display() const { return display_; }
 
-    // One server for the whole test program, started on first use.
+    // One server for the whole program, started on first use.
     static XvfbServer& shared();
 
 private:

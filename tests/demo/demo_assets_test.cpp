@@ -3,7 +3,7 @@
 #include "demo_assets.h"
 #include "ebr_writer.h"
 #include "gl_test_window.h"
-#include "image_files.h"
+#include "test_images.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
