@@ -41,10 +41,8 @@ int main() {
     Timer timer;
     initStarfield();
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-    MainSceneState sceneState;
     const Timeline timeline(static_cast<float>(timer.elapsed()));
-    // The pulse ring's first beat opens the main scene, on the music's first strong accent.
-    sceneState.beatTime = timeline.introEnd;
+    MainSceneState sceneState = initialMainSceneState(timeline.introEnd);
     window.startMusic("long.ogg", 0.0f);
     FrameStats stats;
 

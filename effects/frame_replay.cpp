@@ -11,14 +11,8 @@ long framesBefore(float t) {
     return static_cast<long>(std::floor(static_cast<double>(t) * replayFramesPerSecond + 1e-4));
 }
 
-MainSceneState initialMainSceneState(float introEnd) {
-    MainSceneState state;
-    state.beatTime = introEnd;
-    return state;
-}
-
 MainSceneState replayMainSceneState(float t) {
-    MainSceneState state = initialMainSceneState();
+    MainSceneState state = initialMainSceneState(replayIntroEnd);
     const long first = framesBefore(replayIntroEnd);
     const long before = framesBefore(t);
     for (long k = first; k < before; ++k)

@@ -6,18 +6,16 @@
 
 #include "demo_assets.h"
 #include "main_scene.h"
+#include "timeline.h"
 
 constexpr int replayFramesPerSecond = 60;
 // The replayed run's timeline: its clock reading at start-up taken as 0.
-constexpr float replayIntroEnd = 30.0f;
+constexpr float replayIntroEnd = introSeconds;
 
 // How many frames such a run has drawn before the one at scene time t: floor(t × 60). A time
 // given in decimal that its float falls just short of (0.7 → 0.69999999) still counts as the
 // frame it names.
 long framesBefore(float t);
-
-// The main scene's state at the start of a run: the first beat at introEnd.
-MainSceneState initialMainSceneState(float introEnd = replayIntroEnd);
 
 // The state that renderMain finds at scene time t: the machine stepped once for each
 // main-scene frame (at introEnd + k/60) that the run draws before that frame.

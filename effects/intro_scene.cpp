@@ -2,19 +2,14 @@
 // sphere-mapped with "current2.jpg", turning 200 units ahead.
 #include "intro_scene.h"
 
+#include "scene_projection.h"
 #include "starfield.h"
-#include "timeline.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
 
 void renderIntro(float t, DemoAssets& assets) {
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    gluPerspective(45.0, static_cast<double>(screenWidth) / static_cast<double>(screenHeight),
-                   1.0, 1000.0);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
+    loadSceneProjection();
 
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);

@@ -2,6 +2,8 @@
 // angle, offset and colour reaches GL as a float.
 #include "main_scene.h"
 
+#include "scene_projection.h"
+
 #include <GL/gl.h>
 #include <GL/glu.h>
 
@@ -105,6 +107,12 @@ void drawOuterRing(float t, DemoAssets& assets) {
 
 }  // namespace
 
+MainSceneState initialMainSceneState(float introEnd) {
+    MainSceneState state;
+    state.beatTime = introEnd;
+    return state;
+}
+
 void stepPulseMachine(float t, MainSceneState& state) {
     // The window's edges are formed in double from the float beat time, with 1.05 as a float
     // constant and 0.55 as a double one, so a frame that falls near an edge lands on the same
@@ -135,11 +143,7 @@ void stepPulseMachine(float t, MainSceneState& state) {
 
 void renderMain(float t, DemoAssets& assets, MainSceneState& state) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    gluPerspective(45.0, 1.3333333333333333, 1.0, 1000.0);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
+    loadSceneProjection();
     gluLookAt(0.0, 0.0, 230.0, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0);
 
     drawOkubePair(t, assets);

@@ -5,7 +5,7 @@
 #include "demo_assets.h"
 
 // What the main scene keeps from frame to frame; the default values are the initial ones,
-// apart from beatTime, which the driver sets once the timeline is fixed.
+// apart from beatTime, which initialMainSceneState sets once the timeline is fixed.
 struct MainSceneState {
     float beatTime = 0.0f;  // time of the current beat
     int phase = 0;          // 0 waiting for the beat, 1 pulse running, 2 stepped, to re-arm
@@ -13,6 +13,10 @@ struct MainSceneState {
     int countStep = 1;      // +1 or -1, added to panelCount once per beat
     float pulseScale = 1.0f;
 };
+
+// The state at the start of a run whose intro ends at introEnd: the pulse ring's first beat
+// opens the main scene, on the music's first strong accent.
+MainSceneState initialMainSceneState(float introEnd);
 
 // Draws one complete main-scene frame for scene time t, updating the state's pulse machine.
 // Leaves the GL state as it found it: colour white, 2D texturing, texture-coordinate

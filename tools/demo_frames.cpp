@@ -34,7 +34,8 @@ namespace {
 void usage() {
     std::fprintf(stderr,
                  "usage: demo-frames [--out DIR] [--sheet FILE.png] T...\n"
-                 "  T: scene time in seconds, 0 <= T < 90 (intro before 30, main scene after)\n");
+                 "  T: scene time in seconds, 0 <= T < %g (intro before %g, main scene after)\n",
+                 static_cast<double>(timelineSeconds), static_cast<double>(introSeconds));
 }
 
 // The back buffer as drawn, turned top row first.
@@ -56,7 +57,7 @@ bool parseTime(const char* text, float& t) {
     errno = 0;
     const double value = std::strtod(text, &end);
     if (end == text || *end != '\0' || errno != 0 || !std::isfinite(value)) return false;
-    if (value < 0.0 || value >= 90.0) return false;
+    if (value < 0.0 || value >= timelineSeconds) return false;
     t = static_cast<float>(value);
     return true;
 }

@@ -12,7 +12,8 @@ namespace {
 constexpr double beat = 0.5;
 constexpr double bar = 4 * beat;
 // Sections, by their first bar: intro, main part A, B, A again, outro, and the last chord.
-constexpr int mainBar = 15;    // 30 s
+constexpr int mainBar = static_cast<int>(songMainStart / bar);  // 30 s
+static_assert(mainBar * bar == songMainStart, "the main part starts on a bar line");
 constexpr int bBar = 23;       // 46 s
 constexpr int repriseBar = 31; // 62 s
 constexpr int outroBar = 39;   // 78 s

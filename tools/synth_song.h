@@ -3,16 +3,17 @@
 #pragma once
 
 #include "synth.h"
+#include "timeline.h"
 
 #include <cstdint>
 #include <vector>
 
 namespace synth {
 
-constexpr double songSeconds = 93.0;    // a little silence after the end of the timeline
-constexpr double songMainStart = 30.0;  // drums, bass and lead from here on
+constexpr double songMainStart = introSeconds;  // drums, bass and lead from here on
 constexpr double songAccentPeriod = 4.0;  // crash and full kick at songMainStart + k · 4 s
-constexpr double songEnd = 90.0;        // silent from here on
+constexpr double songEnd = timelineSeconds;     // silent from here on
+constexpr double songSeconds = songEnd + 3.0;   // a little silence after the end of the timeline
 constexpr float songOggQuality = 0.5f;  // Vorbis quality of the demo's file
 
 // Every track of the song, notes in seconds.
