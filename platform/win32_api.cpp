@@ -1,6 +1,17 @@
 // The Windows-style calls of win32_api.h on SDL2: one process-wide table of window classes,
 // windows, GL contexts and a posted-message queue, fed from SDL's events.
+//
+// Sections, in file order:
+//   Process state            the table, and handles as ids into it
+//   Keys                     the one table of the keys the demo uses; key messages
+//   Video start-up and end   SDL video, X error handlers, the display given back at exit
+//   Events                   SDL events turned into posted messages
+//   then the calls of win32_api.h, under the header's section names: module, icons and
+//   cursors; window classes and windows; messages; keyboard; message boxes; display modes;
+//   GL context; clock; and last the hooks of os_test.h.
 #include "win32_api.h"
+
+#include "os_test.h"
 
 #include <SDL.h>
 #include <X11/Xlib.h>
@@ -16,6 +27,8 @@
 #include <time.h>
 
 namespace {
+
+// --- Process state ------------------------------------------------------------------------
 
 struct WindowRecord {
     SDL_Window* sdl = nullptr;
@@ -63,33 +76,55 @@ WindowRecord* findWindow(uintptr_t id) {
     return it == state().windows.end() ? nullptr : &it->second;
 }
 
-// Windows virtual-key code of an SDL key; 0 for keys the demo has no use for.
+uintptr_t windowIdOfSdl(Uint32 sdlWindowId) {
+    for (auto& [id, w] : state().windows)
+        if (w.sdl && SDL_GetWindowID(w.sdl) == sdlWindowId) return id;
+    return 0;
+}
+
+// --- Keys ---------------------------------------------------------------------------------
+
+// The keys the demo uses, each with its virtual-key code, SDL key and X keysym: Escape ends
+// the demo, Alt+F4 closes its window. Keys not listed make no messages.
+struct KeyName {
+    int virtualKey;
+    SDL_Keycode sdl;
+    KeySym x;
+};
+constexpr KeyName keyTable[] = {
+    {VK_ESCAPE, SDLK_ESCAPE, XK_Escape},
+    {VK_F4, SDLK_F4, XK_F4},
+    {VK_MENU, SDLK_LALT, XK_Alt_L},
+    {VK_MENU, SDLK_RALT, XK_Alt_R},
+};
+
+// The virtual-key code of an SDL key; 0 for a key not in the table.
 int virtualKeyOf(SDL_Keycode key) {
-    if (key >= 'a' && key <= 'z') return key - 'a' + 'A';
-    if (key >= '0' && key <= '9') return key;
-    if (key >= SDLK_F1 && key <= SDLK_F12) return VK_F1 + (key - SDLK_F1);
-    switch (key) {
-        case SDLK_ESCAPE: return VK_ESCAPE;
-        case SDLK_RETURN: return VK_RETURN;
-        case SDLK_SPACE: return VK_SPACE;
-        case SDLK_BACKSPACE: return VK_BACK;
-        case SDLK_TAB: return VK_TAB;
-        case SDLK_PAUSE: return VK_PAUSE;
-        case SDLK_LEFT: return VK_LEFT;
-        case SDLK_RIGHT: return VK_RIGHT;
-        case SDLK_UP: return VK_UP;
-        case SDLK_DOWN: return VK_DOWN;
-        case SDLK_PAGEUP: return VK_PRIOR;
-        case SDLK_PAGEDOWN: return VK_NEXT;
-        case SDLK_HOME: return VK_HOME;
-        case SDLK_END: return VK_END;
-        case SDLK_INSERT: return VK_INSERT;
-        case SDLK_DELETE: return VK_DELETE;
-        case SDLK_LSHIFT: case SDLK_RSHIFT: return VK_SHIFT;
-        case SDLK_LCTRL: case SDLK_RCTRL: return VK_CONTROL;
-        case SDLK_LALT: case SDLK_RALT: return VK_MENU;
-        default: return 0;
-    }
+    for (const KeyName& k : keyTable)
+        if (k.sdl == key) return k.virtualKey;
+    return 0;
+}
+
+// The X keysym of a virtual key (the left one of a pair); NoSymbol for a key not in the table.
+KeySym keysymOf(int vk) {
+    for (const KeyName& k : keyTable)
+        if (k.virtualKey == vk) return k.x;
+    return NoSymbol;
+}
+
+// A key message's lParam: a repeat count of 1, the scan code, and the KF_* flags.
+LPARAM keyMessageLParam(int scanCode, bool down, bool wasDown, bool alt) {
+    WORD high = static_cast<WORD>(scanCode & 0xFF);
+    if (alt) high |= KF_ALTDOWN;
+    if (wasDown) high |= KF_REPEAT;
+    if (!down) high |= KF_UP;
+    return 1 | (static_cast<LPARAM>(high) << 16);
+}
+
+// A key message's kind: the system kind while Alt is down or for Alt itself, as on Windows.
+UINT keyMessage(int vk, bool down, bool alt) {
+    if (alt || vk == VK_MENU) return down ? WM_SYSKEYDOWN : WM_SYSKEYUP;
+    return down ? WM_KEYDOWN : WM_KEYUP;
 }
 
 // Sees every key press as SDL queues it, so a tap is remembered even if its events are
@@ -102,11 +137,7 @@ int SDLCALL watchKeys(void*, SDL_Event* event) {
     return 1;
 }
 
-uintptr_t windowIdOfSdl(Uint32 sdlWindowId) {
-    for (auto& [id, w] : state().windows)
-        if (w.sdl && SDL_GetWindowID(w.sdl) == sdlWindowId) return id;
-    return 0;
-}
+// --- Video start-up and end ----------------------------------------------------------------
 
 void restoreDisplay() {
     // Leaving fullscreen hands the display back its desktop mode.
@@ -167,13 +198,7 @@ bool ensureVideo() {
     return true;
 }
 
-LPARAM keyLParam(const SDL_KeyboardEvent& key, bool down, bool alt) {
-    LPARAM l = 1 | (static_cast<LPARAM>(key.keysym.scancode & 0xFF) << 16);
-    if (alt) l |= LPARAM(1) << 29;
-    if (key.repeat || !down) l |= LPARAM(1) << 30;
-    if (!down) l |= LPARAM(1) << 31;
-    return l;
-}
+// --- Events -------------------------------------------------------------------------------
 
 void post(uintptr_t window, UINT message, WPARAM wParam, LPARAM lParam) {
     MSG m{};
@@ -196,9 +221,8 @@ void translateEvent(const SDL_Event& e) {
             if (!w || !vk) return;
             bool down = e.type == SDL_KEYDOWN;
             bool alt = (e.key.keysym.mod & KMOD_ALT) != 0;
-            UINT msg = alt || vk == VK_MENU ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP)
-                                            : (down ? WM_KEYDOWN : WM_KEYUP);
-            post(w, msg, static_cast<WPARAM>(vk), keyLParam(e.key, down, alt));
+            post(w, keyMessage(vk, down, alt), static_cast<WPARAM>(vk),
+                 keyMessageLParam(e.key.keysym.scancode, down, e.key.repeat || !down, alt));
             return;
         }
         case SDL_WINDOWEVENT:
@@ -429,7 +453,7 @@ LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
             DestroyWindow(window);
             return 0;
         case WM_SYSKEYDOWN:
-            if (wParam == static_cast<WPARAM>(VK_F4) && (lParam & (LPARAM(1) << 29)))
+            if (wParam == static_cast<WPARAM>(VK_F4) && (HIWORD(lParam) & KF_ALTDOWN))
                 SendMessageA(window, WM_CLOSE, 0, 0);
             return 0;
         default:
@@ -440,25 +464,6 @@ LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
 // --- Keyboard -----------------------------------------------------------------------------
 
 namespace {
-
-KeySym keysymOf(int vk) {
-    if (vk >= 'A' && vk <= 'Z') return XK_a + (vk - 'A');
-    if (vk >= '0' && vk <= '9') return XK_0 + (vk - '0');
-    if (vk >= VK_F1 && vk <= VK_F12) return XK_F1 + (vk - VK_F1);
-    switch (vk) {
-        case VK_ESCAPE: return XK_Escape;
-        case VK_RETURN: return XK_Return;
-        case VK_SPACE: return XK_space;
-        case VK_LEFT: return XK_Left;
-        case VK_RIGHT: return XK_Right;
-        case VK_UP: return XK_Up;
-        case VK_DOWN: return XK_Down;
-        case VK_SHIFT: return XK_Shift_L;
-        case VK_CONTROL: return XK_Control_L;
-        case VK_MENU: return XK_Alt_L;
-        default: return NoSymbol;
-    }
-}
 
 // Whether the X server has the key down now, whichever window has the focus: the desktop-wide
 // state that Windows reports, including a key that went down before our window existed.
@@ -649,7 +654,7 @@ BOOL QueryPerformanceCounter(LARGE_INTEGER* counter) {
     return TRUE;
 }
 
-// --- Hooks for tests and tools --------------------------------------------------------------
+// --- Hooks for tests and tools (os_test.h) -------------------------------------------------
 
 namespace os_test {
 
@@ -667,9 +672,7 @@ void injectKey(int vk, bool down, bool alt) {
     if (down) s.pressedSinceQuery[vk] = 1;
     if (s.windows.empty()) return;
     uintptr_t w = s.windows.begin()->first;
-    UINT msg = alt ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP);
-    LPARAM l = 1 | (alt ? LPARAM(1) << 29 : 0) | (down ? 0 : (LPARAM(3) << 30));
-    post(w, msg, static_cast<WPARAM>(vk), l);
+    post(w, keyMessage(vk, down, alt), static_cast<WPARAM>(vk), keyMessageLParam(0, down, !down, alt));
 }
 
 }  // namespace os_test

@@ -69,12 +69,16 @@ constexpr UINT WM_USER = 0x0400;
 constexpr UINT PM_NOREMOVE = 0x0000;
 constexpr UINT PM_REMOVE = 0x0001;
 
-// Virtual-key codes (letters and digits are their upper-case ASCII codes).
-constexpr int VK_BACK = 0x08, VK_TAB = 0x09, VK_RETURN = 0x0D, VK_SHIFT = 0x10, VK_CONTROL = 0x11,
-              VK_MENU = 0x12, VK_PAUSE = 0x13, VK_ESCAPE = 0x1B, VK_SPACE = 0x20, VK_PRIOR = 0x21,
-              VK_NEXT = 0x22, VK_END = 0x23, VK_HOME = 0x24, VK_LEFT = 0x25, VK_UP = 0x26,
-              VK_RIGHT = 0x27, VK_DOWN = 0x28, VK_INSERT = 0x2D, VK_DELETE = 0x2E, VK_F1 = 0x70,
-              VK_F4 = 0x73, VK_F12 = 0x7B;
+// Virtual-key codes of the keys the demo uses: Escape ends it, Alt+F4 closes its window.
+// Other keys make no key messages.
+constexpr int VK_MENU = 0x12, VK_ESCAPE = 0x1B, VK_F4 = 0x73;
+
+// A key message's lParam: bits 0-15 the repeat count, 16-23 the scan code, and in the high
+// word the flags below, under Windows' names.
+constexpr WORD KF_ALTDOWN = 0x2000;  // Alt is down (bit 29, the context code)
+constexpr WORD KF_REPEAT = 0x4000;   // the key was down before this message (bit 30)
+constexpr WORD KF_UP = 0x8000;       // the key is going up (bit 31, the transition state)
+inline WORD HIWORD(LPARAM value) { return static_cast<WORD>((static_cast<uintptr_t>(value) >> 16) & 0xFFFF); }
 
 // Message boxes.
 constexpr UINT MB_OK = 0x0000;
@@ -241,13 +245,3 @@ BOOL SwapBuffers(HDC dc);
 // The monotonic clock in nanoseconds: the frequency is 1000000000.
 BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency);
 BOOL QueryPerformanceCounter(LARGE_INTEGER* counter);
-
-// --- Hooks for tests and tools --------------------------------------------------------------
-namespace os_test {
-// Replaces the performance counter; pass nullptr to restore the monotonic clock.
-void setPerformanceCounter(int64_t (*counter)(), int64_t frequency);
-// Buffer swaps made by SwapBuffers since the process started.
-unsigned long swapCount();
-// Simulates a key going down or up, as the keyboard would.
-void injectKey(int virtualKey, bool down, bool alt = false);
-}  // namespace os_test

@@ -2,6 +2,7 @@
 // table, the initial GL state, and the construction failures with their messages.
 #include "gl_test_window.h"
 #include "gl_window.h"
+#include "os_test.h"
 #include "win32_api.h"
 #include "xvfb_server.h"
 
@@ -31,19 +32,23 @@ bool quitPending() {
     return quit;
 }
 
-TEST(GLWindowPresent, EmptyQueueSwapsOnceAndReturnsTrue) {
+// A fresh window, with no message left over from an earlier test.
+class GLWindowPresent : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(w.ok());
+        quitPending();
+    }
     GLTestWindow w;
-    ASSERT_TRUE(w.ok());
-    quitPending();
+};
+
+TEST_F(GLWindowPresent, EmptyQueueSwapsOnceAndReturnsTrue) {
     unsigned long before = os_test::swapCount();
     EXPECT_TRUE(w.window().present());
     EXPECT_EQ(os_test::swapCount(), before + 1);
 }
 
-TEST(GLWindowPresent, HandlesOneMessagePerCallAndSwapsEachTime) {
-    GLTestWindow w;
-    ASSERT_TRUE(w.ok());
-    quitPending();
+TEST_F(GLWindowPresent, HandlesOneMessagePerCallAndSwapsEachTime) {
     HWND hwnd = w.window().hwnd;
     for (int i = 0; i < 3; ++i) ASSERT_TRUE(PostMessageA(hwnd, WM_USER + i, 0, 0));
     unsigned long before = os_test::swapCount();
@@ -58,10 +63,7 @@ TEST(GLWindowPresent, HandlesOneMessagePerCallAndSwapsEachTime) {
     EXPECT_EQ(queued(), 0);
 }
 
-TEST(GLWindowPresent, QuitMessageReturnsFalseWithoutSwapping) {
-    GLTestWindow w;
-    ASSERT_TRUE(w.ok());
-    quitPending();
+TEST_F(GLWindowPresent, QuitMessageReturnsFalseWithoutSwapping) {
     PostQuitMessage(0);
     unsigned long before = os_test::swapCount();
     EXPECT_FALSE(w.window().present());
@@ -85,7 +87,7 @@ TEST(GLWindowProc, FollowsTheMessageTable) {
         {"Escape", WM_KEYDOWN, VK_ESCAPE, 1, true, false},
         {"another key", WM_KEYDOWN, 'A', 1, false, false},
         {"WM_CLOSE", WM_CLOSE, 0, 0, true, true},
-        {"Alt+F4", WM_SYSKEYDOWN, VK_F4, LPARAM(1) | (LPARAM(1) << 29), true, true},
+        {"Alt+F4", WM_SYSKEYDOWN, VK_F4, LPARAM(1) | (LPARAM(KF_ALTDOWN) << 16), true, true},
         {"F4 without Alt", WM_SYSKEYDOWN, VK_F4, 1, false, false},
     };
     for (const ProcCase& c : cases) {

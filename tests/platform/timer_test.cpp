@@ -1,7 +1,7 @@
 // Timer on an injected performance counter: the first tick, reset keeping `previous`, the
 // float grid of `start` far from the counter's origin, and a counter without a frequency.
+#include "os_test.h"
 #include "timer.h"
-#include "win32_api.h"
 
 #include <gtest/gtest.h>
 
