@@ -1,6 +1,7 @@
 // The ".ebr" reader, normal generation and client-array drawing of Mesh.
 #include "mesh.h"
 
+#include "file_bytes.h"
 #include "win32_api.h"
 
 #include <GL/gl.h>
@@ -83,25 +84,10 @@ constexpr size_t nameBufferSize = 100;
 constexpr size_t headBytes = 12, vertexBytes = 20, triangleBytes = 12;
 constexpr size_t chunkVertices = 4096;  // vertex records staged at a time
 
-// The file's bytes, from memory or from an open file whose size is known. take(n) is only
-// asked for n <= left(); a file that delivers less than its size said (it shrank, or a read
-// failed) zero-fills the rest and stops being ok().
-class MemorySource {
-public:
-    MemorySource(const uint8_t* data, size_t size) : data_(data), left_(size) {}
-    size_t left() const { return left_; }
-    bool ok() const { return true; }
-    void take(void* out, size_t n) {
-        std::memcpy(out, data_, n);
-        data_ += n;
-        left_ -= n;
-    }
-
-private:
-    const uint8_t* data_;
-    size_t left_;
-};
-
+// The bytes of an open stream whose size is known: a file, or bytes in memory opened as a
+// stream, so that both take the one reader. take(n) is only asked for n <= left(); a stream
+// that delivers less than its size said (it shrank, or a read failed) zero-fills the rest and
+// stops being ok().
 class FileSource {
 public:
     FileSource(FILE* file, size_t size) : file_(file), left_(size) {}
@@ -124,8 +110,7 @@ private:
     bool ok_ = true;
 };
 
-template <class Source>
-int32_t takeI32(Source& in) {
+int32_t takeI32(FileSource& in) {
     int32_t v;
     in.take(&v, sizeof v);
     return v;
@@ -141,8 +126,7 @@ struct Faults {
     }
 };
 
-template <class Source>
-void readParts(Source& in, const char* label, std::vector<std::unique_ptr<MeshPart>>& parts) {
+void readParts(FileSource& in, const char* label, std::vector<std::unique_ptr<MeshPart>>& parts) {
     Faults faults;
     if (in.left() < 4) {
         faults.add("no part count (file of " + std::to_string(in.left()) + " bytes)");
@@ -243,8 +227,15 @@ void readParts(Source& in, const char* label, std::vector<std::unique_ptr<MeshPa
 
 void readEbr(const uint8_t* data, size_t size, const char* label,
              std::vector<std::unique_ptr<MeshPart>>& parts) {
-    MemorySource in(data, size);
+    static uint8_t none = 0;  // fmemopen wants a buffer even for no bytes
+    FILE* stream = fmemopen(size > 0 ? const_cast<uint8_t*>(data) : &none, size, "rb");
+    if (!stream) {
+        std::fprintf(stderr, "%s: malformed .ebr file: cannot read its bytes\n", label);
+        return;
+    }
+    FileSource in(stream, size);
     readParts(in, label, parts);
+    std::fclose(stream);
 }
 
 Mesh::Mesh(const char* path) { load(path); }
@@ -266,14 +257,8 @@ void Mesh::load(const char* path) {
         readParts(in, path, parts);
     } else {
         std::vector<uint8_t> bytes;
-        size_t got = 0;
-        for (;;) {
-            bytes.resize(got + (1 << 16));
-            size_t n = std::fread(bytes.data() + got, 1, bytes.size() - got, file);
-            got += n;
-            if (n == 0) break;
-        }
-        readEbr(bytes.data(), got, path, parts);
+        readToEnd(file, bytes);
+        readEbr(bytes.data(), bytes.size(), path, parts);
     }
     std::fclose(file);
     partCount = static_cast<int32_t>(parts.size());

@@ -2,6 +2,9 @@
 // sides with GLU and uploaded as one texture.
 #include "png_bind.h"
 
+#include "file_bytes.h"
+#include "packed_pixel_rows.h"
+
 #include <GL/gl.h>
 #include <GL/glu.h>
 #include <png.h>
@@ -143,17 +146,11 @@ unsigned int pngBind(const char* file, int mipmap, int trans, pngInfo* info, int
     FILE* f = std::fopen(file, "rb");
     if (!f) return 0;
     std::vector<uint8_t> bytes;
-    size_t got = 0;
-    for (;;) {
-        bytes.resize(got + (1 << 16));
-        size_t n = std::fread(bytes.data() + got, 1, bytes.size() - got, f);
-        got += n;
-        if (n == 0) break;
-    }
+    readToEnd(f, bytes);
     std::fclose(f);
 
     PngImage image;
-    if (!decodePng(bytes.data(), got, trans == PNG_ALPHA, &image)) return 0;
+    if (!decodePng(bytes.data(), bytes.size(), trans == PNG_ALPHA, &image)) return 0;
     bytes = std::vector<uint8_t>();
 
     GLint maxSize = 0;
@@ -161,12 +158,7 @@ unsigned int pngBind(const char* file, int mipmap, int trans, pngInfo* info, int
     if (maxSize < 1) maxSize = 64;  // every GL offers at least 64
     const GLenum format = image.channels == 4 ? GL_RGBA : GL_RGB;
 
-    // Rows are packed without gaps: read and write them with byte alignment.
-    GLint unpackAlignment = 4, packAlignment = 4;
-    glGetIntegerv(GL_UNPACK_ALIGNMENT, &unpackAlignment);
-    glGetIntegerv(GL_PACK_ALIGNMENT, &packAlignment);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    const PackedPixelRows packedRows;
 
     int width = nextPowerOfTwo(image.width, maxSize);
     int height = nextPowerOfTwo(image.height, maxSize);
@@ -178,8 +170,6 @@ unsigned int pngBind(const char* file, int mipmap, int trans, pngInfo* info, int
                           GL_UNSIGNED_BYTE, image.pixels, width, height, GL_UNSIGNED_BYTE, scaled.data()) != 0) {
             std::fprintf(stderr, "%s: cannot scale %ux%u picture to %dx%d\n", file, image.width, image.height,
                          width, height);
-            glPixelStorei(GL_UNPACK_ALIGNMENT, unpackAlignment);
-            glPixelStorei(GL_PACK_ALIGNMENT, packAlignment);
             return 0;
         }
         upload = scaled.data();
@@ -196,8 +186,6 @@ unsigned int pngBind(const char* file, int mipmap, int trans, pngInfo* info, int
         glTexImage2D(GL_TEXTURE_2D, 0, image.channels, width, height, 0, format, GL_UNSIGNED_BYTE, upload);
     else
         gluBuild2DMipmaps(GL_TEXTURE_2D, image.channels, width, height, format, GL_UNSIGNED_BYTE, upload);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, unpackAlignment);
-    glPixelStorei(GL_PACK_ALIGNMENT, packAlignment);
 
     if (info) {
         info->Width = image.width;

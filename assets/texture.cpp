@@ -3,6 +3,7 @@
 #include "texture.h"
 
 #include "jpeg_reader.h"
+#include "packed_pixel_rows.h"
 #include "png_bind.h"
 
 #include <GL/gl.h>
@@ -45,13 +46,12 @@ Texture::Texture(const char* path) {
     glGenTextures(1, &name);
     textureName = name;
     glBindTexture(GL_TEXTURE_2D, textureName);
-    // Image rows are packed without gaps, which GL's default alignment of 4 would misread
-    // whenever width × 3 is not a multiple of 4.
-    GLint alignment = 4;
-    glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    gluBuild2DMipmaps(GL_TEXTURE_2D, 3, image->width, image->height, GL_RGB, GL_UNSIGNED_BYTE, image->pixels);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+    {
+        // Image rows are packed without gaps, which GL's default alignment of 4 would misread
+        // whenever width × 3 is not a multiple of 4.
+        const PackedPixelRows packedRows;
+        gluBuild2DMipmaps(GL_TEXTURE_2D, 3, image->width, image->height, GL_RGB, GL_UNSIGNED_BYTE, image->pixels);
+    }
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     width = image->width;

@@ -6,6 +6,7 @@
 #include "image_files.h"
 #include "jpeg_reader.h"
 #include "mesh.h"
+#include "packed_pixel_rows.h"
 #include "picture.h"
 #include "texture.h"
 #include "xvfb_server.h"
@@ -167,9 +168,8 @@ void jpegPath(const std::string& label, const std::string& path) {
     glGenTextures(1, &name);
     double upload = medianMs(5, [&] {
         glBindTexture(GL_TEXTURE_2D, name);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        const PackedPixelRows packedRows;
         gluBuild2DMipmaps(GL_TEXTURE_2D, 3, image->width, image->height, GL_RGB, GL_UNSIGNED_BYTE, image->pixels);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
         glFinish();
     });
     glDeleteTextures(1, &name);
