@@ -105,7 +105,7 @@ std::string endingName(const ::testing::TestParamInfo<Ending>& info) {
 
 class DemoEndsEarly : public ::testing::TestWithParam<Ending> {};
 
-TEST_P(DemoEndsEarly, WithinHalfASecondAndCleanly) {
+TEST_P(DemoEndsEarly, PromptlyAndCleanly) {
     Demo demo(std::map<std::string, std::string>{{"DEMO_STATS", "1"}});
     ASSERT_TRUE(demo.process.started());
     WindowInfo w;
@@ -122,9 +122,9 @@ TEST_P(DemoEndsEarly, WithinHalfASecondAndCleanly) {
     }
     ASSERT_TRUE(demo.process.waitExit(10.0));
     if (GetParam() == Ending::EscapeHeld) demo.process.key("Escape", false, true);
-    // Measured from the request to the process's end; one frame is a few milliseconds, but a
-    // loaded test machine gets some slack.
-    EXPECT_LT(monotonicSeconds() - asked, 0.5 * 3);
+    // Measured from the request to the process's end: one frame and the shutdown take well
+    // under half a second; a loaded test machine gets three times that.
+    EXPECT_LT(monotonicSeconds() - asked, 1.5);
     EXPECT_EQ(demo.process.status(), 0);
     EXPECT_EQ(withoutRecorderNotes(demo.process.err()), "");
     EXPECT_NE(demo.process.out().find("frames: intro "), std::string::npos);

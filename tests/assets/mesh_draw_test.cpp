@@ -1,29 +1,27 @@
 // Drawing meshes for real: parts appear where their positions say, in file order.
-#include "ebr_writer.h"
 #include "gl_test_window.h"
-#include "test_images.h"
 #include "mesh.h"
+#include "scratch_dir.h"
+#include "test_meshes.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
 namespace {
 
-// A quad from x0 to x1 over the whole height, at z = 0, every texture coordinate s.
-EbrPart quad(float x0, float x1, float s) {
-    EbrPart part;
-    part.name = "quad";
-    part.vertices = {{x0, -1, 0, s, 0.5f}, {x1, -1, 0, s, 0.5f}, {x1, 1, 0, s, 0.5f}, {x0, 1, 0, s, 0.5f}};
-    part.indices = {0, 1, 2, 0, 2, 3};
-    return part;
-}
+class MeshDraw : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(w.ok()); }
+    GLTestWindow w;
+    ScratchDir dir;
+};
+
+// A quad from x0 to x1 over the whole height, every texture coordinate (s, 0.5).
+EbrPart quad(float x0, float x1, float s) { return quadMesh(x0, -1.0f, x1, 1.0f, s, 0.5f); }
 
 }  // namespace
 
-TEST(MeshDraw, TwoPartsAppearAndTheFirstIsDrawnFirst) {
-    GLTestWindow w;
-    ASSERT_TRUE(w.ok());
-    ScratchDir dir;
+TEST_F(MeshDraw, TwoPartsAppearAndTheFirstIsDrawnFirst) {
     // Part 0 covers the left two thirds in red, part 1 the right two thirds in green; where
     // they overlap at equal depth the part drawn first keeps the pixel.
     std::string path = dir.path("two.ebr");
@@ -66,10 +64,7 @@ TEST(MeshDraw, TwoPartsAppearAndTheFirstIsDrawnFirst) {
     glDeleteTextures(1, &name);
 }
 
-TEST(MeshDraw, EmptyAndFailedMeshesDrawNothing) {
-    GLTestWindow w;
-    ASSERT_TRUE(w.ok());
-    ScratchDir dir;
+TEST_F(MeshDraw, EmptyAndFailedMeshesDrawNothing) {
     std::string path = dir.path("empty.ebr");
     ASSERT_TRUE(writeEbr(path.c_str(), {}));
     Mesh empty(path.c_str());

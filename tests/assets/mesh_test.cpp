@@ -1,7 +1,7 @@
 // The ".ebr" reader and the normals, on files that the tests write; malformed files included.
-#include "ebr_writer.h"
-#include "test_images.h"
 #include "mesh.h"
+#include "scratch_dir.h"
+#include "test_meshes.h"
 
 #include <gtest/gtest.h>
 
@@ -9,16 +9,10 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <sys/stat.h>
+#include <thread>
 
 namespace {
-
-EbrPart triangle(const std::string& name) {
-    EbrPart part;
-    part.name = name;
-    part.vertices = {{0, 0, 0, 0, 0}, {1, 0, 0, 1, 0}, {0, 1, 0, 0, 1}};
-    part.indices = {0, 1, 2};
-    return part;
-}
 
 void putU32(std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
     for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
@@ -43,7 +37,7 @@ std::string load(const ScratchDir& dir, const std::vector<uint8_t>& bytes, std::
 
 TEST(Mesh, ReadsTheNinetyOneByteOneTriangleFile) {
     ScratchDir dir;
-    EbrPart part = triangle("abc");
+    EbrPart part = triangleMesh("abc");
     part.vertices[2] = {0.5f, 2.0f, -1.0f, 0.25f, 0.75f};
     std::vector<uint8_t> bytes = encodeEbr({part});
     ASSERT_EQ(bytes.size(), 91u);
@@ -81,7 +75,7 @@ TEST(Mesh, PartCountZeroAndEmptyPartsGiveNoTriangles) {
     EXPECT_TRUE(mesh->parts.empty());
 
     EbrPart empty;  // no name, no vertex, no triangle: 12 bytes
-    EbrPart unnamed = triangle("");
+    EbrPart unnamed = triangleMesh("");
     std::vector<uint8_t> bytes = encodeEbr({empty, unnamed});
     ASSERT_EQ(bytes.size(), 4u + 12 + 12 + 60 + 12);
     EXPECT_EQ(load(dir, bytes, mesh), "");
@@ -154,7 +148,7 @@ TEST(MeshNormals, ZeroSumsGetAFixedUnitNormal) {
 // Each malformed file: what survives, and the one stderr line that names file and fault.
 TEST(Mesh, MalformedFilesAreRepairedOrCutShortWithOneLine) {
     ScratchDir dir;
-    const std::vector<uint8_t> good = encodeEbr({triangle("one"), triangle("two")});
+    const std::vector<uint8_t> good = encodeEbr({triangleMesh("one"), triangleMesh("two")});
     const size_t part2 = 4 + 12 + 3 + 60 + 12;  // offset of the second part record
 
     struct Case {
@@ -208,7 +202,7 @@ TEST(Mesh, MalformedFilesAreRepairedOrCutShortWithOneLine) {
         b.erase(b.begin() + part2 + 12, b.begin() + part2 + 15);  // the name is gone
         cases.push_back({"negative nameLength", b, 2, 1, "part 1: negative nameLength -3"});
     }
-    cases.push_back({"name longer than 100 bytes", encodeEbr({triangle(std::string(250, 'n')), triangle("x")}), 2, 1,
+    cases.push_back({"name longer than 100 bytes", encodeEbr({triangleMesh(std::string(250, 'n')), triangleMesh("x")}), 2, 1,
                      "part 0: name of 250 bytes is longer than 100"});
     cases.push_back({"three bytes", {1, 0, 0}, 0, 0, "no part count"});
 
@@ -239,9 +233,41 @@ TEST(Mesh, FolderInsteadOfAFileGivesAnEmptyMesh) {
     EXPECT_FALSE(err.empty());
 }
 
+// A pipe cannot tell its size: it is read whole first, then through the same reader as a
+// file, and so are bytes handed over in memory.
+TEST(Mesh, PipesAndBytesInMemoryReadAsFilesDo) {
+    ScratchDir dir;
+    std::vector<uint8_t> bytes = encodeEbr({triangleMesh("one"), quadMesh(0, 0, 2, 1)});
+    bytes.resize(bytes.size() - 5);  // the quad cut short: reported the same way everywhere
+    const std::string fifo = dir.path("pipe.ebr");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::thread writer([&] { writeBytes(fifo, bytes); });
+    testing::internal::CaptureStderr();
+    Mesh fromPipe(fifo.c_str());
+    const std::string pipeErr = testing::internal::GetCapturedStderr();
+    writer.join();
+
+    std::vector<std::unique_ptr<MeshPart>> fromMemory;
+    testing::internal::CaptureStderr();
+    readEbr(bytes.data(), bytes.size(), fifo.c_str(), fromMemory);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), pipeErr);
+    EXPECT_NE(pipeErr.find("file ends in part 1"), std::string::npos) << pipeErr;
+
+    ASSERT_EQ(fromPipe.partCount, 1);
+    ASSERT_EQ(fromMemory.size(), 1u);
+    EXPECT_EQ(fromPipe.parts[0]->positions[1].x, 1.0f);
+    EXPECT_EQ(fromMemory[0]->positions[1].x, 1.0f);
+
+    std::vector<std::unique_ptr<MeshPart>> none;
+    testing::internal::CaptureStderr();
+    readEbr(nullptr, 0, "empty", none);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "empty: malformed .ebr file: no part count (file of 0 bytes)\n");
+    EXPECT_TRUE(none.empty());
+}
+
 TEST(Mesh, NameOfExactlyOneHundredBytesIsFine) {
     ScratchDir dir;
     std::unique_ptr<Mesh> mesh;
-    EXPECT_EQ(load(dir, encodeEbr({triangle(std::string(100, 'n')), triangle("x")}), mesh), "");
+    EXPECT_EQ(load(dir, encodeEbr({triangleMesh(std::string(100, 'n')), triangleMesh("x")}), mesh), "");
     EXPECT_EQ(mesh->partCount, 2);
 }

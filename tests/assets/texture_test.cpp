@@ -60,6 +60,20 @@ protected:
         return texels;
     }
 
+    // The bound texture: the given minifying filter, linear magnifying, repeat both ways, and
+    // level 0 as writePng and writeJpeg paint it, the picture's top row (red) at t = 0 and its
+    // bottom row blue.
+    void expectFiltersRepeatAndRedOverBlue(GLint minFilter) {
+        EXPECT_EQ(texParameter(GL_TEXTURE_MIN_FILTER), minFilter);
+        EXPECT_EQ(texParameter(GL_TEXTURE_MAG_FILTER), GL_LINEAR);
+        EXPECT_EQ(texParameter(GL_TEXTURE_WRAP_S), GL_REPEAT);
+        EXPECT_EQ(texParameter(GL_TEXTURE_WRAP_T), GL_REPEAT);
+        std::vector<uint8_t> texels = level0();
+        EXPECT_GT(texels[0], 200);
+        EXPECT_LT(texels[2], 50);
+        EXPECT_GT(texels[texels.size() - 1], 200);
+    }
+
     GLTestWindow window;
     ScratchDir dir;
 };
@@ -97,14 +111,7 @@ TEST_F(TextureTest, PngHasOneLevelLinearFiltersAndRepeat) {
     EXPECT_EQ(levelParameter(0, GL_TEXTURE_HEIGHT), 256);
     EXPECT_EQ(levelParameter(0, GL_TEXTURE_ALPHA_SIZE), 0);
     EXPECT_EQ(levelParameter(1, GL_TEXTURE_WIDTH), 0);
-    EXPECT_EQ(texParameter(GL_TEXTURE_MIN_FILTER), GL_LINEAR);
-    EXPECT_EQ(texParameter(GL_TEXTURE_MAG_FILTER), GL_LINEAR);
-    EXPECT_EQ(texParameter(GL_TEXTURE_WRAP_S), GL_REPEAT);
-    EXPECT_EQ(texParameter(GL_TEXTURE_WRAP_T), GL_REPEAT);
-    std::vector<uint8_t> texels = level0();
-    EXPECT_GT(texels[0], 200);  // the picture's top row is at t = 0 (GLU's scaling blurs a little)
-    EXPECT_LT(texels[2], 50);
-    EXPECT_GT(texels[texels.size() - 1], 200);
+    expectFiltersRepeatAndRedOverBlue(GL_LINEAR);  // GLU's scaling blurs a little
 
     std::string withAlpha = writePng("alpha.png", 64, 64, true);
     glEnable(GL_TEXTURE_2D);
@@ -128,14 +135,7 @@ TEST_F(TextureTest, JpegHasAFullMipmapChainAndMipmapFilter) {
     EXPECT_EQ(levelParameter(0, GL_TEXTURE_WIDTH), 64);
     EXPECT_EQ(levelParameter(6, GL_TEXTURE_WIDTH), 1);
     EXPECT_EQ(levelParameter(6, GL_TEXTURE_HEIGHT), 1);
-    EXPECT_EQ(texParameter(GL_TEXTURE_MIN_FILTER), GL_LINEAR_MIPMAP_NEAREST);
-    EXPECT_EQ(texParameter(GL_TEXTURE_MAG_FILTER), GL_LINEAR);
-    EXPECT_EQ(texParameter(GL_TEXTURE_WRAP_S), GL_REPEAT);
-    EXPECT_EQ(texParameter(GL_TEXTURE_WRAP_T), GL_REPEAT);
-    std::vector<uint8_t> texels = level0();
-    EXPECT_GT(texels[0], 200);  // top row red at t = 0
-    EXPECT_LT(texels[2], 50);
-    EXPECT_GT(texels[texels.size() - 1], 200);  // bottom row blue
+    expectFiltersRepeatAndRedOverBlue(GL_LINEAR_MIPMAP_NEAREST);
     GLint alignment = 0;
     glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
     EXPECT_EQ(alignment, 4);

@@ -1,16 +1,15 @@
 // The asset set: each member from its own file, in the fixed order, missing files reported
 // in that order and loading going on.
 #include "demo_assets.h"
-#include "ebr_writer.h"
 #include "gl_test_window.h"
 #include "test_images.h"
+#include "test_meshes.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
-
 #include <sstream>
 
 namespace {
@@ -19,54 +18,60 @@ const char* const meshFiles[] = {"b2.ebr", "hisphere.ebr", "ledd.ebr", "zkube.eb
 const char* const textureFiles[] = {"current2.jpg", "red.png",      "brvnet01.png", "star.png",  "blue.jpg",
                                     "texture.jpg",  "brvbth02.PNG", "macgyver.jpg", "tvshop.jpg"};
 
-// Writes every file; mesh i has i + 1 triangles, texture i is 8 + 4i pixels wide, so each
-// member shows which file it read.
-void writeAll(const ScratchDir& dir) {
-    for (int i = 0; i < 7; ++i) {
-        EbrPart part;
-        part.name = meshFiles[i];
-        part.vertices = {{0, 0, 0, 0, 0}, {1, 0, 0, 1, 0}, {0, 1, 0, 0, 1}};
-        for (int k = 0; k <= i; ++k) part.indices.insert(part.indices.end(), {0, 1, 2});
-        ASSERT_TRUE(writeEbr(dir.path(meshFiles[i]).c_str(), {part}));
-    }
-    const uint8_t a[3] = {200, 10, 10}, b[3] = {10, 10, 200};
-    for (int i = 0; i < 9; ++i) {
-        int width = 8 + 4 * i;
-        std::string name = textureFiles[i];
-        std::vector<uint8_t> bytes;
-        if (name.find(".jpg") != std::string::npos) {
-            bytes = encodeJpeg(width, 8, 3, twoBands(width, 8, 4, a, b));
-        } else {
-            PngLayout layout;
-            layout.width = width;
-            layout.height = 8;
-            layout.samples.assign(static_cast<size_t>(width) * 8 * 3, 99);
-            bytes = encodePng(layout);
-        }
-        ASSERT_TRUE(writeBytes(dir.path(name), bytes));
-    }
-}
+// A GL window and a scratch folder that serves as the working directory.
+class DemoAssetsTest : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(window.ok()); }
 
-std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        if (line.find("XSERV") == std::string::npos) out.push_back(line);
+    // Writes every file; mesh i has i + 1 triangles, texture i is 8 + 4i pixels wide, so each
+    // member shows which file it read.
+    void writeAll() {
+        for (int i = 0; i < 7; ++i) {
+            EbrPart part = triangleMesh(meshFiles[i]);
+            for (int k = 0; k < i; ++k) part.indices.insert(part.indices.end(), {0, 1, 2});
+            ASSERT_TRUE(writeEbr(dir.path(meshFiles[i]).c_str(), {part}));
+        }
+        const uint8_t a[3] = {200, 10, 10}, b[3] = {10, 10, 200};
+        for (int i = 0; i < 9; ++i) {
+            int width = 8 + 4 * i;
+            std::string name = textureFiles[i];
+            std::vector<uint8_t> bytes;
+            if (name.find(".jpg") != std::string::npos) {
+                bytes = encodeJpeg(width, 8, 3, twoBands(width, 8, 4, a, b));
+            } else {
+                PngLayout layout;
+                layout.width = width;
+                layout.height = 8;
+                layout.samples.assign(static_cast<size_t>(width) * 8 * 3, 99);
+                bytes = encodePng(layout);
+            }
+            ASSERT_TRUE(writeBytes(dir.path(name), bytes));
+        }
     }
-    return out;
-}
+
+    // Loads the asset set from the folder; the lines it wrote to stderr go to `messages`.
+    std::unique_ptr<DemoAssets> load() {
+        WorkingDir cd(dir.dir());
+        testing::internal::CaptureStderr();
+        auto assets = std::make_unique<DemoAssets>();
+        messages.clear();
+        std::istringstream in(testing::internal::GetCapturedStderr());
+        for (std::string line; std::getline(in, line);)
+            if (line.find("XSERV") == std::string::npos) messages.push_back(line);
+        return assets;
+    }
+
+    GLTestWindow window;
+    ScratchDir dir;
+    std::vector<std::string> messages;
+};
 
 }  // namespace
 
-TEST(DemoAssets, EveryMemberLoadsItsOwnFile) {
-    GLTestWindow w;
-    ASSERT_TRUE(w.ok());
-    ScratchDir dir;
-    writeAll(dir);
-    WorkingDir cd(dir.dir());
-    testing::internal::CaptureStderr();
-    auto assets = std::make_unique<DemoAssets>();
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+TEST_F(DemoAssetsTest, EveryMemberLoadsItsOwnFile) {
+    writeAll();
+    auto assets = load();
+    EXPECT_TRUE(messages.empty());
 
     const Mesh* meshes[] = {&assets->b2, &assets->hisphere, &assets->ledd, &assets->zkube, &assets->smult, &assets->okube,
                             &assets->box1, &assets->box2};
@@ -92,13 +97,8 @@ TEST(DemoAssets, EveryMemberLoadsItsOwnFile) {
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
-TEST(DemoAssets, MissingFilesAreReportedInLoadOrderAndLeaveSafeMembers) {
-    GLTestWindow w;
-    ASSERT_TRUE(w.ok());
-    ScratchDir dir;
-    WorkingDir cd(dir.dir());
-    testing::internal::CaptureStderr();
-    auto assets = std::make_unique<DemoAssets>();
+TEST_F(DemoAssetsTest, MissingFilesAreReportedInLoadOrderAndLeaveSafeMembers) {
+    auto assets = load();
     std::vector<std::string> expected = {
         "b2.ebr: Error: .ebr file not found",       "box.ebr: Error: .ebr file not found",
         "box.ebr: Error: .ebr file not found",      "current2.jpg: Unable to load JPG File!",
@@ -107,7 +107,7 @@ TEST(DemoAssets, MissingFilesAreReportedInLoadOrderAndLeaveSafeMembers) {
         "smult.ebr: Error: .ebr file not found",    "texture.jpg: Unable to load JPG File!",
         "okube.ebr: Error: .ebr file not found",    "macgyver.jpg: Unable to load JPG File!",
         "tvshop.jpg: Unable to load JPG File!"};
-    EXPECT_EQ(lines(testing::internal::GetCapturedStderr()), expected);
+    EXPECT_EQ(messages, expected);
     // Failed members are drawn and bound by the scenes every frame: that must be harmless.
     assets->okube.draw();
     assets->red.bind();
@@ -120,19 +120,14 @@ TEST(DemoAssets, MissingFilesAreReportedInLoadOrderAndLeaveSafeMembers) {
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
-TEST(DemoAssets, MissingBoxIsReportedTwiceAndLoadingGoesOn) {
-    GLTestWindow w;
-    ASSERT_TRUE(w.ok());
-    ScratchDir dir;
-    writeAll(dir);
+TEST_F(DemoAssetsTest, MissingBoxIsReportedTwiceAndLoadingGoesOn) {
+    writeAll();
     ASSERT_EQ(std::remove(dir.path("box.ebr").c_str()), 0);
-    WorkingDir cd(dir.dir());
-    testing::internal::CaptureStderr();
-    DemoAssets assets;
-    EXPECT_EQ(lines(testing::internal::GetCapturedStderr()),
+    auto assets = load();
+    EXPECT_EQ(messages,
               (std::vector<std::string>{"box.ebr: Error: .ebr file not found", "box.ebr: Error: .ebr file not found"}));
-    EXPECT_EQ(assets.box1.partCount, 0);
-    EXPECT_EQ(assets.box2.partCount, 0);
-    EXPECT_NE(assets.current2.textureName, 0u);
-    EXPECT_EQ(assets.tvshop.width, 40);
+    EXPECT_EQ(assets->box1.partCount, 0);
+    EXPECT_EQ(assets->box2.partCount, 0);
+    EXPECT_NE(assets->current2.textureName, 0u);
+    EXPECT_EQ(assets->tvshop.width, 40);
 }

@@ -2,12 +2,13 @@
 // textures, checked by the colours a viewer would see, and the GL state each scene leaves.
 #include "demo_assets.h"
 #include "frame_replay.h"
-#include "ebr_writer.h"
 #include "gl_test_window.h"
 #include "intro_scene.h"
 #include "main_scene.h"
+#include "packed_pixel_rows.h"
 #include "scratch_dir.h"
 #include "starfield.h"
+#include "test_meshes.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
@@ -33,32 +34,15 @@ constexpr Colour brvbth02Colour{255, 128, 0};
 constexpr Colour macgyverColour{128, 0, 255};
 constexpr Colour tvshopColour{0, 128, 64};
 
-// An axis-aligned box with outward, counter-clockwise faces.
-EbrPart box(float hx, float hy, float hz) {
-    EbrPart part;
-    part.name = "box";
-    const float c[8][3] = {{-hx, -hy, -hz}, {hx, -hy, -hz}, {hx, hy, -hz}, {-hx, hy, -hz},
-                           {-hx, -hy, hz},  {hx, -hy, hz},  {hx, hy, hz},  {-hx, hy, hz}};
-    const int faces[6][4] = {{4, 5, 6, 7}, {1, 0, 3, 2}, {5, 1, 2, 6},
-                             {0, 4, 7, 3}, {7, 6, 2, 3}, {0, 1, 5, 4}};
-    for (const auto& f : faces) {
-        const uint32_t base = static_cast<uint32_t>(part.vertices.size());
-        for (int k = 0; k < 4; ++k)
-            part.vertices.push_back({c[f[k]][0], c[f[k]][1], c[f[k]][2], k == 1 || k == 2 ? 1.0f : 0.0f,
-                                     k >= 2 ? 1.0f : 0.0f});
-        for (uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u}) part.indices.push_back(base + i);
-    }
-    return part;
-}
-
 void paint(Texture& texture, Colour c) {
     GLuint name = 0;
     glGenTextures(1, &name);
     glBindTexture(GL_TEXTURE_2D, name);
     const uint8_t pixels[4 * 3] = {c.r, c.g, c.b, c.r, c.g, c.b, c.r, c.g, c.b, c.r, c.g, c.b};
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, 2, 2, 0, GL_RGB, GL_UNSIGNED_BYTE, pixels);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    {
+        const PackedPixelRows packedRows;
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, 2, 2, 0, GL_RGB, GL_UNSIGNED_BYTE, pixels);
+    }
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     texture.textureName = name;
@@ -79,7 +63,7 @@ protected:
     void load(const std::set<std::string>& meshes) {
         ScratchDir folder;
         for (const std::string& name : meshes) {
-            const EbrPart part = name == "b2.ebr" ? box(40, 8, 8) : box(5, 5, 5);
+            const EbrPart part = name == "b2.ebr" ? boxMesh(40, 8, 8) : boxMesh(5, 5, 5);
             ASSERT_TRUE(writeEbr(folder.path(name).c_str(), {part}));
         }
         WorkingDir cd(folder.dir());

@@ -34,14 +34,14 @@ TEST(Starfield, LayoutIsTheSameOnEveryRunAndFollowsTheGenerator) {
     ASSERT_EQ(second.size(), first.size());
     EXPECT_EQ(std::memcmp(first.data(), second.data(), first.size() * sizeof(Star)), 0);
 
-    // Star 0 takes draws 1 to 4: 41, 18467, 6334, 26500.
-    const float inverse = 1.0f / 32767.0f;
+    // Star 0 takes draws 1 to 4: 41, 18467, 6334, 26500. Its values are pinned to the last
+    // bit: any change in the layout's arithmetic (float or double, order) shows here.
     const Star& s = first[0];
-    EXPECT_EQ(s.x, static_cast<float>(41 * static_cast<double>(inverse) - 0.5));
-    EXPECT_EQ(s.y, static_cast<float>(18467 * static_cast<double>(inverse) - 0.5));
+    EXPECT_EQ(s.x, -0.498748749f);
+    EXPECT_EQ(s.y, 0.0635853112f);
     EXPECT_EQ(s.z, -5.0f);  // -(6334 mod 10 + 1)
-    EXPECT_EQ(s.speed, static_cast<float>(26500 * static_cast<double>(inverse) * 0.0025f));
-    EXPECT_EQ(s.red, s.speed * 300.0f);
+    EXPECT_EQ(s.speed, 0.00202185125f);
+    EXPECT_EQ(s.red, 0.606555402f);
     EXPECT_EQ(s.green, s.red);
     EXPECT_EQ(s.blue, s.red);
 

@@ -1,7 +1,7 @@
 // Writes the fuzzers' seed corpora: a few valid ".ebr" and PNG files of the kinds the demo
 // and its tests use. Usage: fuzz_seeds <ebr folder> <png folder>
-#include "ebr_writer.h"
 #include "test_images.h"
+#include "test_meshes.h"
 
 #include <png.h>
 
@@ -17,13 +17,8 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(argv[2]);
     std::string ebr = argv[1], png = argv[2];
 
-    EbrPart tri;
-    tri.name = "abc";
-    tri.vertices = {{0, 0, 0, 0, 0}, {1, 0, 0, 1, 0}, {0, 1, 0, 0, 1}};
-    tri.indices = {0, 1, 2};
-    EbrPart quad;
-    quad.vertices = {{0, 0, 0, 0, 0}, {1, 0, 0, 1, 0}, {1, 1, 0, 1, 1}, {0, 1, 1, 0, 1}};
-    quad.indices = {0, 1, 2, 0, 2, 3};
+    const EbrPart tri = triangleMesh("abc");
+    const EbrPart quad = quadMesh(0, 0, 1, 1);
     bool ok = writeEbr((ebr + "/one.ebr").c_str(), {tri}) && writeEbr((ebr + "/two.ebr").c_str(), {tri, quad}) &&
               writeEbr((ebr + "/empty.ebr").c_str(), {});
 

@@ -1,0 +1,35 @@
+// The tests' small meshes, as ".ebr" parts.
+#include "test_meshes.h"
+
+EbrPart triangleMesh(const std::string& name) {
+    EbrPart part;
+    part.name = name;
+    part.vertices = {{0, 0, 0, 0, 0}, {1, 0, 0, 1, 0}, {0, 1, 0, 0, 1}};
+    part.indices = {0, 1, 2};
+    return part;
+}
+
+EbrPart quadMesh(float x0, float y0, float x1, float y1, float s, float t) {
+    EbrPart part;
+    part.name = "quad";
+    part.vertices = {{x0, y0, 0, s, t}, {x1, y0, 0, s, t}, {x1, y1, 0, s, t}, {x0, y1, 0, s, t}};
+    part.indices = {0, 1, 2, 0, 2, 3};
+    return part;
+}
+
+EbrPart boxMesh(float hx, float hy, float hz) {
+    EbrPart part;
+    part.name = "box";
+    const float c[8][3] = {{-hx, -hy, -hz}, {hx, -hy, -hz}, {hx, hy, -hz}, {-hx, hy, -hz},
+                           {-hx, -hy, hz},  {hx, -hy, hz},  {hx, hy, hz},  {-hx, hy, hz}};
+    const int faces[6][4] = {{4, 5, 6, 7}, {1, 0, 3, 2}, {5, 1, 2, 6},
+                             {0, 4, 7, 3}, {7, 6, 2, 3}, {0, 1, 5, 4}};
+    for (const auto& f : faces) {
+        const uint32_t base = static_cast<uint32_t>(part.vertices.size());
+        for (int k = 0; k < 4; ++k)
+            part.vertices.push_back({c[f[k]][0], c[f[k]][1], c[f[k]][2], k == 1 || k == 2 ? 1.0f : 0.0f,
+                                     k >= 2 ? 1.0f : 0.0f});
+        for (uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u}) part.indices.push_back(base + i);
+    }
+    return part;
+}

@@ -1,0 +1,15 @@
+// Small meshes that the tests write as ".ebr" files: one triangle, a flat quad, a box.
+#pragma once
+
+#include "ebr_writer.h"
+
+#include <string>
+
+// The triangle (0,0,0), (1,0,0), (0,1,0) with texture coordinates equal to x and y, facing +z.
+EbrPart triangleMesh(const std::string& name = "triangle");
+// A quad in the plane z = 0 from (x0, y0) to (x1, y1), counter-clockwise seen from +z, every
+// texture coordinate (s, t).
+EbrPart quadMesh(float x0, float y0, float x1, float y1, float s = 0.0f, float t = 0.0f);
+// An axis-aligned box of half-sides hx, hy, hz about the origin, its faces outward and
+// counter-clockwise, each face's texture running 0 to 1.
+EbrPart boxMesh(float hx, float hy, float hz);
