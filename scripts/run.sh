@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Sets everything up (packages, build, data) and runs the demo. Without a reachable display
-# it runs under a virtual X server (Xvfb, 800x600x24) and says so; message boxes then go to
-# standard error, since nobody could click them.
+# Sets up what running needs (packages, the demo and its data files, nothing else) and runs
+# the demo. Without a reachable display it runs under a virtual X server (Xvfb, 800x600x24)
+# and says so; message boxes then go to standard error, since nobody could click them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-bash scripts/build.sh
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build --target demo -j"$(nproc)"
 
 cd build/data
 if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then

@@ -10,12 +10,13 @@ packages=(
   libsdl2-dev libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri
   libjpeg62-turbo-dev libpng-dev zlib1g-dev
   libogg-dev libvorbis-dev
-  libgtest-dev libgmock-dev clang libclang-rt-14-dev
-  libx11-dev libxtst-dev xvfb xauth x11-utils vorbis-tools
+  libx11-dev xvfb xauth x11-utils
 )
 
-# Only the tests use these.
+# Only the tests use these: GoogleTest, clang for the fuzz targets, XTest for pressing keys
+# in end-to-end runs, oggdec for an independent decoding of the music.
 test_packages=(
+  libgtest-dev libgmock-dev clang libclang-rt-14-dev libxtst-dev vorbis-tools
 )
 
 if [ "${1:-}" = "--tests" ]; then
