@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -66,14 +67,21 @@ TEST(DemoEndToEnd, ShowsBothScenesAndEndsByItselfAfterNinetySeconds) {
     int sw = 0, sh = 0;
     while (demo.process.secondsSinceStart() < shown + 10.0) usleep(50000);
     std::vector<uint8_t> intro = demo.process.screenshot(&sw, &sh);
-    while (demo.process.secondsSinceStart() < shown + 45.0) usleep(50000);
-    std::vector<uint8_t> main = demo.process.screenshot(&sw, &sh);
     ASSERT_EQ(sw, 800);
     ASSERT_EQ(sh, 600);
+    // The main scene's brightness swings about once a second with the large picture box
+    // (from about a tenth of the screen lit to nearly all of it): its brightest of several
+    // looks over two seconds is compared, whatever the exact scene time of each look.
+    double mainAll = 0.0;
+    for (double at = 44.0; at <= 46.0; at += 0.25) {
+        while (demo.process.secondsSinceStart() < shown + at) usleep(20000);
+        std::vector<uint8_t> main = demo.process.screenshot(&sw, &sh);
+        ASSERT_EQ(sw, 800);
+        mainAll = std::max(mainAll, litShare(main, sw, 0, 0, 800, 600));
+    }
     // The intro is mostly black space around a bright centre; the main scene fills the screen.
     double introCentre = litShare(intro, sw, 300, 200, 500, 400);
     double introAll = litShare(intro, sw, 0, 0, 800, 600);
-    double mainAll = litShare(main, sw, 0, 0, 800, 600);
     EXPECT_GT(introCentre, 0.2) << "intro centre";
     EXPECT_LT(introAll, 0.5) << "intro screen";
     EXPECT_GT(mainAll, introAll) << "main screen";
@@ -123,8 +131,9 @@ TEST_P(DemoEndsEarly, PromptlyAndCleanly) {
     ASSERT_TRUE(demo.process.waitExit(10.0));
     if (GetParam() == Ending::EscapeHeld) demo.process.key("Escape", false, true);
     // Measured from the request to the process's end: one frame and the shutdown take well
-    // under half a second; a loaded test machine gets three times that.
-    EXPECT_LT(monotonicSeconds() - asked, 1.5);
+    // under half a second; a test machine shared by several builds at once (1.6 s seen at a
+    // load of 20 on two cores) gets six times that.
+    EXPECT_LT(monotonicSeconds() - asked, 3.0);
     EXPECT_EQ(demo.process.status(), 0);
     EXPECT_EQ(withoutRecorderNotes(demo.process.err()), "");
     EXPECT_NE(demo.process.out().find("frames: intro "), std::string::npos);
