@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -78,8 +79,10 @@ bool DemoProcess::waitExit(double seconds) {
     double deadline = monotonicSeconds() + seconds;
     for (;;) {
         int st = 0;
-        pid_t r = waitpid(pid_, &st, WNOHANG);
+        rusage usage{};
+        pid_t r = wait4(pid_, &st, WNOHANG, &usage);
         if (r == pid_) {
+            peakKilobytes_ = usage.ru_maxrss;
             endTime_ = monotonicSeconds();
             status_ = WIFEXITED(st) ? WEXITSTATUS(st) : -WTERMSIG(st);
             pid_ = -1;

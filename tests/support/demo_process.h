@@ -37,6 +37,8 @@ public:
     int status() const { return status_; }
     // Seconds from start to the moment waitExit saw the end.
     double runSeconds() const { return endTime_ - startTime_; }
+    // The program's peak resident memory in kilobytes; valid after waitExit.
+    long peakKilobytes() const { return peakKilobytes_; }
     double secondsSinceStart() const;
     std::string out() const;
     std::string err() const;
@@ -60,6 +62,7 @@ private:
     ScratchDir outputs_;  // the program's standard output and error
     pid_t pid_ = -1;
     int status_ = 0;
+    long peakKilobytes_ = 0;
     double startTime_ = 0, endTime_ = 0;
     std::string outPath_, errPath_;
     void* display_ = nullptr;  // the Xlib connection, opened on first use
