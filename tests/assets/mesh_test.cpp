@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <climits>
@@ -249,6 +250,19 @@ TEST(Mesh, FolderOrFifoInsteadOfAFileIsAFileNotFound) {
         EXPECT_EQ(testing::internal::GetCapturedStderr(), path + ": Error: .ebr file not found\n");
         EXPECT_EQ(mesh.partCount, 0);
     }
+}
+
+TEST(Mesh, FileAboveTheSizeCapIsRefusedUnread) {
+    ScratchDir dir;
+    const std::string path = dir.path("huge.ebr");
+    ASSERT_TRUE(writeBytes(path, {}));
+    ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(maxEbrFileBytes + 1)), 0);  // sparse: no disk used
+    testing::internal::CaptureStderr();
+    Mesh mesh(path.c_str());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              path + ": .ebr file of " + std::to_string(maxEbrFileBytes + 1) + " bytes refused: larger than " +
+                  std::to_string(maxEbrFileBytes) + " bytes\n");
+    EXPECT_EQ(mesh.partCount, 0);
 }
 
 TEST(Mesh, NamesOfAnyLengthAreLegal) {
