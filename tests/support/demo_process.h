@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -21,6 +22,8 @@ class DemoProcess {
 public:
     // Starts `program` (a path) in `workDir` with extra environment variables, its standard
     // output and error captured. Message boxes go to standard error (DEMO_MSGBOX=stderr).
+    // It runs under a private Xvfb, or on the display that `env` names as DISPLAY (a server
+    // the caller owns).
     DemoProcess(const std::string& program, const std::string& workDir,
                 const std::map<std::string, std::string>& env = {},
                 const std::vector<std::string>& args = {});
@@ -45,7 +48,7 @@ public:
     std::vector<uint8_t> screenshot(int* width, int* height);
     // Presses (and with `release` lets go of) a key by X keysym name, e.g. "Escape".
     void key(const char* keysymName, bool press, bool release);
-    // Takes the X server away under the program.
+    // Takes the private X server away under the program.
     void stopDisplay();
     // Sends a signal to the program, as `kill` would.
     void signal(int sig);
@@ -53,7 +56,8 @@ public:
     void closeWindow(unsigned long window);
 
 private:
-    XvfbServer server_;
+    std::unique_ptr<XvfbServer> server_;  // none on a display of the caller's
+    std::string displayName_;
     ScratchDir outputs_;  // the program's standard output and error
     pid_t pid_ = -1;
     int status_ = 0;
