@@ -8,11 +8,16 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <dirent.h>
 #include <iostream>
 #include <memory>
 #include <string>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -24,6 +29,8 @@ std::string envOr(const char* name, const char* fallback) {
 std::string config(const std::string& name) {
     return envOr("DEMO_SOURCE_DIR", ".") + "/tests/support/" + name;
 }
+
+std::string demoProgram() { return envOr("DEMO_BUILD_DIR", ".") + "/demo"; }
 
 const char* const kDesktop = "1280x1024";
 const char* const kDemoMode = "800x600";
@@ -37,7 +44,7 @@ struct DemoOnXorg {
     explicit DemoOnXorg(const std::string& configFile = "xorg_dummy.conf")
         : server(config(configFile)) {
         if (server.ok())
-            demo = std::make_unique<DemoProcess>(envOr("DEMO_BUILD_DIR", ".") + "/demo",
+            demo = std::make_unique<DemoProcess>(demoProgram(),
                                                  envOr("DEMO_BUILD_DIR", ".") + "/data",
                                                  std::map<std::string, std::string>{
                                                      {"DISPLAY", server.display()}});
@@ -51,6 +58,50 @@ struct Ending {
 };
 
 void PrintTo(const Ending& ending, std::ostream* os) { *os << ending.name; }
+
+// Live processes running `program` with DISPLAY=`display`: the demo and its watcher (a fork
+// of the demo), but none of other tests, which use other displays.
+int processesOn(const std::string& program, const std::string& display) {
+    char resolved[PATH_MAX];
+    if (!realpath(program.c_str(), resolved)) return 0;
+    const std::string wanted = std::string("DISPLAY=") + display;
+    int count = 0;
+    DIR* proc = opendir("/proc");
+    if (!proc) return 0;
+    while (dirent* e = readdir(proc)) {
+        if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
+        std::string dir = std::string("/proc/") + e->d_name;
+        char exe[PATH_MAX];
+        ssize_t n = readlink((dir + "/exe").c_str(), exe, sizeof exe - 1);
+        if (n <= 0) continue;  // gone, or a zombie
+        exe[n] = 0;
+        if (std::strcmp(exe, resolved) != 0) continue;
+        std::vector<uint8_t> env = readBytes(dir + "/environ");
+        std::string entry;
+        bool match = false;
+        for (uint8_t c : env) {
+            if (c != 0) {
+                entry += static_cast<char>(c);
+                continue;
+            }
+            match = match || entry == wanted;
+            entry.clear();
+        }
+        if (match) ++count;
+    }
+    closedir(proc);
+    return count;
+}
+
+// Waits up to `seconds` for no process of `program` on `display` to be left.
+bool noneLeft(const std::string& program, const std::string& display, double seconds) {
+    double deadline = monotonicSeconds() + seconds;
+    while (processesOn(program, display) > 0) {
+        if (monotonicSeconds() > deadline) return false;
+        usleep(5000);
+    }
+    return true;
+}
 
 // Ways that are not a signal.
 constexpr int kTimeline = 0, kEscape = -1, kClose = -2;
@@ -81,6 +132,7 @@ TEST_P(DesktopModeAfter, ComesBackWithinASecond) {
     WindowInfo w;
     ASSERT_TRUE(demo.findWindow("Demo", 20.0, &w)) << demo.err();
     EXPECT_GE(run.server.waitForMode(kDemoMode, 5.0), 0.0) << run.server.mode();
+    EXPECT_EQ(processesOn(demoProgram(), run.server.display()), 2) << "the demo and its watcher";
     EXPECT_EQ(w.width, 800);
     EXPECT_EQ(w.height, 600);
     // Past the loading, into the frame loop.
@@ -96,6 +148,7 @@ TEST_P(DesktopModeAfter, ComesBackWithinASecond) {
         default: demo.signal(ending.signal); break;
     }
     ASSERT_TRUE(demo.waitExit(ending.signal == kTimeline ? 110.0 : 10.0));
+    double ended = monotonicSeconds();
     EXPECT_EQ(demo.status(), ending.status) << demo.err();
     double back = run.server.waitForMode(kDesktop, kBackWithin);
     EXPECT_GE(back, 0.0) << "still " << run.server.mode() << " " << kBackWithin
@@ -103,10 +156,13 @@ TEST_P(DesktopModeAfter, ComesBackWithinASecond) {
     if (ending.signal == SIGKILL && back >= 0.0) {
         // From the kill to the desktop's return: the demo's death, the watcher's wake-up,
         // its connection and the mode change.
-        double total = monotonicSeconds() - asked;
-        std::cout << "desktop back " << total * 1000.0 << " ms after SIGKILL\n";
-        RecordProperty("restored_after_sigkill_ms", std::to_string(total * 1000.0));
+        double now = monotonicSeconds();
+        std::cout << "desktop back " << (now - asked) * 1000.0 << " ms after SIGKILL, "
+                  << (now - ended) * 1000.0 << " ms after the demo was seen gone\n";
+        RecordProperty("restored_after_sigkill_ms", std::to_string((now - asked) * 1000.0));
     }
+    // Nor does the watcher stay once the desktop is back.
+    EXPECT_TRUE(noneLeft(demoProgram(), run.server.display(), kBackWithin));
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, DesktopModeAfter, ::testing::ValuesIn(kEndings),
