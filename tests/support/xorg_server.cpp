@@ -2,12 +2,13 @@
 // read with XRandR and set with the `xrandr` tool, as a user would.
 #include "xorg_server.h"
 
+#include "xvfb_server.h"
+
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
 
 #include <csignal>
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -75,15 +76,7 @@ XorgServer::XorgServer(const std::string& configPath) {
         close(fds[0]);
         return;
     }
-    std::string number;
-    pollfd p{fds[0], POLLIN, 0};
-    while (poll(&p, 1, 30000) > 0) {
-        char c;
-        if (read(fds[0], &c, 1) != 1 || c == '\n') break;
-        number += c;
-    }
-    close(fds[0]);
-    if (!number.empty()) display_ = ":" + number;
+    display_ = readDisplayFd(fds[0], 30.0);
 }
 
 XorgServer::~XorgServer() {
