@@ -37,6 +37,10 @@ struct Desktop {
 
 int ignoreXErrors(Display*, XErrorEvent*) { return 0; }
 
+// The server went away under the watcher: nothing is left to restore. Xlib would call exit()
+// after the handler, which would run the program's exit handlers in this copy of it.
+int serverGone(Display*) { _exit(0); }
+
 Display* openDisplay(const std::string& name) {
     return XOpenDisplay(name.empty() ? nullptr : name.c_str());
 }
@@ -83,6 +87,7 @@ void restoreDesktop(const std::string& name, const Desktop& desktop, int width, 
     Display* d = openDisplay(name);
     if (!d) return;  // the server is gone: nothing to restore
     XSetErrorHandler(ignoreXErrors);
+    XSetIOErrorHandler(serverGone);
     int screen = DefaultScreen(d);
     Window root = RootWindow(d, screen);
     XGrabServer(d);
@@ -124,6 +129,7 @@ void wakeUp(int) {}
 [[noreturn]] void watch(int fd, pid_t program, const std::string& name, const Desktop& desktop,
                         int width, int height) {
     setsid();  // out of the terminal's process group: Ctrl+C, Ctrl+\ and hang-ups miss it
+    prctl(PR_SET_NAME, "mode-guardian");  // what ps and top show
     struct sigaction plain {};
     plain.sa_handler = SIG_DFL;
     for (int sig = 1; sig < NSIG; ++sig) sigaction(sig, &plain, nullptr);
@@ -166,6 +172,8 @@ void wakeUp(int) {}
         if (n == 1 && c == kRestored) _exit(0);
         if (n == 0 || (n < 0 && errno != EINTR)) break;  // the program is gone
     }
+    // A server that does not answer cannot keep the watcher: SIGALRM's default action ends it.
+    alarm(5);
     restoreDesktop(name, desktop, width, height);
     _exit(0);
 }
