@@ -93,8 +93,17 @@ double DemoProcess::secondsSinceStart() const { return monotonicSeconds() - star
 std::string DemoProcess::out() const { return readFile(outPath_); }
 std::string DemoProcess::err() const { return readFile(errPath_); }
 
+namespace {
+// A window may go while the tree is walked (SDL makes and drops a small window of its own at
+// start-up): the query fails and the walk goes on, instead of Xlib ending the test.
+int ignoreXErrors(Display*, XErrorEvent*) { return 0; }
+}  // namespace
+
 void* DemoProcess::xdisplay() {
-    if (!display_) display_ = XOpenDisplay(displayName_.c_str());
+    if (!display_) {
+        display_ = XOpenDisplay(displayName_.c_str());
+        if (display_) XSetErrorHandler(ignoreXErrors);
+    }
     return display_;
 }
 
