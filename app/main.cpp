@@ -40,7 +40,8 @@ int main() {
     DemoAssets assets;
     Timer timer;
     initStarfield();
-    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    // Without a window (no context) the demo still runs its timeline and plays its music.
+    if (wglGetCurrentContext()) glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     const Timeline timeline(static_cast<float>(timer.elapsed()));
     MainSceneState sceneState = initialMainSceneState(timeline.introEnd);
     window.startMusic("long.ogg", 0.0f);

@@ -4,11 +4,13 @@
 
 #include "scene_projection.h"
 #include "starfield.h"
+#include "win32_api.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
 
 void renderIntro(float t, DemoAssets& assets) {
+    if (!wglGetCurrentContext()) return;  // no window to draw on: nothing is drawn
     loadSceneProjection();
 
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);

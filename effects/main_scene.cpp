@@ -3,6 +3,7 @@
 #include "main_scene.h"
 
 #include "scene_projection.h"
+#include "win32_api.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
@@ -142,6 +143,7 @@ void stepPulseMachine(float t, MainSceneState& state) {
 }
 
 void renderMain(float t, DemoAssets& assets, MainSceneState& state) {
+    if (!wglGetCurrentContext()) return;  // no window to draw on: nothing is drawn
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     loadSceneProjection();
     gluLookAt(0.0, 0.0, 230.0, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0);

@@ -10,13 +10,15 @@ packages=(
   libsdl2-dev libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri
   libjpeg62-turbo-dev libpng-dev zlib1g-dev
   libogg-dev libvorbis-dev
-  libx11-dev xvfb xauth x11-utils
+  libx11-dev libxrandr-dev xvfb xauth x11-utils
 )
 
 # Only the tests use these: GoogleTest, clang for the fuzz targets, XTest for pressing keys
-# in end-to-end runs, oggdec for an independent decoding of the music.
+# in end-to-end runs, oggdec for an independent decoding of the music, and a real X server
+# with the dummy driver for the display-mode tests.
 test_packages=(
   libgtest-dev libgmock-dev clang libclang-rt-14-dev libxtst-dev vorbis-tools
+  xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
 )
 
 if [ "${1:-}" = "--tests" ]; then
