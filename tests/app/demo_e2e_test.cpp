@@ -8,28 +8,11 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 
 namespace {
 
-std::string buildDir() {
-    const char* d = std::getenv("DEMO_BUILD_DIR");
-    return d ? d : ".";
-}
-
-struct Demo {
-    ScratchDir scratch;
-    std::string audioFile = scratch.path("audio.raw");
-    DemoProcess process;
-    explicit Demo(const std::map<std::string, std::string>& env = {})
-        : process(buildDir() + "/demo", buildDir() + "/data", withAudio(env)) {}
-    std::map<std::string, std::string> withAudio(std::map<std::string, std::string> env) {
-        env.emplace("SDL_AUDIODRIVER", "disk");
-        env.emplace("SDL_DISKAUDIOFILE", audioFile);
-        return env;
-    }
-};
+using Demo = RecordedDemo;
 
 // Standard error without SDL's own notes that its disk recorder is in use.
 std::string withoutRecorderNotes(const std::string& err) {
@@ -97,8 +80,7 @@ TEST(DemoEndToEnd, ShowsBothScenesAndEndsByItselfAfterNinetySeconds) {
     EXPECT_EQ(withoutRecorderNotes(demo.process.err()), "");
 
     // The music was heard: the recorded output holds sound.
-    std::ifstream audio(demo.audioFile, std::ios::binary | std::ios::ate);
-    EXPECT_GT(static_cast<long>(audio.tellg()), 44100L * 4 * 60);
+    EXPECT_GT(demo.audioBytes(), 44100L * 4 * 60);
 }
 
 enum class Ending { EscapeTap, EscapeHeld, CloseFromOutside, Terminate, HangUp };

@@ -7,28 +7,13 @@
 
 #include <csignal>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 
 namespace {
 
-std::string buildDir() {
-    const char* d = std::getenv("DEMO_BUILD_DIR");
-    return d ? d : ".";
-}
-
-struct Demo {
-    ScratchDir scratch;
-    std::string audioFile = scratch.path("audio.raw");
-    DemoProcess process;
-    explicit Demo(const std::string& screen)
-        : process(buildDir() + "/demo", buildDir() + "/data",
-                  {{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", audioFile}, {"DEMO_STATS", "1"}}, {},
-                  screen) {}
-    long audioBytes() const {
-        std::ifstream audio(audioFile, std::ios::binary | std::ios::ate);
-        return audio ? static_cast<long>(audio.tellg()) : 0;
-    }
+// The demo on a screen of the given size (none when empty), with its frame counts printed.
+struct Demo : RecordedDemo {
+    explicit Demo(const std::string& screen) : RecordedDemo({{"DEMO_STATS", "1"}}, screen) {}
 };
 
 // The window's own failure message: the switch to 800 × 600 where the display has no such

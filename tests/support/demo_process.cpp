@@ -217,3 +217,25 @@ void DemoProcess::closeWindow(unsigned long window) {
     XSendEvent(d, window, False, NoEventMask, &e);
     XFlush(d);
 }
+
+std::string buildDir() {
+    const char* d = std::getenv("DEMO_BUILD_DIR");
+    return d ? d : ".";
+}
+
+namespace {
+std::map<std::string, std::string> recordingTo(std::map<std::string, std::string> env, const std::string& file) {
+    env.emplace("SDL_AUDIODRIVER", "disk");
+    env.emplace("SDL_DISKAUDIOFILE", file);
+    return env;
+}
+}  // namespace
+
+RecordedDemo::RecordedDemo(std::map<std::string, std::string> env, const std::string& screen)
+    : audioFile(scratch.path("audio.raw")),
+      process(buildDir() + "/demo", buildDir() + "/data", recordingTo(std::move(env), audioFile), {}, screen) {}
+
+long RecordedDemo::audioBytes() const {
+    std::ifstream audio(audioFile, std::ios::binary | std::ios::ate);
+    return audio ? static_cast<long>(audio.tellg()) : 0;
+}

@@ -73,3 +73,18 @@ private:
 
 // Seconds on the monotonic clock.
 double monotonicSeconds();
+
+// The build folder under test: DEMO_BUILD_DIR, which every test program sets, or ".".
+std::string buildDir();
+
+// The built demo run from the build's data folder on its own Xvfb of `screen` (none when
+// empty), its sound recorded by SDL's disk driver into a scratch file instead of played.
+struct RecordedDemo {
+    explicit RecordedDemo(std::map<std::string, std::string> env = {}, const std::string& screen = "800x600x24");
+    // The bytes of sound recorded so far.
+    long audioBytes() const;
+
+    ScratchDir scratch;
+    std::string audioFile;
+    DemoProcess process;
+};
