@@ -24,6 +24,11 @@ endforeach()
 file(RELATIVE_PATH LAUNCHER_DATA_DIR /prefix/${CMAKE_INSTALL_BINDIR} /prefix/${INSTALL_DATA_DIR})
 file(RELATIVE_PATH LAUNCHER_PROGRAM_DIR /prefix/${CMAKE_INSTALL_BINDIR} /prefix/${INSTALL_PROGRAM_DIR})
 
+# Everything installs as one component named after the package. The package build and the
+# tests install that component, which keeps their file lists out of build/install_manifest.txt:
+# that one lists what the user's own `cmake --install` put where, for removing it again.
+set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME ${PACKAGE_NAME})
+
 set(INSTALL_BUILD_DIR ${CMAKE_BINARY_DIR}/install-files)
 file(MAKE_DIRECTORY ${INSTALL_BUILD_DIR}/man ${INSTALL_BUILD_DIR}/doc)
 
@@ -105,6 +110,7 @@ made by the project's own tools.
 The package also holds demo-frames, which draws chosen moments of the demo to
 PNG files without a display.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};${PROJECT_NAME};${PACKAGE_NAME};/")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # Not "games": Debian keeps that section for games, installed in /usr/games.
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)

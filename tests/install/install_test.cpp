@@ -68,8 +68,11 @@ CommandRun runCommand(const std::vector<std::string>& args, const std::map<std::
 struct InstalledTree {
     ScratchDir root;
     const std::string prefix = "/opt/ring pulse";  // a space in every installed path
-    CommandRun install = runCommand({CMAKE_PROGRAM, "--install", buildDir(), "--prefix", prefix},
-                             {{"DESTDIR", root.dir()}});
+    // The one component everything installs as; a plain install would overwrite the user's
+    // list of installed files in the build folder.
+    CommandRun install = runCommand({CMAKE_PROGRAM, "--install", buildDir(), "--prefix", prefix,
+                                     "--component", kPackage},
+                                    {{"DESTDIR", root.dir()}});
     std::string path(const std::string& relative) const { return root.dir() + prefix + "/" + relative; }
 };
 
