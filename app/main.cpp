@@ -7,7 +7,7 @@
 #include "starfield.h"
 #include "timeline.h"
 #include "timer.h"
-#include "win32_api.h"
+#include "os_api.h"
 
 #include <GL/gl.h>
 

@@ -2,7 +2,7 @@
 // stdio source.
 #include "jpeg_reader.h"
 
-#include "win32_api.h"
+#include "message_box.h"
 
 #include <cstdio>
 #include <cstdint>
@@ -15,7 +15,7 @@ Image::~Image() { delete[] pixels; }
 std::unique_ptr<Image> loadJpeg(const char* path) {
     FILE* file = std::fopen(path, "rb");
     if (!file) {
-        MessageBoxA(nullptr, "Unable to load JPG File!", path, MB_OK);
+        messageBox(nullptr, "Unable to load JPG File!", path);
         return nullptr;
     }
     jpeg_decompress_struct info;

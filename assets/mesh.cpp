@@ -1,7 +1,7 @@
 // The ".ebr" reader, normal generation and client-array drawing of Mesh.
 #include "mesh.h"
 
-#include "win32_api.h"
+#include "message_box.h"
 
 #include <GL/gl.h>
 
@@ -254,7 +254,7 @@ Mesh::~Mesh() { release(); }
 void Mesh::load(const char* path) {
     FILE* file = std::fopen(path, "rb");
     if (!file) {
-        MessageBoxA(nullptr, "Error: .ebr file not found", path, MB_OK);
+        messageBox(nullptr, "Error: .ebr file not found", path);
         return;
     }
     // The file's size bounds every count before anything is allocated for it. A stream whose

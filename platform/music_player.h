@@ -2,7 +2,7 @@
 // starts it at a given second. Called once, in this order, by GLWindow::startMusic.
 #pragma once
 
-#include "win32_api.h"
+#include "os_api.h"
 
 #include <cstdint>
 
