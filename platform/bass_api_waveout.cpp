@@ -15,10 +15,10 @@
 
 namespace {
 
-constexpr int kBuffers = 4;
+constexpr int kBuffers = 8;
 // 93 ms at 44100 Hz a buffer, 370 ms queued: the demo has nothing to keep in step with the
 // sound, so a deep queue that rides out a busy frame loop is worth more than low latency.
-constexpr int kBufferFrames = 4096;
+constexpr int kBufferFrames = 8192;
 
 // One Ogg Vorbis file and the device it plays on. Lives on the heap and never moves:
 // libvorbisfile and the feeding thread keep pointers into it.
@@ -29,6 +29,7 @@ struct Stream {
     int fileChannels = 0;
     int channels = 0;  // what the device gets: the file's first two channels at most
     ogg_int64_t frames = 0;
+    ogg_int64_t queueStart = 0;  // the file frame at which the device's queue began
 
     HWAVEOUT device = nullptr;
     HANDLE bufferDone = nullptr;  // signalled by the device whenever it hands a buffer back
@@ -229,8 +230,19 @@ BOOL BASS_ChannelSetPosition(DWORD handle, QWORD position) {
     ogg_int64_t fileFrame =
         static_cast<ogg_int64_t>(frame * static_cast<QWORD>(s->rate) / static_cast<QWORD>(o.rate));
     EnterCriticalSection(&s->lock);
+    // Moving to where the queue began before any of it has sounded (as right after
+    // BASS_StreamPlay) changes nothing; dropping the queue then would only risk a glitch.
+    MMTIME played{};
+    played.wType = TIME_SAMPLES;
+    if (fileFrame == s->queueStart && fileFrame < s->frames &&
+        waveOutGetPosition(s->device, &played, sizeof played) == MMSYSERR_NOERROR &&
+        played.wType == TIME_SAMPLES && played.u.sample == 0) {
+        LeaveCriticalSection(&s->lock);
+        return TRUE;
+    }
     // What is queued was decoded from the old position: drop it, then queue from the new one.
     waveOutReset(s->device);
+    s->queueStart = fileFrame;
     if (!s->playing) waveOutPause(s->device);
     BOOL result = FALSE;
     if (fileFrame >= s->frames) {

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and running the demo need; with --tests, also
-# those that only the test suite needs (real X and sound servers, encoders, checkers). Those
-# stay out of a plain run: on a user's desktop, a second sound server would break their sound.
+# those that only the test suite needs (real X and sound servers, Wine, encoders, checkers).
+# Those stay out of a plain run: on a user's desktop, a second sound server would break their
+# sound. With --windows, also what the Windows build needs (the MinGW-w64 cross compiler and the
+# tools that unpack and build Debian's library sources).
 # Safe to run again: when everything is present it installs nothing.
 set -euo pipefail
 
@@ -16,11 +18,21 @@ packages=(
 
 # Only the tests use these.
 test_packages=(
+  wine wine64 xserver-xorg-core xserver-xorg-video-dummy pulseaudio pulseaudio-utils unzip
 )
 
-if [ "${1:-}" = "--tests" ]; then
-  packages+=("${test_packages[@]}")
-fi
+# Only the Windows build (scripts/build-windows.sh) uses these.
+windows_packages=(
+  g++-mingw-w64-x86-64 libz-mingw-w64-dev dpkg-dev xz-utils zip
+)
+
+for arg in "$@"; do
+  case "$arg" in
+    --tests) packages+=("${test_packages[@]}") ;;
+    --windows) packages+=("${windows_packages[@]}") ;;
+    *) echo "setup: unknown option '$arg' (use --tests and/or --windows)" >&2; exit 1 ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do

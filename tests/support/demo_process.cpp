@@ -31,8 +31,13 @@ std::string readFile(const std::string& path) {
 
 DemoProcess::DemoProcess(const std::string& program, const std::string& workDir,
                          const std::map<std::string, std::string>& env,
-                         const std::vector<std::string>& args) {
-    if (!server_.ok()) return;
+                         const std::vector<std::string>& args, const std::string& display) {
+    displayName_ = display;
+    if (displayName_.empty()) {
+        server_ = std::make_unique<XvfbServer>();
+        if (!server_->ok()) return;
+        displayName_ = server_->display();
+    }
     outPath_ = outputs_.path("stdout");
     errPath_ = outputs_.path("stderr");
     startTime_ = monotonicSeconds();
@@ -45,7 +50,7 @@ DemoProcess::DemoProcess(const std::string& program, const std::string& workDir,
         dup2(out, 1);
         dup2(err, 2);
         if (chdir(workDir.c_str()) != 0) _exit(126);
-        setenv("DISPLAY", server_.display().c_str(), 1);
+        setenv("DISPLAY", displayName_.c_str(), 1);
         setenv("DEMO_MSGBOX", "stderr", 1);
         for (const auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
         std::vector<char*> argv;
@@ -87,7 +92,7 @@ std::string DemoProcess::out() const { return readFile(outPath_); }
 std::string DemoProcess::err() const { return readFile(errPath_); }
 
 void* DemoProcess::xdisplay() {
-    if (!display_) display_ = XOpenDisplay(server_.display().c_str());
+    if (!display_) display_ = XOpenDisplay(displayName_.c_str());
     return display_;
 }
 
@@ -175,7 +180,7 @@ void DemoProcess::key(const char* keysymName, bool press, bool release) {
 void DemoProcess::stopDisplay() {
     if (display_) XCloseDisplay(static_cast<Display*>(display_));
     display_ = nullptr;
-    server_.stop();
+    if (server_) server_->stop();
 }
 
 void DemoProcess::signal(int sig) {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -21,9 +22,11 @@ class DemoProcess {
 public:
     // Starts `program` (a path) in `workDir` with extra environment variables, its standard
     // output and error captured. Message boxes go to standard error (DEMO_MSGBOX=stderr).
+    // It runs on `display` when one is given (a server the caller owns), otherwise on a
+    // private Xvfb of its own.
     DemoProcess(const std::string& program, const std::string& workDir,
                 const std::map<std::string, std::string>& env = {},
-                const std::vector<std::string>& args = {});
+                const std::vector<std::string>& args = {}, const std::string& display = "");
     ~DemoProcess();  // kills the program if it is still running
     DemoProcess(const DemoProcess&) = delete;
     DemoProcess& operator=(const DemoProcess&) = delete;
@@ -53,7 +56,8 @@ public:
     void closeWindow(unsigned long window);
 
 private:
-    XvfbServer server_;
+    std::unique_ptr<XvfbServer> server_;  // none when the caller gave a display
+    std::string displayName_;
     ScratchDir outputs_;  // the program's standard output and error
     pid_t pid_ = -1;
     int status_ = 0;

@@ -1,0 +1,272 @@
+// The Windows build (demo-windows.zip, unpacked as a user would) run under Wine on a real X
+// server with switchable display modes and a private sound server: the window, the display
+// mode during and after the run, what it showed, what it played, and a missing mesh file.
+// Each test has its own Xorg, PulseAudio daemon and Wine prefix.
+#include "demo_process.h"
+#include "pulse_server.h"
+#include "wine_prefix.h"
+#include "xorg_dummy_server.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kFrameBytes = 4;  // 16-bit stereo
+
+std::string windowsZip() {
+    const char* z = std::getenv("DEMO_WINDOWS_ZIP");
+    return z ? z : DEMO_WINDOWS_ZIP_PATH;
+}
+
+// Runs a program to its end, output discarded; true when it exited with status 0.
+bool run(const std::vector<std::string>& args) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        int quiet = open("/dev/null", O_RDWR);
+        dup2(quiet, 0);
+        dup2(quiet, 1);
+        dup2(quiet, 2);
+        std::vector<char*> argv;
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    int st = 0;
+    return pid > 0 && waitpid(pid, &st, 0) == pid && WIFEXITED(st) && WEXITSTATUS(st) == 0;
+}
+
+// Share of pixels brighter than a threshold in a region of an RGB screenshot.
+double litShare(const std::vector<uint8_t>& rgb, int width, int x0, int y0, int x1, int y1) {
+    long lit = 0, all = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x, ++all) {
+            size_t i = (static_cast<size_t>(y) * width + x) * 3;
+            if (rgb[i] + rgb[i + 1] + rgb[i + 2] > 60) ++lit;
+        }
+    return all ? static_cast<double>(lit) / all : 0.0;
+}
+
+size_t count(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+// One demo.exe under Wine: the servers, the prefix and the unpacked zip.
+struct WineDemo {
+    XorgDummyServer xorg;
+    PulseServer pulse;
+    WinePrefix prefix{xorg.display()};
+    ScratchDir unpacked;
+    std::string folder = unpacked.path("demo");
+    std::unique_ptr<DemoProcess> process;
+
+    // Servers, prefix and files ready; false (with the reason on record) otherwise.
+    bool ready() {
+        EXPECT_TRUE(xorg.ok()) << "no Xorg with the dummy driver";
+        EXPECT_TRUE(pulse.ok()) << "no PulseAudio daemon";
+        EXPECT_TRUE(prefix.ok()) << "wineboot failed";
+        EXPECT_TRUE(std::filesystem::exists(windowsZip()))
+            << windowsZip() << " is missing: run scripts/build-windows.sh";
+        if (!xorg.ok() || !pulse.ok() || !prefix.ok() || !std::filesystem::exists(windowsZip()))
+            return false;
+        return run({"unzip", "-q", windowsZip(), "-d", unpacked.dir()}) &&
+               std::filesystem::exists(folder + "/demo.exe");
+    }
+
+    void start(std::map<std::string, std::string> env = {}) {
+        for (const auto& kv : prefix.environment()) env.insert(kv);
+        for (const auto& kv : pulse.clientEnvironment()) env.insert(kv);
+        process = std::make_unique<DemoProcess>("/usr/bin/wine", folder, env,
+                                                std::vector<std::string>{"demo.exe"}, xorg.display());
+    }
+
+    std::pair<int, int> screen() const {
+        int w = 0, h = 0;
+        xorg.screenSize(&w, &h);
+        return {w, h};
+    }
+
+    // Waits for the first drawn frame: the intro's bright centre on the screen. Returns the
+    // seconds since start at that moment, or a negative number when none came in time.
+    double waitForFirstFrame(double seconds) {
+        while (process->secondsSinceStart() < seconds) {
+            int w = 0, h = 0;
+            std::vector<uint8_t> shot = process->screenshot(&w, &h);
+            if (w == 800 && h == 600 && litShare(shot, w, 300, 200, 500, 400) > 0.02)
+                return process->secondsSinceStart();
+            usleep(200000);
+        }
+        return -1.0;
+    }
+
+    void sleepUntil(double secondsSinceStart) {
+        while (process->secondsSinceStart() < secondsSinceStart) usleep(50000);
+    }
+};
+
+// How a recording relates to the decoded file, frame by frame: the recording is walked in
+// step with the file; silent frames that the file does not have (an output that ran dry) are
+// set aside, and any other difference is looked for nearby in the file.
+struct PlaybackMatch {
+    long matched = 0;         // recorded frames equal to the file's frame at that point
+    long silenceAdded = 0;    // silent frames in the recording that the file does not have
+    long skipped = 0;         // file frames that never sounded
+    long repeated = 0;        // file frames that sounded twice
+    long foreign = 0;         // audible recorded frames that are not the file's at all
+    bool startsAtFileStart = false;
+};
+
+PlaybackMatch matchPlayback(const std::vector<uint32_t>& rec, const std::vector<uint32_t>& file) {
+    PlaybackMatch m;
+    size_t r = 0, f = 0;
+    while (r < rec.size() && rec[r] == 0) ++r;
+    while (f < file.size() && file[f] == 0) ++f;
+    m.startsAtFileStart = r < rec.size() && f < file.size() && rec[r] == file[f];
+    constexpr size_t kProbe = 16;
+    while (r < rec.size() && f < file.size()) {
+        if (rec[r] == file[f]) {
+            ++m.matched, ++r, ++f;
+            continue;
+        }
+        if (rec[r] == 0) {
+            ++m.silenceAdded, ++r;
+            continue;
+        }
+        // Find the next kProbe recorded frames in the file, near the expected place.
+        if (r + kProbe > rec.size()) break;
+        size_t lo = f > 44100 ? f - 44100 : 0, hi = std::min(file.size() - kProbe, f + 10 * 44100);
+        size_t found = SIZE_MAX;
+        for (size_t q = lo; q <= hi && found == SIZE_MAX; ++q)
+            if (std::equal(rec.begin() + r, rec.begin() + r + kProbe, file.begin() + q)) found = q;
+        if (found == SIZE_MAX) {
+            ++m.foreign, ++r;
+        } else if (found > f) {
+            m.skipped += found - f;
+            f = found;
+        } else {
+            m.repeated += f - found;
+            f = found;
+        }
+    }
+    return m;
+}
+
+std::vector<uint32_t> frames(const std::string& path) {
+    std::vector<uint8_t> bytes = readBytes(path);
+    std::vector<uint32_t> out(bytes.size() / kFrameBytes);
+    for (size_t i = 0; i < out.size(); ++i)
+        out[i] = bytes[4 * i] | bytes[4 * i + 1] << 8 | bytes[4 * i + 2] << 16 |
+                 static_cast<uint32_t>(bytes[4 * i + 3]) << 24;
+    return out;
+}
+
+TEST(DemoUnderWine, FullRunShowsBothScenesPlaysTheMusicAndGivesTheDesktopItsModeBack) {
+    WineDemo demo;
+    ASSERT_TRUE(demo.ready());
+    EXPECT_EQ(demo.screen(), std::make_pair(1280, 1024)) << "the desktop's own mode";
+    ScratchDir audio;
+    ASSERT_TRUE(demo.pulse.startRecording(audio.path("heard.raw")));
+    demo.start({{"DEMO_STATS", "1"}});
+    ASSERT_TRUE(demo.process->started());
+
+    WindowInfo w;
+    ASSERT_TRUE(demo.process->findWindow("Demo", 120.0, &w)) << demo.process->err();
+    EXPECT_EQ(w.width, 800);
+    EXPECT_EQ(w.height, 600);
+    const double first = demo.waitForFirstFrame(demo.process->secondsSinceStart() + 120.0);
+    ASSERT_GT(first, 0.0) << "no frame drawn; " << demo.process->err();
+    EXPECT_EQ(demo.screen(), std::make_pair(800, 600)) << "the demo's mode while it runs";
+
+    int sw = 0, sh = 0;
+    demo.sleepUntil(first + 5.0);
+    std::vector<uint8_t> intro = demo.process->screenshot(&sw, &sh);
+    demo.sleepUntil(first + 40.0);
+    std::vector<uint8_t> main = demo.process->screenshot(&sw, &sh);
+    ASSERT_EQ(sw, 800);
+    ASSERT_EQ(sh, 600);
+    // The intro is mostly black space around a bright centre; the main scene fills the screen.
+    double introCentre = litShare(intro, sw, 300, 200, 500, 400);
+    double introAll = litShare(intro, sw, 0, 0, 800, 600);
+    double mainAll = litShare(main, sw, 0, 0, 800, 600);
+    EXPECT_GT(introCentre, 0.2) << "intro centre";
+    EXPECT_LT(introAll, 0.5) << "intro screen";
+    EXPECT_GT(mainAll, introAll) << "main screen";
+
+    // The timeline ends 90 s after the first frame; Wine's start and end get generous slack.
+    ASSERT_TRUE(demo.process->waitExit(first + 90.0 + 60.0 - demo.process->secondsSinceStart()));
+    EXPECT_GE(demo.process->runSeconds() - first, 90.0 - 2.0);
+    EXPECT_EQ(demo.process->status(), 0);
+    EXPECT_EQ(demo.screen(), std::make_pair(1280, 1024)) << "the desktop's mode after the run";
+    const std::string err = demo.process->err();
+    EXPECT_EQ(err.find("BASS"), std::string::npos) << err;
+    EXPECT_EQ(err.find("GLWindow"), std::string::npos) << err;
+    EXPECT_NE(demo.process->out().find("frames: intro "), std::string::npos);
+
+    // What was heard is the file as oggdec decodes it, sample for sample: Wine hands 44100 Hz
+    // 16-bit stereo to the sound server unchanged. On a busy machine its output can run dry for
+    // a moment, which adds silence but loses and changes nothing.
+    usleep(500000);
+    demo.pulse.stopRecording();
+    ASSERT_TRUE(run({"oggdec", "-Q", "-R", "-b", "16", "-e", "0", "-s", "1", "-o",
+                     audio.path("decoded.raw"), demo.folder + "/long.ogg"}));
+    PlaybackMatch m = matchPlayback(frames(audio.path("heard.raw")), frames(audio.path("decoded.raw")));
+    std::printf("heard %.2f s of the music sample for sample; %.2f s of silence added by "
+                "underruns; %ld frames skipped, %ld repeated, %ld foreign\n",
+                m.matched / 44100.0, m.silenceAdded / 44100.0, m.skipped, m.repeated, m.foreign);
+    EXPECT_TRUE(m.startsAtFileStart) << "the music starts at the file's first sample";
+    EXPECT_EQ(m.foreign, 0) << "samples that are not the file's";
+    EXPECT_EQ(m.skipped, 0) << "music lost";
+    EXPECT_EQ(m.repeated, 0) << "music played twice";
+    EXPECT_GT(m.matched, 44100L * 50) << "at least 50 s of the music heard";
+}
+
+TEST(DemoUnderWine, EscapeEndsTheRunAndGivesTheDesktopItsModeBack) {
+    WineDemo demo;
+    ASSERT_TRUE(demo.ready());
+    demo.start({{"DEMO_STATS", "1"}});
+    WindowInfo w;
+    ASSERT_TRUE(demo.process->findWindow("Demo", 120.0, &w)) << demo.process->err();
+    const double first = demo.waitForFirstFrame(demo.process->secondsSinceStart() + 120.0);
+    ASSERT_GT(first, 0.0) << "no frame drawn; " << demo.process->err();
+    demo.sleepUntil(first + 2.0);
+    EXPECT_EQ(demo.screen(), std::make_pair(800, 600));
+
+    demo.process->key("Escape", true, true);
+    ASSERT_TRUE(demo.process->waitExit(20.0)) << "still running after Escape";
+    EXPECT_EQ(demo.process->status(), 0);
+    EXPECT_EQ(demo.screen(), std::make_pair(1280, 1024));
+    const std::string out = demo.process->out();
+    EXPECT_NE(out.find("frames: intro "), std::string::npos) << out;
+    EXPECT_EQ(out.find("frames: intro 0,"), std::string::npos) << "frames were drawn: " << out;
+}
+
+TEST(DemoUnderWine, MissingMeshFileShowsItsMessageTwiceAndTheDemoRunsOn) {
+    WineDemo demo;
+    ASSERT_TRUE(demo.ready());
+    ASSERT_TRUE(std::filesystem::remove(demo.folder + "/box.ebr"));
+    demo.start();
+    WindowInfo w;
+    ASSERT_TRUE(demo.process->findWindow("Demo", 120.0, &w)) << demo.process->err();
+    const double first = demo.waitForFirstFrame(demo.process->secondsSinceStart() + 120.0);
+    ASSERT_GT(first, 0.0) << "no frame drawn; " << demo.process->err();
+    demo.sleepUntil(first + 3.0);
+    EXPECT_FALSE(demo.process->waitExit(0.0)) << "the demo ended after a missing mesh";
+    // "box.ebr" is loaded twice by the asset set, and each load reports it.
+    const std::string err = demo.process->err();
+    EXPECT_EQ(count(err, "box.ebr: Error: .ebr file not found\n"), 2u) << err;
+
+    demo.process->key("Escape", true, true);
+    ASSERT_TRUE(demo.process->waitExit(20.0));
+    EXPECT_EQ(demo.process->status(), 0);
+}
+
+}  // namespace
