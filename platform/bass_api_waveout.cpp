@@ -16,7 +16,7 @@
 namespace {
 
 constexpr int kBuffers = 8;
-// 93 ms at 44100 Hz a buffer, 370 ms queued: the demo has nothing to keep in step with the
+// 186 ms at 44100 Hz a buffer, 1.5 s queued: the demo has nothing to keep in step with the
 // sound, so a deep queue that rides out a busy frame loop is worth more than low latency.
 constexpr int kBufferFrames = 8192;
 
@@ -30,6 +30,7 @@ struct Stream {
     int channels = 0;  // what the device gets: the file's first two channels at most
     ogg_int64_t frames = 0;
     ogg_int64_t queueStart = 0;  // the file frame at which the device's queue began
+    long buffersPlayed = 0;      // buffers handed back by the device since the queue began
 
     HWAVEOUT device = nullptr;
     HANDLE bufferDone = nullptr;  // signalled by the device whenever it hands a buffer back
@@ -48,7 +49,10 @@ struct Stream {
         if (device) {
             waveOutReset(device);
             for (WAVEHDR& h : headers)
-                if (h.dwFlags & WHDR_PREPARED) waveOutUnprepareHeader(device, &h, sizeof h);
+                if (h.dwFlags & WHDR_PREPARED) {
+            waveOutUnprepareHeader(device, &h, sizeof h);
+            ++buffersPlayed;
+        }
             waveOutClose(device);
         }
         if (bufferDone) CloseHandle(bufferDone);
@@ -230,19 +234,19 @@ BOOL BASS_ChannelSetPosition(DWORD handle, QWORD position) {
     ogg_int64_t fileFrame =
         static_cast<ogg_int64_t>(frame * static_cast<QWORD>(s->rate) / static_cast<QWORD>(o.rate));
     EnterCriticalSection(&s->lock);
-    // Moving to where the queue began before any of it has sounded (as right after
-    // BASS_StreamPlay) changes nothing; dropping the queue then would only risk a glitch.
-    MMTIME played{};
-    played.wType = TIME_SAMPLES;
-    if (fileFrame == s->queueStart && fileFrame < s->frames &&
-        waveOutGetPosition(s->device, &played, sizeof played) == MMSYSERR_NOERROR &&
-        played.wType == TIME_SAMPLES && played.u.sample == 0) {
+    // Moving to where the queue began while its first buffer has not yet played out (as right
+    // after BASS_StreamPlay) keeps the queue: dropping what the device has already started
+    // would cut the sound, and at most the first moments would differ.
+    if (fileFrame == s->queueStart && fileFrame < s->frames && s->buffersPlayed == 0) {
         LeaveCriticalSection(&s->lock);
         return TRUE;
     }
     // What is queued was decoded from the old position: drop it, then queue from the new one.
     waveOutReset(s->device);
+    for (WAVEHDR& h : s->headers)
+        if (h.dwFlags & WHDR_PREPARED) waveOutUnprepareHeader(s->device, &h, sizeof h);
     s->queueStart = fileFrame;
+    s->buffersPlayed = 0;
     if (!s->playing) waveOutPause(s->device);
     BOOL result = FALSE;
     if (fileFrame >= s->frames) {
