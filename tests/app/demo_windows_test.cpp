@@ -44,17 +44,6 @@ bool run(const std::vector<std::string>& args) {
     return pid > 0 && waitpid(pid, &st, 0) == pid && WIFEXITED(st) && WEXITSTATUS(st) == 0;
 }
 
-// Share of pixels brighter than a threshold in a region of an RGB screenshot.
-double litShare(const std::vector<uint8_t>& rgb, int width, int x0, int y0, int x1, int y1) {
-    long lit = 0, all = 0;
-    for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x, ++all) {
-            size_t i = (static_cast<size_t>(y) * width + x) * 3;
-            if (rgb[i] + rgb[i + 1] + rgb[i + 2] > 60) ++lit;
-        }
-    return all ? static_cast<double>(lit) / all : 0.0;
-}
-
 // With DEMO_TEST_SHOTS=DIR, a screenshot is also kept as DIR/<name>.ppm for a look.
 void keepShot(const std::vector<uint8_t>& rgb, int width, int height, const char* name) {
     const char* dir = std::getenv("DEMO_TEST_SHOTS");
@@ -219,17 +208,7 @@ TEST(DemoUnderWine, FullRunShowsBothScenesPlaysTheMusicAndGivesTheDesktopItsMode
     int sw = 0, sh = 0;
     demo.sleepUntil(first + 5.0);
     std::vector<uint8_t> intro = demo.process->screenshot(&sw, &sh);
-    // The main scene's large backdrop pulses once a second and is black half of the time:
-    // the brightest of several looks over a second.
-    std::vector<uint8_t> main;
-    double mainAll = 0.0;
-    for (int i = 0; i < 6; ++i) {
-        demo.sleepUntil(first + 40.0 + 0.2 * i);
-        std::vector<uint8_t> shot = demo.process->screenshot(&sw, &sh);
-        if (sw != 800 || sh != 600) break;
-        double lit = litShare(shot, sw, 0, 0, 800, 600);
-        if (lit >= mainAll) mainAll = lit, main = shot;
-    }
+    std::vector<uint8_t> main = demo.process->brightestScreenshot(first + 40.0, 6, &sw, &sh);
     ASSERT_EQ(sw, 800);
     ASSERT_EQ(sh, 600);
     keepShot(intro, sw, sh, "wine-intro");
@@ -237,6 +216,7 @@ TEST(DemoUnderWine, FullRunShowsBothScenesPlaysTheMusicAndGivesTheDesktopItsMode
     // The intro is mostly black space around a bright centre; the main scene fills the screen.
     double introCentre = litShare(intro, sw, 300, 200, 500, 400);
     double introAll = litShare(intro, sw, 0, 0, 800, 600);
+    double mainAll = litShare(main, sw, 0, 0, 800, 600);
     EXPECT_GT(introCentre, 0.2) << "intro centre";
     EXPECT_LT(introAll, 0.5) << "intro screen";
     EXPECT_GT(mainAll, introAll) << "main screen";

@@ -7,6 +7,7 @@
 #include <X11/extensions/XTest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -91,8 +92,24 @@ double DemoProcess::secondsSinceStart() const { return monotonicSeconds() - star
 std::string DemoProcess::out() const { return readFile(outPath_); }
 std::string DemoProcess::err() const { return readFile(errPath_); }
 
+namespace {
+// Windows come and go while the tree is walked (a program's short-lived start-up windows): a
+// request on one that has just gone fails harmlessly instead of ending the test program, as
+// Xlib's default handler would.
+int ignoreVanishedWindows(Display*, XErrorEvent* error) {
+    if (error->error_code == BadWindow || error->error_code == BadDrawable) return 0;
+    char text[256] = {};
+    XGetErrorText(error->display, error->error_code, text, sizeof text);
+    std::fprintf(stderr, "X error in the test: %s\n", text);
+    return 0;
+}
+}  // namespace
+
 void* DemoProcess::xdisplay() {
-    if (!display_) display_ = XOpenDisplay(displayName_.c_str());
+    if (!display_) {
+        XSetErrorHandler(ignoreVanishedWindows);
+        display_ = XOpenDisplay(displayName_.c_str());
+    }
     return display_;
 }
 
@@ -166,6 +183,35 @@ std::vector<uint8_t> DemoProcess::screenshot(int* width, int* height) {
         }
     XDestroyImage(img);
     return rgb;
+}
+
+std::vector<uint8_t> DemoProcess::brightestScreenshot(double from, int looks, int* width,
+                                                      int* height) {
+    std::vector<uint8_t> best;
+    double bestLit = -1.0;
+    for (int i = 0; i < looks; ++i) {
+        while (secondsSinceStart() < from + 0.2 * i) usleep(20000);
+        int w = 0, h = 0;
+        std::vector<uint8_t> shot = screenshot(&w, &h);
+        double lit = litShare(shot, w, 0, 0, w, h);
+        if (lit > bestLit) {
+            bestLit = lit;
+            best = std::move(shot);
+            *width = w;
+            *height = h;
+        }
+    }
+    return best;
+}
+
+double litShare(const std::vector<uint8_t>& rgb, int width, int x0, int y0, int x1, int y1) {
+    long lit = 0, all = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x, ++all) {
+            size_t i = (static_cast<size_t>(y) * width + x) * 3;
+            if (i + 2 < rgb.size() && rgb[i] + rgb[i + 1] + rgb[i + 2] > 60) ++lit;
+        }
+    return all ? static_cast<double>(lit) / all : 0.0;
 }
 
 void DemoProcess::key(const char* keysymName, bool press, bool release) {

@@ -46,6 +46,11 @@ public:
     bool findWindow(const std::string& title, double seconds, WindowInfo* info);
     // The screen as RGB, top row first.
     std::vector<uint8_t> screenshot(int* width, int* height);
+    // The brightest of `looks` screenshots taken 0.2 s apart from `secondsSinceStart` on (by
+    // litShare over the whole screen): the main scene's backdrop pulses once a second and is
+    // black half of the time.
+    std::vector<uint8_t> brightestScreenshot(double secondsSinceStart, int looks, int* width,
+                                             int* height);
     // Presses (and with `release` lets go of) a key by X keysym name, e.g. "Escape".
     void key(const char* keysymName, bool press, bool release);
     // Takes the X server away under the program.
@@ -69,3 +74,6 @@ private:
 
 // Seconds on the monotonic clock.
 double monotonicSeconds();
+
+// Share of pixels brighter than a dim grey in a region of an RGB screenshot `width` wide.
+double litShare(const std::vector<uint8_t>& rgb, int width, int x0, int y0, int x1, int y1);
