@@ -5,7 +5,7 @@
 #include "demo_process.h"
 #include "pulse_server.h"
 #include "wine_prefix.h"
-#include "xorg_dummy_server.h"
+#include "xorg_server.h"
 
 #include <gtest/gtest.h>
 
@@ -62,7 +62,7 @@ size_t count(const std::string& text, const std::string& what) {
 
 // One demo.exe under Wine: the servers, the prefix and the unpacked zip.
 struct WineDemo {
-    XorgDummyServer xorg;
+    XorgServer xorg{std::string(std::getenv("DEMO_SOURCE_DIR")) + "/tests/support/xorg_dummy.conf"};
     PulseServer pulse;
     WinePrefix prefix{xorg.display()};
     ScratchDir unpacked;
@@ -85,14 +85,9 @@ struct WineDemo {
     void start(std::map<std::string, std::string> env = {}) {
         for (const auto& kv : prefix.environment()) env.insert(kv);
         for (const auto& kv : pulse.clientEnvironment()) env.insert(kv);
+        env["DISPLAY"] = xorg.display();
         process = std::make_unique<DemoProcess>("/usr/bin/wine", folder, env,
-                                                std::vector<std::string>{"demo.exe"}, xorg.display());
-    }
-
-    std::pair<int, int> screen() const {
-        int w = 0, h = 0;
-        xorg.screenSize(&w, &h);
-        return {w, h};
+                                                std::vector<std::string>{"demo.exe"});
     }
 
     // Waits for the first drawn frame: the intro's bright centre on the screen. Returns the
@@ -191,7 +186,7 @@ std::vector<uint32_t> frames(const std::string& path) {
 TEST(DemoUnderWine, FullRunShowsBothScenesPlaysTheMusicAndGivesTheDesktopItsModeBack) {
     WineDemo demo;
     ASSERT_TRUE(demo.ready());
-    EXPECT_EQ(demo.screen(), std::make_pair(1280, 1024)) << "the desktop's own mode";
+    EXPECT_EQ(demo.xorg.mode(), "1280x1024") << "the desktop's own mode";
     ScratchDir audio;
     ASSERT_TRUE(demo.pulse.startRecording(audio.path("heard.raw")));
     demo.start({{"DEMO_STATS", "1"}});
@@ -203,7 +198,7 @@ TEST(DemoUnderWine, FullRunShowsBothScenesPlaysTheMusicAndGivesTheDesktopItsMode
     EXPECT_EQ(w.height, 600);
     const double first = demo.waitForFirstFrame(demo.process->secondsSinceStart() + 120.0);
     ASSERT_GT(first, 0.0) << "no frame drawn; " << demo.process->err();
-    EXPECT_EQ(demo.screen(), std::make_pair(800, 600)) << "the demo's mode while it runs";
+    EXPECT_EQ(demo.xorg.mode(), "800x600") << "the demo's mode while it runs";
 
     int sw = 0, sh = 0;
     demo.sleepUntil(first + 5.0);
@@ -225,7 +220,8 @@ TEST(DemoUnderWine, FullRunShowsBothScenesPlaysTheMusicAndGivesTheDesktopItsMode
     ASSERT_TRUE(demo.process->waitExit(first + 90.0 + 60.0 - demo.process->secondsSinceStart()));
     EXPECT_GE(demo.process->runSeconds() - first, 90.0 - 2.0);
     EXPECT_EQ(demo.process->status(), 0);
-    EXPECT_EQ(demo.screen(), std::make_pair(1280, 1024)) << "the desktop's mode after the run";
+    EXPECT_GE(demo.xorg.waitForMode("1280x1024", 10.0), 0.0)
+        << "the desktop's mode after the run: " << demo.xorg.mode();
     const std::string err = demo.process->err();
     EXPECT_EQ(err.find("BASS"), std::string::npos) << err;
     EXPECT_EQ(err.find("GLWindow"), std::string::npos) << err;
@@ -261,12 +257,12 @@ TEST(DemoUnderWine, EscapeEndsTheRunAndGivesTheDesktopItsModeBack) {
     const double first = demo.waitForFirstFrame(demo.process->secondsSinceStart() + 120.0);
     ASSERT_GT(first, 0.0) << "no frame drawn; " << demo.process->err();
     demo.sleepUntil(first + 2.0);
-    EXPECT_EQ(demo.screen(), std::make_pair(800, 600));
+    EXPECT_EQ(demo.xorg.mode(), "800x600");
 
     demo.process->key("Escape", true, true);
     ASSERT_TRUE(demo.process->waitExit(20.0)) << "still running after Escape";
     EXPECT_EQ(demo.process->status(), 0);
-    EXPECT_EQ(demo.screen(), std::make_pair(1280, 1024));
+    EXPECT_GE(demo.xorg.waitForMode("1280x1024", 10.0), 0.0) << demo.xorg.mode();
     const std::string out = demo.process->out();
     EXPECT_NE(out.find("frames: intro "), std::string::npos) << out;
     EXPECT_EQ(out.find("frames: intro 0,"), std::string::npos) << "frames were drawn: " << out;

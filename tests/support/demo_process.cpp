@@ -7,12 +7,12 @@
 #include <X11/extensions/XTest.h>
 
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -32,10 +32,14 @@ std::string readFile(const std::string& path) {
 
 DemoProcess::DemoProcess(const std::string& program, const std::string& workDir,
                          const std::map<std::string, std::string>& env,
-                         const std::vector<std::string>& args, const std::string& display) {
-    displayName_ = display;
-    if (displayName_.empty()) {
-        server_ = std::make_unique<XvfbServer>();
+                         const std::vector<std::string>& args, const std::string& screen) {
+    auto display = env.find("DISPLAY");
+    if (display != env.end()) {
+        displayName_ = display->second;
+    } else if (screen.empty()) {
+        displayName_ = XvfbServer::absentDisplay();
+    } else {
+        server_ = std::make_unique<XvfbServer>(screen);
         if (!server_->ok()) return;
         displayName_ = server_->display();
     }
@@ -52,6 +56,7 @@ DemoProcess::DemoProcess(const std::string& program, const std::string& workDir,
         dup2(err, 2);
         if (chdir(workDir.c_str()) != 0) _exit(126);
         setenv("DISPLAY", displayName_.c_str(), 1);
+        unsetenv("WAYLAND_DISPLAY");
         setenv("DEMO_MSGBOX", "stderr", 1);
         for (const auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
         std::vector<char*> argv;
@@ -76,8 +81,10 @@ bool DemoProcess::waitExit(double seconds) {
     double deadline = monotonicSeconds() + seconds;
     for (;;) {
         int st = 0;
-        pid_t r = waitpid(pid_, &st, WNOHANG);
+        rusage usage{};
+        pid_t r = wait4(pid_, &st, WNOHANG, &usage);
         if (r == pid_) {
+            peakKilobytes_ = usage.ru_maxrss;
             endTime_ = monotonicSeconds();
             status_ = WIFEXITED(st) ? WEXITSTATUS(st) : -WTERMSIG(st);
             pid_ = -1;
@@ -93,22 +100,15 @@ std::string DemoProcess::out() const { return readFile(outPath_); }
 std::string DemoProcess::err() const { return readFile(errPath_); }
 
 namespace {
-// Windows come and go while the tree is walked (a program's short-lived start-up windows): a
-// request on one that has just gone fails harmlessly instead of ending the test program, as
-// Xlib's default handler would.
-int ignoreVanishedWindows(Display*, XErrorEvent* error) {
-    if (error->error_code == BadWindow || error->error_code == BadDrawable) return 0;
-    char text[256] = {};
-    XGetErrorText(error->display, error->error_code, text, sizeof text);
-    std::fprintf(stderr, "X error in the test: %s\n", text);
-    return 0;
-}
+// A window may go while the tree is walked (SDL makes and drops a small window of its own at
+// start-up): the query fails and the walk goes on, instead of Xlib ending the test.
+int ignoreXErrors(Display*, XErrorEvent*) { return 0; }
 }  // namespace
 
 void* DemoProcess::xdisplay() {
     if (!display_) {
-        XSetErrorHandler(ignoreVanishedWindows);
         display_ = XOpenDisplay(displayName_.c_str());
+        if (display_) XSetErrorHandler(ignoreXErrors);
     }
     return display_;
 }

@@ -2,14 +2,9 @@
 // bounds and give finite unit normals.
 #include "mesh.h"
 
-#include "message_box.h"
-
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-
-// Mesh's not-found message is never reached from memory; this keeps the target free of SDL.
-void messageBox(HWND, const char*, const char*) {}
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // The reader reports every malformed input on stderr; the sanitizers write to fd 2 directly.
