@@ -2,8 +2,9 @@
 # Installs the Debian packages that building and running the demo need; with --tests, also
 # those that only the test suite needs (real X and sound servers, Wine, encoders, checkers).
 # Those stay out of a plain run: on a user's desktop, a second sound server would break their
-# sound. With --windows, also what the Windows build needs (the MinGW-w64 cross compiler and the
-# tools that unpack and build Debian's library sources).
+# sound. With --package, also those that making the Debian package needs (scripts/package.sh).
+# With --windows, also what the Windows build needs (the MinGW-w64 cross compiler and the tools
+# that unpack and build Debian's library sources).
 # Safe to run again: when everything is present it installs nothing.
 set -euo pipefail
 
@@ -19,7 +20,13 @@ packages=(
 # Only the tests use these.
 test_packages=(
   wine wine64 xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils pulseaudio
-  pulseaudio-utils unzip
+  pulseaudio-utils unzip lintian dpkg-dev file
+)
+
+# Making the package: dpkg-shlibdeps (dpkg-dev) works out its dependencies, after CPack has
+# found the programs with file.
+package_packages=(
+  dpkg-dev file
 )
 
 # Only the Windows build (scripts/build-windows.sh) uses these.
@@ -27,11 +34,12 @@ windows_packages=(
   g++-mingw-w64-x86-64 libz-mingw-w64-dev dpkg-dev xz-utils zip
 )
 
-for arg in "$@"; do
-  case "$arg" in
+for option in "$@"; do
+  case "$option" in
     --tests) packages+=("${test_packages[@]}") ;;
+    --package) packages+=("${package_packages[@]}") ;;
     --windows) packages+=("${windows_packages[@]}") ;;
-    *) echo "setup: unknown option '$arg' (use --tests and/or --windows)" >&2; exit 1 ;;
+    *) echo "usage: setup.sh [--tests] [--package] [--windows]" >&2; exit 1 ;;
   esac
 done
 
