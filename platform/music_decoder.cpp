@@ -37,7 +37,7 @@ void MusicDecoder::seek(int64_t frame) {
 }
 
 void MusicDecoder::read(int16_t* out, size_t frames) {
-    const size_t frameBytes = static_cast<size_t>(channels_ > 0 ? channels_ : 1) * 2;
+    const size_t frameBytes = static_cast<size_t>(channels_) * 2;
     char* at = reinterpret_cast<char*>(out);
     size_t left = frames * frameBytes;
     auto* file = static_cast<OggVorbis_File*>(file_);

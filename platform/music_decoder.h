@@ -24,7 +24,7 @@ public:
     void seek(int64_t frame);
     // Fills `frames` sample frames of channels() interleaved little-endian samples each from
     // the current position. Past the end, and after damage other than a gap (which is
-    // skipped), the rest is silence.
+    // skipped), the rest is silence. Writes nothing when not ok().
     void read(int16_t* out, size_t frames);
 
 private:

@@ -29,6 +29,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -113,7 +114,7 @@ void feedMusic(EncoderProcess& encoder, MusicDecoder& music, int channels, int64
     music.seek(first);
     for (int64_t at = first; at < end && !stopRequested;) {
         const size_t n = static_cast<size_t>(std::min<int64_t>(kPiece, end - at));
-        music.read(samples.data(), n);
+        if (music.ok()) music.read(samples.data(), n);  // else the samples stay silent
         if (!encoder.writeAudio(samples.data(), n * static_cast<size_t>(channels) * 2)) break;
         at += static_cast<int64_t>(n);
     }
@@ -232,10 +233,16 @@ int main(int argc, char** argv) {
     const double wall = now() - start;
     std::fprintf(stderr, "demo-capture: wrote %s (%ld frames, %.2f s)\n", settings.output.c_str(),
                  span.count, static_cast<double>(span.count) / settings.fps);
-    if (std::getenv("DEMO_STATS"))
+    if (std::getenv("DEMO_STATS")) {
+        rusage self{};
+        getrusage(RUSAGE_SELF, &self);
+        const double ownCpu = self.ru_utime.tv_sec + self.ru_utime.tv_usec * 1e-6 +
+                              self.ru_stime.tv_sec + self.ru_stime.tv_usec * 1e-6;
         std::printf("capture: %ld frames %dx%d in %.2f s; drawing %.2f s, reading back %.2f s, "
-                    "encoding %.2f s (waited for); encoder processor time %.2f s\n",
+                    "waiting for the encoder %.2f s; processor time: capture %.2f s, encoder "
+                    "%.2f s\n",
                     span.count, settings.width, settings.height, wall, timings.draw,
-                    timings.readBack, timings.encode, encoder.cpuSeconds());
+                    timings.readBack, timings.encode, ownCpu, encoder.cpuSeconds());
+    }
     return 0;
 }

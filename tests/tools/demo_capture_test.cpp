@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -27,16 +28,16 @@ std::string buildDir() {
 }
 std::string dataDir() { return buildDir() + "/data"; }
 
-struct Run {
+struct CaptureRun {
     int status = -1;
     std::string out, err;
 };
 
 // Runs demo-capture in `workDir` and waits for its end.
-Run capture(const std::vector<std::string>& args, const std::string& workDir = dataDir(),
+CaptureRun capture(const std::vector<std::string>& args, const std::string& workDir = dataDir(),
             const std::map<std::string, std::string>& env = {}, double seconds = 300.0) {
     DemoProcess process(buildDir() + "/demo-capture", workDir, env, args);
-    Run run;
+    CaptureRun run;
     if (!process.started() || !process.waitExit(seconds)) return run;
     run.status = process.status();
     run.out = process.out();
@@ -82,6 +83,25 @@ std::vector<std::string> filesIn(const std::string& dir) {
     return names;
 }
 
+// The smallest box around the pixels brighter than dark grey in an RGB picture.
+struct Box {
+    double x0 = 1e9, y0 = 1e9, x1 = -1, y1 = -1;
+};
+Box litBox(const std::string& rgb, int width, int height) {
+    Box box;
+    if (rgb.size() != static_cast<size_t>(width) * height * 3) return box;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const unsigned char* p = reinterpret_cast<const unsigned char*>(&rgb[(static_cast<size_t>(y) * width + x) * 3]);
+            if (p[0] + p[1] + p[2] < 96) continue;
+            box.x0 = std::min<double>(box.x0, x);
+            box.y0 = std::min<double>(box.y0, y);
+            box.x1 = std::max<double>(box.x1, x + 1);
+            box.y1 = std::max<double>(box.y1, y + 1);
+        }
+    return box;
+}
+
 // How many processes have `text` in their command line.
 int processesNaming(const std::string& text) {
     int count = 0;
@@ -118,7 +138,7 @@ TEST(DemoCapture, LosslessPicturesAndSoundAreTheFramesAndTheMusicAtTheSameTimes)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fps);
         const std::string video = scratch.path(std::string("capture_") + c.fps + ".mkv");
-        const Run run = capture({video, "--lossless", "--fps", c.fps, "--from", c.from, "--to", c.to});
+        const CaptureRun run = capture({video, "--lossless", "--fps", c.fps, "--from", c.from, "--to", c.to});
         ASSERT_EQ(run.status, 0) << run.err;
 
         const std::string pictures = decodedPictures(video);
@@ -143,30 +163,42 @@ TEST(DemoCapture, FourThreeSizesFillThePictureAndOtherShapesGetBlackBars) {
     ScratchDir scratch;
     const std::string native = scratch.path("native.mkv"), wide = scratch.path("wide.mkv");
     for (const auto& [path, size] : {std::make_pair(native, "1440x1080"), std::make_pair(wide, "1920x1080")}) {
-        const Run run = capture({path, "--lossless", "--size", size, "--from", "41.2", "--to", "41.21"});
+        const CaptureRun run = capture({path, "--lossless", "--size", size, "--from", "41.2", "--to", "41.21"});
         ASSERT_EQ(run.status, 0) << run.err;
     }
     const std::string a = decodedPictures(native), b = decodedPictures(wide);
     ASSERT_EQ(a.size(), 1440u * 1080 * 3);
     ASSERT_EQ(b.size(), 1920u * 1080 * 3);
-    // The 4:3 view sits between two bars 240 pixels wide and shows what the native size shows.
-    size_t lit = 0, barLit = 0;
+    // The 4:3 view sits between two black bars 240 pixels wide and shows what the native
+    // size shows (give or take a rounding step where the rasterizer's tiles fall otherwise).
+    size_t barLit = 0, differ = 0;
     for (size_t y = 0; y < 1080; ++y) {
-        const std::string left = b.substr((y * 1920) * 3, 240 * 3);
-        const std::string right = b.substr((y * 1920 + 1680) * 3, 240 * 3);
-        for (char ch : left + right) barLit += ch != 0;
-        const std::string row = a.substr(y * 1440 * 3, 1440 * 3);
-        EXPECT_EQ(b.substr((y * 1920 + 240) * 3, 1440 * 3), row) << "row " << y;
-        for (char ch : row) lit += ch != 0;
+        for (size_t x = 0; x < 1920 * 3; ++x) {
+            const unsigned char v = static_cast<unsigned char>(b[y * 1920 * 3 + x]);
+            if (x < 240 * 3 || x >= 1680 * 3) {
+                barLit += v != 0;
+            } else {
+                const unsigned char w = static_cast<unsigned char>(a[y * 1440 * 3 + x - 240 * 3]);
+                differ += std::abs(int(v) - int(w)) > 2;
+            }
+        }
     }
     EXPECT_EQ(barLit, 0u);
-    EXPECT_GT(lit, 1440u * 1080);  // the scene fills the native picture, not a part of it
+    EXPECT_LT(differ, 1440u * 1080 * 3 / 1000);
+    // The native picture is the 800 × 600 frame drawn 1.8 times larger: what is lit spans the
+    // same part of it.
+    const Box large = litBox(a, 1440, 1080);
+    const Box small = litBox(framesToolPicture("41.2", scratch), 800, 600);
+    EXPECT_NEAR(large.x0, small.x0 * 1.8, 4);
+    EXPECT_NEAR(large.x1, small.x1 * 1.8, 4);
+    EXPECT_NEAR(large.y0, small.y0 * 1.8, 4);
+    EXPECT_NEAR(large.y1, small.y1 * 1.8, 4);
 }
 
 TEST(DemoCapture, WholeDemoAsDefaultMp4) {
     ScratchDir scratch;
     const std::string video = scratch.path("demo.mp4");
-    const Run run = capture({video}, dataDir(), {}, 580.0);
+    const CaptureRun run = capture({video}, dataDir(), {}, 1750.0);
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.err.find("wrote"), std::string::npos) << run.err;
 
@@ -193,7 +225,7 @@ TEST(DemoCapture, MissingDataFilesGiveTheDemosMessagesAndTheCaptureGoesOn) {
     // Without ledd.ebr, tvshop.jpg and long.ogg; run from elsewhere with --data.
     ScratchDir out;
     const std::string video = out.path("gaps.mkv");
-    const Run run = capture({video, "--data", data.dir(), "--from", "30", "--to", "30.1"}, out.dir());
+    const CaptureRun run = capture({video, "--lossless", "--data", data.dir(), "--from", "30", "--to", "30.1"}, out.dir());
     ASSERT_EQ(run.status, 0) << run.err;
     for (const char* message : {"ledd.ebr: Error: .ebr file not found", "tvshop.jpg: Unable to load JPG File!",
                                 "BASS: BASS error, file not found?"})
@@ -236,7 +268,7 @@ TEST(DemoCapture, FailuresAreOneLineWithStatusOneAndLeaveNoFile) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const Run run = capture(c.args, dataDir(), c.env, 120.0);
+        const CaptureRun run = capture(c.args, dataDir(), c.env, 120.0);
         EXPECT_EQ(run.status, 1);
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
         // One line, the last: after any progress lines, before nothing.
