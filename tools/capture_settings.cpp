@@ -203,7 +203,9 @@ std::vector<std::string> encoderCommand(const CaptureSettings& s, const std::str
              "6", "-f", "webm"});
     } else {
         const std::string crf = std::to_string(s.crf >= 0 ? s.crf : 20);
-        add({"-c:v", "libx264", "-pix_fmt", "yuv420p", "-crf"});
+        // x264's "veryfast" search: at its default ("medium") the encoder alone needs more
+        // processor time than two cores have in real time next to the drawing.
+        add({"-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p", "-crf"});
         a.push_back(crf);
         add({"-c:a", "aac", "-b:a", "192k"});
         if (s.container == Container::Mp4)

@@ -15,6 +15,7 @@
 #include "demo_assets.h"
 #include "encoder_process.h"
 #include "frame_replay.h"
+#include "frame_writer.h"
 #include "gl_window.h"
 #include "music_decoder.h"
 #include "music_player.h"
@@ -181,7 +182,6 @@ int main(int argc, char** argv) {
 
     const size_t stride = static_cast<size_t>(settings.width) * 4;
     std::vector<uint8_t> rows(stride * static_cast<size_t>(settings.height));
-    std::vector<uint8_t> frame(rows.size());
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glReadBuffer(GL_BACK);
     ReplayedRun run;
@@ -189,38 +189,46 @@ int main(int argc, char** argv) {
     Timings timings;
     const double start = now();
     bool encoderGone = false;
-    long done = 0;
-    for (; done < span.count && !stopRequested; ++done) {
-        const long k = span.first + done;
-        const double t0 = now();
-        run.drawFrame(static_cast<float>(static_cast<double>(k) / settings.fps), assets);
-        glFinish();
-        const double t1 = now();
-        glReadPixels(0, 0, settings.width, settings.height, GL_BGRA, GL_UNSIGNED_BYTE, rows.data());
-        // GL's rows run bottom up; the encoder takes them top down.
-        for (int y = 0; y < settings.height; ++y)
-            std::memcpy(&frame[static_cast<size_t>(y) * stride],
-                        &rows[static_cast<size_t>(settings.height - 1 - y) * stride], stride);
-        const double t2 = now();
-        if (!encoder.writeVideo(frame.data(), frame.size())) {
-            encoderGone = !stopRequested;
-            break;
+    double t4 = 0.0;
+    {
+        // Frame n goes to the encoder from the writer's thread while frame n + 1 is drawn.
+        FrameWriter writer(encoder, rows.size());
+        for (long done = 0; done < span.count && !stopRequested; ++done) {
+            const long k = span.first + done;
+            const double t0 = now();
+            run.drawFrame(static_cast<float>(static_cast<double>(k) / settings.fps), assets);
+            glFinish();
+            const double t1 = now();
+            uint8_t* frame = writer.nextBuffer();
+            const double t2 = now();
+            if (!frame) break;
+            glReadPixels(0, 0, settings.width, settings.height, GL_BGRA, GL_UNSIGNED_BYTE,
+                         rows.data());
+            // GL's rows run bottom up; the encoder takes them top down.
+            for (int y = 0; y < settings.height; ++y)
+                std::memcpy(&frame[static_cast<size_t>(y) * stride],
+                            &rows[static_cast<size_t>(settings.height - 1 - y) * stride], stride);
+            writer.submit();
+            const double t3 = now();
+            timings.draw += t1 - t0;
+            timings.encode += t2 - t1;
+            timings.readBack += t3 - t2;
+            progress.update(done + 1, t3 - start);
         }
-        const double t3 = now();
-        timings.draw += t1 - t0;
-        timings.readBack += t2 - t1;
-        timings.encode += t3 - t2;
-        progress.update(done + 1, t3 - start);
+        // A stop ends the encoder, which ends the writer's and the music's writes.
+        t4 = now();
+        if (stopRequested)
+            encoder.stop();
+        else
+            encoderGone = !writer.drain();
     }
 
     if (stopRequested) {
-        encoder.stop();
         musicFeed.join();
         progress.finish();
         std::fprintf(stderr, "demo-capture: stopped; %s not written\n", settings.output.c_str());
         return 130;
     }
-    const double t4 = now();
     encoder.closeVideo();
     musicFeed.join();
     const bool encoded = encoder.finish() && !encoderGone;

@@ -143,7 +143,6 @@ bool EncoderProcess::finish() {
 }
 
 void EncoderProcess::stop() {
-    closeVideo();
     if (pid_ <= 0) return;
     kill(pid_, SIGKILL);
     reap(0);

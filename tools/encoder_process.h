@@ -32,7 +32,7 @@ public:
     // The sound pipe must have been closed first (by whoever writes it).
     bool finish();
     // Ends the program at once (SIGKILL) and waits for it; a write to either pipe then fails,
-    // so a thread writing the sound comes to its end.
+    // so threads writing to them come to their end. The pipes stay open until destruction.
     void stop();
 
     // Why it failed: the program's last line of messages, or what went wrong in starting it.

@@ -113,7 +113,7 @@ TEST(CaptureSettings, TheFileNamesTheCodecs) {
         std::vector<std::vector<std::string>> expected;
     };
     const Case cases[] = {
-        {{"a.mp4"}, {{"-c:v", "libx264"}, {"-crf", "20"}, {"-c:a", "aac"}, {"-f", "mp4"}}},
+        {{"a.mp4"}, {{"-c:v", "libx264", "-preset", "veryfast"}, {"-crf", "20"}, {"-c:a", "aac"}, {"-f", "mp4"}}},
         {{"a.mkv", "--crf", "30"}, {{"-c:v", "libx264"}, {"-crf", "30"}, {"-f", "matroska"}}},
         {{"a.webm"}, {{"-c:v", "libvpx-vp9"}, {"-crf", "32"}, {"-c:a", "libvorbis"}, {"-f", "webm"}}},
         {{"a.mkv", "--lossless"}, {{"-c:v", "ffv1"}, {"-c:a", "flac"}, {"-f", "matroska"}}},
