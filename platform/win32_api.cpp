@@ -611,6 +611,16 @@ BOOL wglMakeCurrent(HDC dc, HGLRC context) {
     return SDL_GL_MakeCurrent(w->sdl, it->second) == 0 ? TRUE : FALSE;
 }
 
+HGLRC wglGetCurrentContext() {
+    State& s = state();
+    if (!s.videoReady) return nullptr;
+    SDL_GLContext current = SDL_GL_GetCurrentContext();
+    if (!current) return nullptr;
+    for (const auto& [id, ctx] : s.contexts)
+        if (ctx == current) return handleOf<HGLRC>(id);
+    return nullptr;
+}
+
 BOOL wglDeleteContext(HGLRC context) {
     State& s = state();
     auto it = s.contexts.find(idOf(context));

@@ -234,6 +234,10 @@ BOOL SetPixelFormat(HDC dc, int format, const PIXELFORMATDESCRIPTOR* request);
 // A compatibility-profile (fixed-function) context; needs the pixel format set first.
 HGLRC wglCreateContext(HDC dc);
 BOOL wglMakeCurrent(HDC dc, HGLRC context);
+// The context current on the calling thread, or an empty handle: the one question that code
+// above this layer asks before any GL or GLU call (without a window there is no context, and
+// GLU then crashes on what GL cannot answer).
+HGLRC wglGetCurrentContext();
 BOOL wglDeleteContext(HGLRC context);
 BOOL SwapBuffers(HDC dc);
 

@@ -21,9 +21,11 @@ class DemoProcess {
 public:
     // Starts `program` (a path) in `workDir` with extra environment variables, its standard
     // output and error captured. Message boxes go to standard error (DEMO_MSGBOX=stderr).
+    // `screen` is the private X server's one mode (XvfbServer); an empty screen runs the
+    // program with DISPLAY naming a display where no server listens.
     DemoProcess(const std::string& program, const std::string& workDir,
                 const std::map<std::string, std::string>& env = {},
-                const std::vector<std::string>& args = {});
+                const std::vector<std::string>& args = {}, const std::string& screen = "800x600x24");
     ~DemoProcess();  // kills the program if it is still running
     DemoProcess(const DemoProcess&) = delete;
     DemoProcess& operator=(const DemoProcess&) = delete;
@@ -35,6 +37,8 @@ public:
     int status() const { return status_; }
     // Seconds from start to the moment waitExit saw the end.
     double runSeconds() const { return endTime_ - startTime_; }
+    // The program's peak resident memory in kilobytes; valid after waitExit.
+    long peakKilobytes() const { return peakKilobytes_; }
     double secondsSinceStart() const;
     std::string out() const;
     std::string err() const;
@@ -54,9 +58,11 @@ public:
 
 private:
     XvfbServer server_;
+    std::string displayName_;
     ScratchDir outputs_;  // the program's standard output and error
     pid_t pid_ = -1;
     int status_ = 0;
+    long peakKilobytes_ = 0;
     double startTime_ = 0, endTime_ = 0;
     std::string outPath_, errPath_;
     void* display_ = nullptr;  // the Xlib connection, opened on first use

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 XvfbServer::XvfbServer(const std::string& screen) {
+    if (screen.empty()) return;
     int fds[2];
     if (pipe(fds) != 0) return;
     const pid_t parent = getpid();
@@ -51,6 +52,16 @@ void XvfbServer::stop() {
         waitpid(pid_, nullptr, 0);
         pid_ = -1;
     }
+}
+
+std::string XvfbServer::absentDisplay() {
+    // Servers take the low numbers; a high one with neither socket nor lock is free.
+    for (int n = 4999; n > 1000; --n) {
+        std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
+        std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
+        if (access(socket.c_str(), F_OK) != 0 && access(lock.c_str(), F_OK) != 0) return ":" + std::to_string(n);
+    }
+    return ":4999";
 }
 
 XvfbServer& XvfbServer::shared() {
