@@ -32,14 +32,16 @@ std::string readFile(const std::string& path) {
 
 DemoProcess::DemoProcess(const std::string& program, const std::string& workDir,
                          const std::map<std::string, std::string>& env,
-                         const std::vector<std::string>& args, const std::string& screen)
-    : server_(screen) {
-    if (screen.empty()) {
+                         const std::vector<std::string>& args, const std::string& screen) {
+    auto display = env.find("DISPLAY");
+    if (display != env.end()) {
+        displayName_ = display->second;
+    } else if (screen.empty()) {
         displayName_ = XvfbServer::absentDisplay();
-    } else if (server_.ok()) {
-        displayName_ = server_.display();
     } else {
-        return;
+        server_ = std::make_unique<XvfbServer>(screen);
+        if (!server_->ok()) return;
+        displayName_ = server_->display();
     }
     outPath_ = outputs_.path("stdout");
     errPath_ = outputs_.path("stderr");
@@ -97,8 +99,17 @@ double DemoProcess::secondsSinceStart() const { return monotonicSeconds() - star
 std::string DemoProcess::out() const { return readFile(outPath_); }
 std::string DemoProcess::err() const { return readFile(errPath_); }
 
+namespace {
+// A window may go while the tree is walked (SDL makes and drops a small window of its own at
+// start-up): the query fails and the walk goes on, instead of Xlib ending the test.
+int ignoreXErrors(Display*, XErrorEvent*) { return 0; }
+}  // namespace
+
 void* DemoProcess::xdisplay() {
-    if (!display_ && server_.ok()) display_ = XOpenDisplay(server_.display().c_str());
+    if (!display_) {
+        display_ = XOpenDisplay(displayName_.c_str());
+        if (display_) XSetErrorHandler(ignoreXErrors);
+    }
     return display_;
 }
 
@@ -186,7 +197,7 @@ void DemoProcess::key(const char* keysymName, bool press, bool release) {
 void DemoProcess::stopDisplay() {
     if (display_) XCloseDisplay(static_cast<Display*>(display_));
     display_ = nullptr;
-    server_.stop();
+    if (server_) server_->stop();
 }
 
 void DemoProcess::signal(int sig) {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -21,8 +22,9 @@ class DemoProcess {
 public:
     // Starts `program` (a path) in `workDir` with extra environment variables, its standard
     // output and error captured. Message boxes go to standard error (DEMO_MSGBOX=stderr).
-    // `screen` is the private X server's one mode (XvfbServer); an empty screen runs the
-    // program with DISPLAY naming a display where no server listens.
+    // It runs under a private Xvfb whose one mode is `screen`, or on the display that `env`
+    // names as DISPLAY (a server the caller owns); an empty screen runs the program with
+    // DISPLAY naming a display where no server listens.
     DemoProcess(const std::string& program, const std::string& workDir,
                 const std::map<std::string, std::string>& env = {},
                 const std::vector<std::string>& args = {}, const std::string& screen = "800x600x24");
@@ -49,7 +51,7 @@ public:
     std::vector<uint8_t> screenshot(int* width, int* height);
     // Presses (and with `release` lets go of) a key by X keysym name, e.g. "Escape".
     void key(const char* keysymName, bool press, bool release);
-    // Takes the X server away under the program.
+    // Takes the private X server away under the program.
     void stopDisplay();
     // Sends a signal to the program, as `kill` would.
     void signal(int sig);
@@ -57,7 +59,7 @@ public:
     void closeWindow(unsigned long window);
 
 private:
-    XvfbServer server_;
+    std::unique_ptr<XvfbServer> server_;  // none on a display of the caller's
     std::string displayName_;
     ScratchDir outputs_;  // the program's standard output and error
     pid_t pid_ = -1;

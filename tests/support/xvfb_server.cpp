@@ -9,6 +9,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+std::string readDisplayFd(int fd, double seconds) {
+    std::string number;
+    pollfd p{fd, POLLIN, 0};
+    while (poll(&p, 1, static_cast<int>(seconds * 1000)) > 0) {
+        char c;
+        if (read(fd, &c, 1) != 1 || c == '\n') break;
+        number += c;
+    }
+    close(fd);
+    return number.empty() ? "" : ":" + number;
+}
+
 XvfbServer::XvfbServer(const std::string& screen) {
     if (screen.empty()) return;
     int fds[2];
@@ -31,16 +43,8 @@ XvfbServer::XvfbServer(const std::string& screen) {
         _exit(127);
     }
     close(fds[1]);
-    std::string number;
-    pollfd p{fds[0], POLLIN, 0};
-    while (poll(&p, 1, 20000) > 0) {
-        char c;
-        if (read(fds[0], &c, 1) != 1 || c == '\n') break;
-        number += c;
-    }
-    close(fds[0]);
-    if (number.empty()) return;
-    display_ = ":" + number;
+    display_ = readDisplayFd(fds[0], 20.0);
+    if (display_.empty()) return;
     setenv("DISPLAY", display_.c_str(), 1);
 }
 

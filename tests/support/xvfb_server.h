@@ -5,6 +5,10 @@
 #include <string>
 #include <sys/types.h>
 
+// The display (":N") that an X server started with "-displayfd" writes to the read end `fd`
+// once it accepts clients, waiting up to `seconds`; empty when it never does. Closes `fd`.
+std::string readDisplayFd(int fd, double seconds);
+
 class XvfbServer {
 public:
     // Starts "Xvfb -screen 0 <screen>" (width x height x depth; its one mode) and waits until
