@@ -16,6 +16,7 @@ packages=(
 
 # Only the tests use these.
 test_packages=(
+  pulseaudio pulseaudio-utils
 )
 
 if [ "${1:-}" = "--tests" ]; then

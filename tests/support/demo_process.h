@@ -19,11 +19,13 @@ struct WindowInfo {
 
 class DemoProcess {
 public:
-    // Starts `program` (a path) in `workDir` with extra environment variables, its standard
-    // output and error captured. Message boxes go to standard error (DEMO_MSGBOX=stderr).
+    // Starts `program` (a path) in `workDir` with extra environment variables, without those
+    // named in `unsetEnv`, its standard output and error captured. Message boxes go to standard
+    // error (DEMO_MSGBOX=stderr).
     DemoProcess(const std::string& program, const std::string& workDir,
                 const std::map<std::string, std::string>& env = {},
-                const std::vector<std::string>& args = {});
+                const std::vector<std::string>& args = {},
+                const std::vector<std::string>& unsetEnv = {});
     ~DemoProcess();  // kills the program if it is still running
     DemoProcess(const DemoProcess&) = delete;
     DemoProcess& operator=(const DemoProcess&) = delete;
