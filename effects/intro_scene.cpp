@@ -4,11 +4,13 @@
 
 #include "starfield.h"
 #include "timeline.h"
+#include "win32_api.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
 
 void renderIntro(float t, DemoAssets& assets) {
+    if (!wglGetCurrentContext()) return;  // no window to draw on: nothing is drawn
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     gluPerspective(45.0, static_cast<double>(screenWidth) / static_cast<double>(screenHeight),

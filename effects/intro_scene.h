@@ -5,4 +5,5 @@
 #include "demo_assets.h"
 
 // Draws one complete intro frame for scene time t and advances the starfield one step.
+// Without a current GL context it does nothing.
 void renderIntro(float t, DemoAssets& assets);

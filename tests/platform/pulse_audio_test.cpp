@@ -59,7 +59,7 @@ TEST(PulseAudioPlayback, TheServerReceivesTheMusicFileSampleForSample) {
     // samples take the same way either way.
     std::map<std::string, std::string> env = pulse.clientEnvironment();
     env["PULSE_LATENCY_MSEC"] = "1000";
-    DemoProcess demo(buildDir() + "/demo", buildDir() + "/data", env, {},
+    DemoProcess demo(buildDir() + "/demo", buildDir() + "/data", env, {}, "800x600x24",
                      foreignVariables());
     ASSERT_TRUE(demo.started());
     WindowInfo w;
@@ -145,7 +145,7 @@ TEST(PulseAudioPlayback, WithNoServerAndNoDeviceTheDemoSaysSoAndRunsOnInSilence)
     std::vector<std::string> unset = foreignVariables();
     unset.erase(std::find(unset.begin(), unset.end(), "PULSE_SERVER"));
 
-    DemoProcess demo(buildDir() + "/demo", buildDir() + "/data", env, {}, unset);
+    DemoProcess demo(buildDir() + "/demo", buildDir() + "/data", env, {}, "800x600x24", unset);
     ASSERT_TRUE(demo.started());
     WindowInfo w;
     ASSERT_TRUE(demo.findWindow("Demo", 30.0, &w)) << demo.err();
