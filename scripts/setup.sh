@@ -19,6 +19,7 @@ packages=(
 test_packages=(
   xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
   lintian dpkg-dev file
+  pulseaudio pulseaudio-utils
 )
 
 # Making the package: dpkg-shlibdeps (dpkg-dev) works out its dependencies, after CPack has
