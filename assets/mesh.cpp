@@ -131,19 +131,23 @@ int32_t takeI32(Source& in) {
     return v;
 }
 
-// Collects a file's faults so that it is reported on one line.
+// Collects a file's faults into the report, the caller's or a local one.
 struct Faults {
-    std::string first;
-    int more = 0;
+    EbrReport& report;
     void add(const std::string& fault) {
-        if (first.empty()) first = fault;
-        else ++more;
+        if (report.faults.size() < EbrReport::maxFaults) report.faults.push_back(fault);
+        else ++report.moreFaults;
     }
 };
 
 template <class Source>
-void readParts(Source& in, const char* label, std::vector<std::unique_ptr<MeshPart>>& parts) {
-    Faults faults;
+void readParts(Source& in, const char* label, std::vector<std::unique_ptr<MeshPart>>& parts,
+               EbrReport* callersReport) {
+    EbrReport localReport;
+    EbrReport& report = callersReport ? *callersReport : localReport;
+    // Names are kept only for a caller who asked for a report; the demo does not use them.
+    const bool keepNames = callersReport != nullptr;
+    Faults faults{report};
     if (in.left() < 4) {
         faults.add("no part count (file of " + std::to_string(in.left()) + " bytes)");
     } else {
@@ -181,12 +185,15 @@ void readParts(Source& in, const char* label, std::vector<std::unique_ptr<MeshPa
                            " bytes, " + std::to_string(in.left()) + " left)");
                 break;
             }
-            // The name is not used: keep at most the buffer's worth and skip the rest.
+            // The demo does not use the name: keep at most the buffer's worth and skip the rest.
+            // A report gets it whole (its length is bounded by the bytes left, checked above).
             char name[nameBufferSize];
+            std::string wholeName;
             size_t nameLeft = static_cast<size_t>(nameLength);
             while (nameLeft > 0) {
                 size_t n = std::min(nameLeft, nameBufferSize);
                 in.take(name, n);
+                if (keepNames) wholeName.append(name, n);
                 nameLeft -= n;
             }
 
@@ -230,40 +237,42 @@ void readParts(Source& in, const char* label, std::vector<std::unique_ptr<MeshPa
             part->triangleCount = kept;
             part->computeNormals();
             parts.push_back(std::move(part));
+            if (keepNames) {
+                report.partRecords.push_back(p);
+                report.partNames.push_back(std::move(wholeName));
+            }
         }
     }
-    if (!faults.first.empty()) {
-        std::fprintf(stderr, "%s: malformed .ebr file: %s", label, faults.first.c_str());
-        if (faults.more > 0) std::fprintf(stderr, " (and %d more fault(s))", faults.more);
-        std::fprintf(stderr, "\n");
+    if (!callersReport && !report.faults.empty()) {
+        const long more = static_cast<long>(report.faults.size()) - 1 + report.moreFaults;
+        std::fprintf(stderr, "%s\n", malformedLine(label, report.faults.front(), more).c_str());
     }
 }
 
 }  // namespace
 
-void readEbr(const uint8_t* data, size_t size, const char* label,
-             std::vector<std::unique_ptr<MeshPart>>& parts) {
-    MemorySource in(data, size);
-    readParts(in, label, parts);
+std::string malformedLine(const std::string& label, const std::string& fault, long more) {
+    std::string line = label + ": malformed .ebr file: " + fault;
+    if (more > 0) line += " (and " + std::to_string(more) + " more fault(s))";
+    return line;
 }
 
-Mesh::Mesh(const char* path) { load(path); }
+void readEbr(const uint8_t* data, size_t size, const char* label,
+             std::vector<std::unique_ptr<MeshPart>>& parts, EbrReport* report) {
+    MemorySource in(data, size);
+    readParts(in, label, parts, report);
+}
 
-Mesh::~Mesh() { release(); }
-
-void Mesh::load(const char* path) {
+bool readEbrFile(const char* path, std::vector<std::unique_ptr<MeshPart>>& parts, EbrReport* report) {
     FILE* file = std::fopen(path, "rb");
-    if (!file) {
-        MessageBoxA(nullptr, "Error: .ebr file not found", path, MB_OK);
-        return;
-    }
+    if (!file) return false;
     // The file's size bounds every count before anything is allocated for it. A stream whose
     // size cannot be told is read into memory whole, which bounds it the same way.
     long size = -1;
     if (std::fseek(file, 0, SEEK_END) == 0) size = std::ftell(file);
     if (size >= 0 && std::fseek(file, 0, SEEK_SET) == 0) {
         FileSource in(file, static_cast<size_t>(size));
-        readParts(in, path, parts);
+        readParts(in, path, parts, report);
     } else {
         std::vector<uint8_t> bytes;
         size_t got = 0;
@@ -273,9 +282,18 @@ void Mesh::load(const char* path) {
             got += n;
             if (n == 0) break;
         }
-        readEbr(bytes.data(), got, path, parts);
+        readEbr(bytes.data(), got, path, parts, report);
     }
     std::fclose(file);
+    return true;
+}
+
+Mesh::Mesh(const char* path) { load(path); }
+
+Mesh::~Mesh() { release(); }
+
+void Mesh::load(const char* path) {
+    if (!readEbrFile(path, parts)) MessageBoxA(nullptr, "Error: .ebr file not found", path, MB_OK);
     partCount = static_cast<int32_t>(parts.size());
 }
 
