@@ -2,9 +2,10 @@
 // at 60 frames a second shows them, and writes each as a PNG, optionally tiled into a
 // labelled contact sheet.
 //
-//   demo-frames [--out DIR] [--sheet FILE.png] T...
+//   demo-frames [--data DIR] [--out DIR] [--sheet FILE.png] T...
 //
-// Run it from the data folder (the demo's working directory). It draws at 800 × 600 in the
+// Run it from the data folder (the demo's working directory), or name that folder with
+// --data, so that a folder of replaced files can be previewed from anywhere. It draws at 800 × 600 in the
 // demo's own window class on a private Xvfb that it starts and stops itself, so it needs no
 // display and leaves a user's desktop alone (where Xvfb cannot start, it falls back to a plain
 // window on DISPLAY). Each frame goes to DIR/frame_<T>.png with T as given. Message boxes (a
@@ -27,14 +28,16 @@
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
 
 void usage() {
     std::fprintf(stderr,
-                 "usage: demo-frames [--out DIR] [--sheet FILE.png] T...\n"
-                 "  T: scene time in seconds, 0 <= T < 90 (intro before 30, main scene after)\n");
+                 "usage: demo-frames [--data DIR] [--out DIR] [--sheet FILE.png] T...\n"
+                 "  T: scene time in seconds, 0 <= T < 90 (intro before 30, main scene after)\n"
+                 "  --data DIR: read the demo's files from DIR instead of the working folder\n");
 }
 
 // The back buffer as drawn, turned top row first.
@@ -61,17 +64,43 @@ bool parseTime(const char* text, float& t) {
     return true;
 }
 
+// Makes `data` the working folder, where the assets are read, after turning the relative
+// output paths into absolute ones, so that they still name what the user meant.
+bool enterDataFolder(const std::string& data, std::string& outDir, std::string& sheetPath) {
+    struct stat info;
+    if (stat(data.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        std::fprintf(stderr, "demo-frames: --data %s: not a folder\n", data.c_str());
+        return false;
+    }
+    char* here = getcwd(nullptr, 0);
+    if (here == nullptr) {
+        std::fprintf(stderr, "demo-frames: cannot tell the working folder: %s\n", std::strerror(errno));
+        return false;
+    }
+    for (std::string* path : {&outDir, &sheetPath})
+        if (!path->empty() && (*path)[0] != '/') *path = std::string(here) + "/" + *path;
+    std::free(here);
+    if (chdir(data.c_str()) != 0) {
+        std::fprintf(stderr, "demo-frames: --data %s: %s\n", data.c_str(), std::strerror(errno));
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::string outDir = ".";
     std::string sheetPath;
+    std::string dataDir;
     std::vector<float> times;
     std::vector<std::string> names;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if ((arg == "--out" || arg == "--sheet") && i + 1 < argc) {
             (arg == "--out" ? outDir : sheetPath) = argv[++i];
+        } else if (arg == "--data" && i + 1 < argc) {
+            dataDir = argv[++i];
         } else if (arg == "--help" || arg == "-h") {
             usage();
             return 0;
@@ -90,6 +119,7 @@ int main(int argc, char** argv) {
         usage();
         return 1;
     }
+    if (!dataDir.empty() && !enterDataFolder(dataDir, outDir, sheetPath)) return 1;
     if (mkdir(outDir.c_str(), 0777) != 0 && errno != EEXIST) {
         std::fprintf(stderr, "demo-frames: cannot create %s: %s\n", outDir.c_str(),
                      std::strerror(errno));
