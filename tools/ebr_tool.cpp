@@ -75,8 +75,8 @@ int fromObj(int argc, char** argv) {
     progress("reading " + in);
     const ObjImport model = importObj(in.c_str(), options);
     progress("");
-    for (const std::string& warning : model.warnings) std::fprintf(stderr, "ebr-tool from-obj: warning: %s\n", warning.c_str());
     if (!model.ok) return fail("from-obj", model.error);
+    for (const std::string& warning : model.warnings) std::fprintf(stderr, "ebr-tool from-obj: warning: %s\n", warning.c_str());
 
     progress("writing " + out);
     OutputFile file(out);

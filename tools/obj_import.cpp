@@ -66,7 +66,10 @@ private:
     std::vector<uint32_t> used_;
 };
 
-std::string quoted(const std::string& name) { return "\"" + name + "\""; }
+// "group "name"", or "the file's first group" for faces before any group or object line.
+std::string groupName(const std::string& name) {
+    return name.empty() ? "the file's first group" : "group \"" + name + "\"";
+}
 
 }  // namespace
 
@@ -89,7 +92,14 @@ ObjImport importObj(const char* path, const ObjImportOptions& options) {
     std::vector<tinyobj::material_t> materials;
     std::string warn, err;
     const bool parsed = tinyobj::LoadObj(&attrib, &shapes, &materials, &warn, &err, &in, nullptr, true, false);
-    for (const std::string& line : linesOf(warn)) result.warnings.push_back(std::string(path) + ": " + line);
+    // tinyobjloader warns of faces naming positions or texture coordinates that the file does
+    // not have, and leaves some of them out: that is a broken file, not a warning.
+    for (const std::string& line : linesOf(warn)) {
+        const bool broken = line.rfind("Vertex indices", 0) == 0 || line.rfind("Vertex texcoord indices", 0) == 0 ||
+                            line.rfind("Face with invalid", 0) == 0;
+        if (broken && err.empty()) err = line;
+        else if (!broken) result.warnings.push_back(std::string(path) + ": " + line);
+    }
     if (!parsed || !err.empty()) {
         std::vector<std::string> lines = linesOf(err);
         std::string message = lines.empty() ? "not a Wavefront OBJ file" : lines.front();
@@ -105,7 +115,7 @@ ObjImport importObj(const char* path, const ObjImportOptions& options) {
     for (const tinyobj::shape_t& shape : shapes) {
         const tinyobj::mesh_t& mesh = shape.mesh;
         if (mesh.num_face_vertices.empty()) {
-            result.warnings.push_back(std::string(path) + ": group " + quoted(shape.name) +
+            result.warnings.push_back(std::string(path) + ": " + groupName(shape.name) +
                                       " has no faces; left out");
             continue;
         }
@@ -120,14 +130,14 @@ ObjImport importObj(const char* path, const ObjImportOptions& options) {
             for (size_t c = first; c < first + faceSize; ++c) {
                 const tinyobj::index_t& index = mesh.indices[c];
                 if (index.vertex_index < 0 || static_cast<size_t>(index.vertex_index) >= positionCount) {
-                    result.error = std::string(path) + ": a face of " + quoted(shape.name) + " names vertex " +
+                    result.error = std::string(path) + ": a face of " + groupName(shape.name) + " names vertex " +
                                    std::to_string(static_cast<long>(index.vertex_index) + 1) + " of " +
                                    std::to_string(positionCount);
                     return result;
                 }
                 int texCoord = index.texcoord_index;
                 if (texCoord >= 0 && static_cast<size_t>(texCoord) >= texCoordCount) {
-                    result.error = std::string(path) + ": a face of " + quoted(shape.name) +
+                    result.error = std::string(path) + ": a face of " + groupName(shape.name) +
                                    " names texture coordinate " + std::to_string(texCoord + 1) + " of " +
                                    std::to_string(texCoordCount);
                     return result;
@@ -160,11 +170,11 @@ ObjImport importObj(const char* path, const ObjImportOptions& options) {
         pairs.clear();
         if (part.vertices.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max()) ||
             part.indices.size() / 3 > static_cast<size_t>(std::numeric_limits<int32_t>::max())) {
-            result.error = std::string(path) + ": group " + quoted(shape.name) + " is too large for an .ebr part";
+            result.error = std::string(path) + ": " + groupName(shape.name) + " is too large for an .ebr part";
             return result;
         }
         if (part.indices.empty()) {
-            result.warnings.push_back(std::string(path) + ": group " + quoted(shape.name) +
+            result.warnings.push_back(std::string(path) + ": " + groupName(shape.name) +
                                       " has no triangles; left out");
             continue;
         }
