@@ -122,6 +122,7 @@ ObjImport importObj(const char* path, const ObjImportOptions& options) {
         EbrPart part;
         part.name = shape.name;
         part.indices.reserve(mesh.indices.size());
+        part.vertices.reserve(std::min(positionCount, mesh.indices.size()));
         std::vector<uint32_t> corners;
         size_t first = 0;
         for (unsigned char faceSize : mesh.num_face_vertices) {
