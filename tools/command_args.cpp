@@ -8,7 +8,8 @@
 #include <unistd.h>
 
 CommandArgs::CommandArgs(const std::string& command, int argc, char** argv, int first,
-                         const std::set<std::string>& flagNames, const std::set<std::string>& valued) {
+                         const std::set<std::string>& flagNames, const std::set<std::string>& valued)
+    : command_(command) {
     for (int i = first; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
@@ -28,6 +29,24 @@ CommandArgs::CommandArgs(const std::string& command, int argc, char** argv, int 
             operands.push_back(arg);
         }
     }
+}
+
+bool CommandArgs::ends(const char* usage, size_t least, size_t most, int& status) const {
+    if (!ok()) {
+        status = fail(command_, error_);
+        return true;
+    }
+    if (help) {
+        std::fputs(usage, stdout);
+        status = 0;
+        return true;
+    }
+    if (operands.size() < least || operands.size() > most) {
+        std::fputs(usage, stderr);
+        status = 1;
+        return true;
+    }
+    return false;
 }
 
 int fail(const std::string& command, const std::string& message) {

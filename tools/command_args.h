@@ -25,7 +25,13 @@ public:
 
     bool has(const std::string& flag) const { return flags.count(flag) > 0; }
 
+    // What ends the command before its work: a bad line (its error, status 1), --help (the
+    // usage on stdout, status 0), or a number of operands outside least to most (the usage on
+    // stderr, status 1). True, with `status` set, when the command is to return it.
+    bool ends(const char* usage, size_t least, size_t most, int& status) const;
+
 private:
+    std::string command_;
     std::string error_;
 };
 

@@ -11,6 +11,7 @@
 // window on DISPLAY). Each frame goes to DIR/frame_<T>.png with T as given. Message boxes (a
 // missing asset) go to stderr. Exit status 0 when every file was written, 1 on bad usage, 2
 // when the GL context or a file failed.
+#include "back_buffer.h"
 #include "demo_assets.h"
 #include "demo_frames_sheet.h"
 #include "frame_replay.h"
@@ -38,20 +39,6 @@ void usage() {
                  "usage: demo-frames [--data DIR] [--out DIR] [--sheet FILE.png] T...\n"
                  "  T: scene time in seconds, 0 <= T < 90 (intro before 30, main scene after)\n"
                  "  --data DIR: read the demo's files from DIR instead of the working folder\n");
-}
-
-// The back buffer as drawn, turned top row first.
-Picture readFrame(int width, int height) {
-    Picture picture(width, height, 3);
-    std::vector<uint8_t> rows(picture.samples().size());
-    glFinish();
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadBuffer(GL_BACK);
-    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, rows.data());
-    const size_t stride = static_cast<size_t>(width) * 3;
-    for (int y = 0; y < height; ++y)
-        std::memcpy(picture.pixel(0, y), &rows[static_cast<size_t>(height - 1 - y) * stride], stride);
-    return picture;
 }
 
 bool parseTime(const char* text, float& t) {
@@ -144,7 +131,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> labels;
     for (size_t i = 0; i < times.size(); ++i) {
         renderReplayedFrame(times[i], assets);
-        Picture frame = readFrame(screenWidth, screenHeight);
+        Picture frame = readBackBuffer(screenWidth, screenHeight);
         const std::string path = outDir + "/frame_" + names[i] + ".png";
         ok = writePicture(path.c_str(), frame) && ok;
         if (!sheetPath.empty()) {

@@ -7,6 +7,7 @@
 #include "mesh_summary.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -184,15 +185,8 @@ std::string json(const FileInfo& f) {
 
 int infoCommand(int argc, char** argv, int first) {
     CommandArgs args("info", argc, argv, first, {"--json"}, {});
-    if (!args.ok()) return fail("info", args.error());
-    if (args.help) {
-        std::fputs(usage, stdout);
-        return 0;
-    }
-    if (args.operands.empty()) {
-        std::fputs(usage, stderr);
-        return 1;
-    }
+    int status = 0;
+    if (args.ends(usage, 1, SIZE_MAX, status)) return status;
     const bool asJson = args.has("--json");
     bool anyError = false, anyFault = false;
     if (asJson) std::printf("[\n");

@@ -2,6 +2,7 @@
 // on a private Xvfb as demo-frames uses, read back and written through a temporary name.
 #include "ebr_preview.h"
 
+#include "back_buffer.h"
 #include "command_args.h"
 #include "demo_textures.h"
 #include "gl_window.h"
@@ -102,33 +103,12 @@ std::unique_ptr<Texture> loadAsTheDemo(const std::string& path, std::string& err
     return texture;
 }
 
-// The back buffer as drawn, top row first.
-Picture readBackBuffer(int width, int height) {
-    Picture picture(width, height, 3);
-    std::vector<uint8_t> rows(picture.samples().size());
-    glFinish();
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadBuffer(GL_BACK);
-    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, rows.data());
-    const size_t stride = static_cast<size_t>(width) * 3;
-    for (int y = 0; y < height; ++y)
-        std::memcpy(picture.pixel(0, y), &rows[static_cast<size_t>(height - 1 - y) * stride], stride);
-    return picture;
-}
-
 }  // namespace
 
 int previewCommand(int argc, char** argv, int first) {
     CommandArgs args("preview", argc, argv, first, {}, {"--texture", "--t"});
-    if (!args.ok()) return fail("preview", args.error());
-    if (args.help) {
-        std::fputs(usage, stdout);
-        return 0;
-    }
-    if (args.operands.size() != 2) {
-        std::fputs(usage, stderr);
-        return 1;
-    }
+    int status = 0;
+    if (args.ends(usage, 2, 2, status)) return status;
     const std::string meshPath = args.operands[0], outPath = args.operands[1];
     float t = 0.0f;
     if (args.values.count("--t") && !parseFloat(args.values.at("--t"), t))

@@ -56,15 +56,8 @@ bool isFolder(const std::string& path) {
 
 int fromObj(int argc, char** argv) {
     CommandArgs args("from-obj", argc, argv, 2, {"--center"}, {"--scale"});
-    if (!args.ok()) return fail("from-obj", args.error());
-    if (args.help) {
-        std::fputs(fromObjUsage, stdout);
-        return 0;
-    }
-    if (args.operands.size() != 2) {
-        std::fputs(fromObjUsage, stderr);
-        return 1;
-    }
+    int status = 0;
+    if (args.ends(fromObjUsage, 2, 2, status)) return status;
     ObjImportOptions options;
     options.center = args.has("--center");
     if (args.values.count("--scale") && (!parseFloat(args.values.at("--scale"), options.scale) || !(options.scale > 0.0f)))
@@ -95,15 +88,8 @@ int fromObj(int argc, char** argv) {
 
 int toObj(int argc, char** argv) {
     CommandArgs args("to-obj", argc, argv, 2, {}, {});
-    if (!args.ok()) return fail("to-obj", args.error());
-    if (args.help) {
-        std::fputs(toObjUsage, stdout);
-        return 0;
-    }
-    if (args.operands.size() != 2) {
-        std::fputs(toObjUsage, stderr);
-        return 1;
-    }
+    int status = 0;
+    if (args.ends(toObjUsage, 2, 2, status)) return status;
     const std::string in = args.operands[0], out = args.operands[1];
     if (isFolder(in)) return fail("to-obj", in + ": is a folder");
     if (isFolder(out)) return fail("to-obj", out + ": is a folder");
