@@ -114,6 +114,8 @@ int previewCommand(int argc, char** argv, int first) {
     if (args.values.count("--t") && !parseFloat(args.values.at("--t"), t))
         return fail("preview", "--t needs a number of seconds, not " + args.values.at("--t"));
 
+    OutputFile out(outPath);
+    if (!out.ready("ebr-tool preview")) return 1;
     struct stat info;
     if (stat(meshPath.c_str(), &info) != 0) return fail("preview", meshPath + ": " + std::strerror(errno));
     if (S_ISDIR(info.st_mode)) return fail("preview", meshPath + ": is a folder");
@@ -167,7 +169,6 @@ int previewCommand(int argc, char** argv, int first) {
     drawIntroModel(t, mesh, *texture, scale);
     const Picture picture = readBackBuffer(screenWidth, screenHeight);
 
-    OutputFile out(outPath);
     if (!writePicture(out.temporary().c_str(), picture) || !out.commit("ebr-tool preview")) return 1;
     progress("");
     std::printf("%s: %s at t = %g, scale %g (radius %g about its origin; the intro shows a radius of up to "

@@ -64,6 +64,8 @@ int fromObj(int argc, char** argv) {
         return fail("from-obj", "--scale needs a positive number, not " + args.values.at("--scale"));
     const std::string in = args.operands[0], out = args.operands[1];
     if (isFolder(out)) return fail("from-obj", out + ": is a folder");
+    OutputFile file(out);
+    if (!file.ready("ebr-tool from-obj")) return 1;
 
     progress("reading " + in);
     const ObjImport model = importObj(in.c_str(), options);
@@ -72,7 +74,6 @@ int fromObj(int argc, char** argv) {
     for (const std::string& warning : model.warnings) std::fprintf(stderr, "ebr-tool from-obj: warning: %s\n", warning.c_str());
 
     progress("writing " + out);
-    OutputFile file(out);
     if (!writeEbr(file.temporary().c_str(), model.parts))
         return fail("from-obj", out + ": cannot write: " + std::strerror(errno));
     if (!file.commit("ebr-tool from-obj")) return 1;
@@ -93,6 +94,8 @@ int toObj(int argc, char** argv) {
     const std::string in = args.operands[0], out = args.operands[1];
     if (isFolder(in)) return fail("to-obj", in + ": is a folder");
     if (isFolder(out)) return fail("to-obj", out + ": is a folder");
+    OutputFile file(out);
+    if (!file.ready("ebr-tool to-obj")) return 1;
     progress("reading " + in);
     std::vector<std::unique_ptr<MeshPart>> parts;
     EbrReport report;
@@ -105,7 +108,6 @@ int toObj(int argc, char** argv) {
         std::fprintf(stderr, "ebr-tool to-obj: warning: %s\n", malformedLine(in, report.faults.front(), more).c_str());
     }
     progress("writing " + out);
-    OutputFile file(out);
     if (!exportObj(file.temporary().c_str(), parts, report.partNames, report.partRecords, in))
         return fail("to-obj", out + ": cannot write: " + std::strerror(errno));
     if (!file.commit("ebr-tool to-obj")) return 1;

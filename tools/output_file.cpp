@@ -68,6 +68,13 @@ OutputFile::~OutputFile() {
     forget(slot_);
 }
 
+bool OutputFile::ready(const char* tool) {
+    FILE* file = std::fopen(temporary_.c_str(), "wb");
+    if (file && std::fclose(file) == 0) return true;
+    std::fprintf(stderr, "%s: cannot write %s: %s\n", tool, path_.c_str(), std::strerror(errno));
+    return false;
+}
+
 bool OutputFile::commit(const char* tool) {
     if (std::rename(temporary_.c_str(), path_.c_str()) != 0) {
         std::fprintf(stderr, "%s: cannot write %s: %s\n", tool, path_.c_str(), std::strerror(errno));

@@ -17,8 +17,12 @@ public:
     OutputFile& operator=(const OutputFile&) = delete;
 
     const std::string& path() const { return path_; }
-    // Where the writer writes; nothing is created here.
+    // Where the writer writes.
     const std::string& temporary() const { return temporary_; }
+    // Creates the temporary file empty, to learn before any long work whether the target's
+    // folder takes files. False, with a one-line message on stderr prefixed by `tool`, when
+    // it does not.
+    bool ready(const char* tool);
     // Renames the temporary file to the target. False, with a one-line message on stderr
     // prefixed by `tool`, when that fails (the temporary file is then removed).
     bool commit(const char* tool);

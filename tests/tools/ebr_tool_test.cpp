@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -223,6 +224,9 @@ TEST(EbrTool, BadInputsGiveOneLineAndNoFile) {
         {"from-obj far.obj out.ebr --scale", "--scale needs a value"},
         {"from-obj far.obj out.ebr --bogus", "unknown option --bogus"},
         {"to-obj none.ebr out.obj", "none.ebr: cannot open"},
+        {"from-obj far.obj nowhere/out.ebr", "cannot write nowhere/out.ebr: No such file or directory"},
+        {"to-obj far.obj nowhere/out.obj", "cannot write nowhere/out.obj"},
+        {"preview far.obj nowhere/out.png", "cannot write nowhere/out.png"},
         {"preview none.ebr out.png", "none.ebr"},
         {"preview far.obj out.png --t x", "--t needs a number"},
         {"frobnicate", "unknown command frobnicate"},
@@ -238,6 +242,9 @@ TEST(EbrTool, BadInputsGiveOneLineAndNoFile) {
         EXPECT_TRUE(readBytes(dir.path("out.ebr")).empty());
         EXPECT_TRUE(readBytes(dir.path("out.png")).empty());
     }
+    // No temporary file is left behind either.
+    for (const auto& entry : std::filesystem::directory_iterator(dir.dir()))
+        EXPECT_EQ(entry.path().filename().string().find(".part"), std::string::npos) << entry.path();
     for (const char* command : {"info", "from-obj", "to-obj", "preview"}) {
         const ToolRun run = runTool(dir, std::string(command) + " --help");
         EXPECT_EQ(run.status, 0) << command;
