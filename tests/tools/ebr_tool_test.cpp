@@ -275,6 +275,13 @@ TEST(EbrTool, InfoTellsPartsSizeAndClosedness) {
         EXPECT_NE(run.out.find(field), std::string::npos) << field << "\n" << run.out;
     EXPECT_EQ(run.out.front(), '[');
 
+    // Names are bytes: shown escaped in text, valid JSON strings in JSON.
+    ASSERT_TRUE(writeBytes(dir.path("names.ebr"), encodeEbr({triangle("a\"b\n\xc3\xa9\xff")})));
+    run = runTool(dir, "info names.ebr");
+    EXPECT_NE(run.out.find("part 0 \"a\"b\\x0a\\xc3\\xa9\\xff\""), std::string::npos) << run.out;
+    run = runTool(dir, "info --json names.ebr");
+    EXPECT_NE(run.out.find("\"name\": \"a\\\"b\\u000a\xc3\xa9\\ufffd\""), std::string::npos) << run.out;
+
     // A closed box made of two parts: closed as a whole.
     ASSERT_TRUE(writeText(dir.path("box.obj"), boxAt(0, 0, 0)));
     ASSERT_EQ(runTool(dir, "from-obj box.obj box.ebr").status, 0);
