@@ -80,6 +80,11 @@ ObjImport importObj(const char* path, const ObjImportOptions& options) {
         result.error = std::string(path) + ": is a folder";
         return result;
     }
+    // A device or pipe may never end, and the parser reads whole lines.
+    if (stat(path, &info) == 0 && !S_ISREG(info.st_mode)) {
+        result.error = std::string(path) + ": not a regular file";
+        return result;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         result.error = std::string(path) + ": cannot open: " + std::strerror(errno);

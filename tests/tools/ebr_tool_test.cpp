@@ -219,6 +219,7 @@ TEST(EbrTool, BadInputsGiveOneLineAndNoFile) {
         {"from-obj broken.obj out.ebr", "broken.obj: Failed parse `f' line"},
         {"from-obj binary.obj out.ebr", "binary.obj"},
         {"from-obj . out.ebr", "is a folder"},
+        {"from-obj /dev/zero out.ebr", "/dev/zero: not a regular file"},
         {"from-obj far.obj", "usage"},
         {"from-obj far.obj out.ebr --scale 0", "--scale needs a positive number"},
         {"from-obj far.obj out.ebr --scale", "--scale needs a value"},
