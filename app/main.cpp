@@ -40,7 +40,8 @@ int main() {
     DemoAssets assets;
     Timer timer;
     initStarfield();
-    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    // Without a window (no context) the demo still runs its timeline and plays its music.
+    if (wglGetCurrentContext()) glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     MainSceneState sceneState;
     const Timeline timeline(static_cast<float>(timer.elapsed()));
     // The pulse ring's first beat opens the main scene, on the music's first strong accent.

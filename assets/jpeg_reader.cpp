@@ -1,19 +1,27 @@
 // loadJpeg and decodeJpeg on libjpeg's decompression interface, standard error manager and
-// stdio source.
+// stdio source; decodeJpegBytes on the memory source with an error manager that returns.
 #include "jpeg_reader.h"
 
+#include "regular_file.h"
 #include "win32_api.h"
 
+#include <csetjmp>
 #include <cstdio>
-#include <cstdint>
+#include <cstring>
 #include <new>
 
 #include <jpeglib.h>
 
 Image::~Image() { delete[] pixels; }
 
-std::unique_ptr<Image> loadJpeg(const char* path) {
-    FILE* file = std::fopen(path, "rb");
+void Image::clear() {
+    delete[] pixels;
+    pixels = nullptr;
+    stride = width = height = 0;
+}
+
+std::unique_ptr<Image> loadJpeg(const char* path, const PictureLimits& limits) {
+    FILE* file = openRegularFile(path);
     if (!file) {
         MessageBoxA(nullptr, "Unable to load JPG File!", path, MB_OK);
         return nullptr;
@@ -24,13 +32,27 @@ std::unique_ptr<Image> loadJpeg(const char* path) {
     jpeg_create_decompress(&info);
     jpeg_stdio_src(&info, file);
     auto image = std::make_unique<Image>();
-    decodeJpeg(&info, image.get());
+    decodeJpeg(&info, image.get(), limits, path);
     jpeg_destroy_decompress(&info);
     std::fclose(file);
     return image;
 }
 
 namespace {
+
+// The reader's one message of its own, in libjpeg's add-on message table.
+constexpr int tooManyScansCode = 1000;
+const char* const addonMessages[] = {"JPEG stream has more than %d scans, more than any real picture"};
+
+// Called by libjpeg between steps of reading the input; stops a stream at its scan past the
+// limit, through the error manager.
+void watchScans(j_common_ptr common) {
+    auto* info = reinterpret_cast<j_decompress_ptr>(common);
+    if (info->input_scan_number <= maxJpegScans) return;
+    info->err->msg_code = tooManyScansCode;
+    info->err->msg_parm.i[0] = maxJpegScans;
+    info->err->error_exit(common);
+}
 
 // Four bytes a pixel to three, in place, front to back (a write never passes the next read).
 // Adobe applications store CMYK inverted (0 = full ink), plain files store it as is.
@@ -56,7 +78,18 @@ void cmykToRgb(uint8_t* pixels, size_t count, bool inverted) {
 
 }  // namespace
 
-void decodeJpeg(jpeg_decompress_struct* info, Image* image) {
+namespace {
+
+// decodeJpeg without its report: false, with the reason in `reason`, for a refused picture.
+bool decodeWithinLimits(jpeg_decompress_struct* info, Image* image, const PictureLimits& limits, char* reason,
+                        size_t reasonSize) {
+    info->err->addon_message_table = addonMessages;
+    info->err->first_addon_message = tooManyScansCode;
+    info->err->last_addon_message = tooManyScansCode;
+    jpeg_progress_mgr progress{};
+    progress.progress_monitor = watchScans;
+    info->progress = &progress;
+
     jpeg_read_header(info, TRUE);
     // Every picture reaches the texture as RGB: libjpeg expands grey itself; CMYK and YCCK
     // come out as CMYK and are converted below.
@@ -65,39 +98,107 @@ void decodeJpeg(jpeg_decompress_struct* info, Image* image) {
     jpeg_calc_output_dimensions(info);
 
     const int64_t width = info->output_width, height = info->output_height;
-    const int64_t components = info->output_components;
+    const int components = info->output_components;
     const int64_t decodedStride = width * components;
-    if (width <= 0 || height <= 0 || (components != 3 && components != 4) ||
-        decodedStride * height > INT32_MAX) {
-        std::fprintf(stderr, "JPEG picture %lld x %lld with %lld components refused: its %lld-byte buffer "
-                     "does not fit in a 32-bit size\n",
-                     static_cast<long long>(width), static_cast<long long>(height),
-                     static_cast<long long>(components), static_cast<long long>(decodedStride * height));
-        jpeg_abort_decompress(info);
-        return;
+    // CMYK is decoded at four bytes a pixel before the conversion: the limits apply to what
+    // memory must hold.
+    bool refused = pictureRefusal(width, height, components, limits, reason, reasonSize) != nullptr;
+    if (!refused && components != 3 && components != 4) {
+        std::snprintf(reason, reasonSize, "it decodes to %d components a pixel", components);
+        refused = true;
     }
-    jpeg_start_decompress(info);
-
-    uint8_t* pixels = new (std::nothrow) uint8_t[static_cast<size_t>(decodedStride * height)];
-    JSAMPROW* rows = new (std::nothrow) JSAMPROW[static_cast<size_t>(height)];
-    if (!pixels || !rows) {
-        std::fprintf(stderr, "JPEG picture %lld x %lld refused: out of memory\n", static_cast<long long>(width),
-                     static_cast<long long>(height));
-        delete[] pixels;
-        delete[] rows;
-        jpeg_abort_decompress(info);
-        return;
+    uint8_t* pixels = nullptr;
+    if (!refused) {
+        // Progressive and multi-scan streams are read whole here, scan by scan under watchScans.
+        jpeg_start_decompress(info);
+        pixels = new (std::nothrow) uint8_t[static_cast<size_t>(decodedStride * height)];
+        if (!pixels) {
+            std::snprintf(reason, reasonSize, "out of memory");
+            refused = true;
+        }
     }
+    if (refused) {
+        info->progress = nullptr;
+        jpeg_abort_decompress(info);
+        return false;
+    }
+    image->pixels = pixels;  // from here the image owns it, also if libjpeg gives up midway
+    // The row table lives in libjpeg's pool for this image, released by its end or abort.
+    auto rows = static_cast<JSAMPROW*>(
+        info->mem->alloc_small(reinterpret_cast<j_common_ptr>(info), JPOOL_IMAGE, sizeof(JSAMPROW) * height));
     for (int64_t r = 0; r < height; ++r) rows[r] = pixels + r * decodedStride;
     JDIMENSION read = 0;
     while (info->output_scanline < info->output_height)
         read += jpeg_read_scanlines(info, rows + read, info->output_height - read);
-    delete[] rows;
     jpeg_finish_decompress(info);
+    info->progress = nullptr;
 
     if (cmyk) cmykToRgb(pixels, static_cast<size_t>(width * height), info->saw_Adobe_marker);
     image->width = static_cast<int32_t>(width);
     image->height = static_cast<int32_t>(height);
     image->stride = static_cast<int32_t>(width * 3);
-    image->pixels = pixels;
+    return true;
+}
+
+}  // namespace
+
+void decodeJpeg(jpeg_decompress_struct* info, Image* image, const PictureLimits& limits, const char* label) {
+    char reason[160];
+    if (!decodeWithinLimits(info, image, limits, reason, sizeof reason))
+        std::fprintf(stderr, "%s: JPEG picture %u x %u refused: %s\n", label, info->image_width,
+                     info->image_height, reason);
+}
+
+namespace {
+
+// libjpeg's error manager with a way back: error_exit keeps the message and jumps to the
+// decode's start instead of ending the process.
+struct ReturningErrors {
+    jpeg_error_mgr manager;
+    std::jmp_buf back;
+    char message[JMSG_LENGTH_MAX];
+};
+
+void returnToCaller(j_common_ptr info) {
+    auto* errors = reinterpret_cast<ReturningErrors*>(info->err);
+    errors->manager.format_message(info, errors->message);
+    std::longjmp(errors->back, 1);
+}
+
+void noMessage(j_common_ptr, int) {}
+
+// Everything that must survive the longjmp is in plain records whose addresses were taken
+// before setjmp; no C++ object with a destructor lives in this frame.
+bool runDecode(jpeg_decompress_struct* info, ReturningErrors* errors, const uint8_t* data, size_t size,
+               Image* image, const PictureLimits* limits) {
+    if (setjmp(errors->back)) return false;
+    jpeg_create_decompress(info);
+    info->mem->max_memory_to_use = jpegWorkingMemoryCap;
+    jpeg_mem_src(info, data, static_cast<unsigned long>(size));
+    char reason[160];
+    if (decodeWithinLimits(info, image, *limits, reason, sizeof reason)) return true;
+    std::snprintf(errors->message, sizeof errors->message, "picture %u x %u refused: %s", info->image_width,
+                  info->image_height, reason);
+    return false;
+}
+
+}  // namespace
+
+bool decodeJpegBytes(const uint8_t* data, size_t size, Image* image, const PictureLimits& limits,
+                     std::string* error) {
+    image->clear();
+    jpeg_decompress_struct info;
+    std::memset(&info, 0, sizeof info);
+    ReturningErrors errors;
+    info.err = jpeg_std_error(&errors.manager);
+    errors.manager.error_exit = returnToCaller;
+    errors.manager.emit_message = noMessage;
+    errors.message[0] = '\0';
+    bool ok = size > 0 && size <= 0xFFFFFFFFu && runDecode(&info, &errors, data, size, image, &limits);
+    jpeg_destroy_decompress(&info);
+    if (!ok) {
+        image->clear();
+        if (error) *error = size == 0 ? "Empty input" : errors.message;
+    }
+    return ok;
 }

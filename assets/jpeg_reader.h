@@ -2,8 +2,12 @@
 // 8-bit RGB samples, rows packed without gaps, top row first.
 #pragma once
 
+#include "picture_limits.h"
+
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 struct jpeg_decompress_struct;
 
@@ -16,20 +20,46 @@ struct Image {
     Image(const Image&) = delete;
     Image& operator=(const Image&) = delete;
 
+    // Back to the empty state, the pixel buffer freed.
+    void clear();
+
     int32_t stride = 0;
     int32_t width = 0;
     int32_t height = 0;
     uint8_t* pixels = nullptr;
 };
 
-// Reads the JPEG file at path. A file that cannot be opened shows "Unable to load JPG File!"
-// captioned with the path and gives nullptr. Any error libjpeg detects once the file is open
-// writes libjpeg's message to stderr and ends the process with status 1 (libjpeg's standard
-// error manager). A picture refused by decodeJpeg gives an empty Image.
-std::unique_ptr<Image> loadJpeg(const char* path);
+// More scans than any real file has (libjpeg's own progressive script uses 10, tuning encoders
+// stay far below this). A stream with more is an error: each scan costs a pass over the whole
+// picture, so thousands of them would hold start-up for a minute.
+constexpr int maxJpegScans = 100;
+
+// Reads the JPEG file at path. A file that cannot be opened, or is not a regular file (a
+// directory, a FIFO), shows "Unable to load JPG File!" captioned with the path and gives
+// nullptr. Any error libjpeg detects once the file is open, a stream of more than maxJpegScans
+// scans included, writes libjpeg's message to stderr and ends the process with status 1
+// (libjpeg's standard error manager). A picture that decodeJpeg refuses gives an empty Image.
+std::unique_ptr<Image> loadJpeg(const char* path, const PictureLimits& limits = PictureLimits());
 
 // Decodes the stream that info's data source delivers into image. Colour and greyscale files
 // come out as RGB; CMYK and YCCK files are converted to RGB here (the inverted CMYK that
-// Adobe applications write is recognised by its Adobe marker). A picture whose buffer would
-// not fit in a 32-bit signed size is refused with a message on stderr and leaves image empty.
-void decodeJpeg(jpeg_decompress_struct* info, Image* image);
+// Adobe applications write is recognised by its Adobe marker).
+// A picture outside `limits` (see pictureRefusal) is refused from its header, before any
+// sample is decoded: one line "<label>: JPEG picture W x H refused: <reason>" on stderr, and
+// image stays empty. A stream of more than maxJpegScans scans is raised as an error through
+// info's error manager, like every stream libjpeg cannot decode; the message table for that
+// error is added to the manager here.
+// If the error manager returns by longjmp, the pixel buffer already belongs to image (free it
+// with image->clear()) and info must be destroyed, not used again.
+void decodeJpeg(jpeg_decompress_struct* info, Image* image, const PictureLimits& limits = PictureLimits(),
+                const char* label = "JPEG");
+
+constexpr long jpegWorkingMemoryCap = 256L << 20;
+
+// Decodes a JPEG held in memory with decodeJpeg's code, with an error manager that returns here
+// instead of ending the process and libjpeg's own working memory capped at
+// jpegWorkingMemoryCap. Warnings are not reported. True with a whole picture; false with image
+// empty and, when error is not null, the reason: libjpeg's message or the refusal.
+// For tools and the fuzzer; the demo itself reads through loadJpeg.
+bool decodeJpegBytes(const uint8_t* data, size_t size, Image* image, const PictureLimits& limits = PictureLimits(),
+                     std::string* error = nullptr);

@@ -1,6 +1,7 @@
 // The ".ebr" reader, normal generation and client-array drawing of Mesh.
 #include "mesh.h"
 
+#include "regular_file.h"
 #include "win32_api.h"
 
 #include <GL/gl.h>
@@ -96,6 +97,10 @@ public:
         data_ += n;
         left_ -= n;
     }
+    void skip(size_t n) {
+        data_ += n;
+        left_ -= n;
+    }
 
 private:
     const uint8_t* data_;
@@ -117,11 +122,22 @@ public:
         }
         left_ -= n;
     }
+    // Small skips are read through, so the stream's buffer is kept; large ones seek.
+    void skip(size_t n) {
+        if (n == 0) return;
+        if (n > sizeof scratch_) {
+            if (ok_ && std::fseek(file_, static_cast<long>(n), SEEK_CUR) != 0) ok_ = false;
+            left_ = ok_ ? left_ - n : 0;
+            return;
+        }
+        take(scratch_, n);
+    }
 
 private:
     FILE* file_;
     size_t left_;
     bool ok_ = true;
+    uint8_t scratch_[4096];
 };
 
 template <class Source>
@@ -154,8 +170,9 @@ void readParts(Source& in, const char* label, std::vector<std::unique_ptr<MeshPa
         int32_t partCount = takeI32(in);
         if (!in.ok()) faults.add("read error");
         if (partCount < 0) faults.add("negative part count " + std::to_string(partCount));
-        // Each part needs at least its head: never reserve more than the bytes can back.
-        if (partCount > 0) parts.reserve(std::min<size_t>(static_cast<size_t>(partCount), in.left() / headBytes));
+        // A part that is kept has a head and a triangle: never reserve more than the bytes can back.
+        if (partCount > 0)
+            parts.reserve(std::min<size_t>(static_cast<size_t>(partCount), in.left() / (headBytes + triangleBytes)));
         std::vector<uint8_t> chunk;
         for (int32_t p = 0; p < partCount; ++p) {
             std::string where = "part " + std::to_string(p);
@@ -174,9 +191,6 @@ void readParts(Source& in, const char* label, std::vector<std::unique_ptr<MeshPa
             if (triangleCount < 0) triangleCount = 0;
             if (nameLength < 0) nameLength = 0;
 
-            if (static_cast<size_t>(nameLength) > nameBufferSize)
-                faults.add(where + ": name of " + std::to_string(nameLength) + " bytes is longer than " +
-                           std::to_string(nameBufferSize));
             uint64_t need = static_cast<uint64_t>(nameLength) + vertexBytes * static_cast<uint64_t>(vertexCount) +
                             triangleBytes * static_cast<uint64_t>(triangleCount);
             if (need > in.left()) {
@@ -185,16 +199,32 @@ void readParts(Source& in, const char* label, std::vector<std::unique_ptr<MeshPa
                            " bytes, " + std::to_string(in.left()) + " left)");
                 break;
             }
-            // The demo does not use the name: keep at most the buffer's worth and skip the rest.
-            // A report gets it whole (its length is bounded by the bytes left, checked above).
+            // The demo does not use the name: keep at most the buffer's worth and skip the rest
+            // (a longer name is legal). A report gets it whole (its length is bounded by the
+            // bytes left, checked above).
             char name[nameBufferSize];
             std::string wholeName;
-            size_t nameLeft = static_cast<size_t>(nameLength);
-            while (nameLeft > 0) {
-                size_t n = std::min(nameLeft, nameBufferSize);
-                in.take(name, n);
-                if (keepNames) wholeName.append(name, n);
-                nameLeft -= n;
+            const size_t nameKept = std::min(static_cast<size_t>(nameLength), nameBufferSize);
+            in.take(name, nameKept);
+            if (keepNames) {
+                wholeName.assign(name, nameKept);
+                for (size_t left = static_cast<size_t>(nameLength) - nameKept; left > 0;) {
+                    const size_t n = std::min(left, nameBufferSize);
+                    in.take(name, n);
+                    wholeName.append(name, n);
+                    left -= n;
+                }
+            } else {
+                in.skip(static_cast<size_t>(nameLength) - nameKept);
+            }
+            // A part without triangles draws nothing: its vertices are skipped, not kept.
+            if (triangleCount == 0) {
+                in.skip(vertexBytes * static_cast<size_t>(vertexCount));
+                if (!in.ok()) {
+                    faults.add("read error in " + where);
+                    break;
+                }
+                continue;
             }
 
             auto part = std::make_unique<MeshPart>(vertexCount, triangleCount);
@@ -234,6 +264,7 @@ void readParts(Source& in, const char* label, std::vector<std::unique_ptr<MeshPa
             if (kept < triangleCount)
                 faults.add(where + ": dropped " + std::to_string(triangleCount - kept) +
                            " triangle(s) naming a vertex not below " + std::to_string(vertexCount));
+            if (kept == 0) continue;  // nothing of it would be drawn
             part->triangleCount = kept;
             part->computeNormals();
             parts.push_back(std::move(part));
@@ -264,25 +295,23 @@ void readEbr(const uint8_t* data, size_t size, const char* label,
 }
 
 bool readEbrFile(const char* path, std::vector<std::unique_ptr<MeshPart>>& parts, EbrReport* report) {
-    FILE* file = std::fopen(path, "rb");
+    // Only a regular file: a directory or a FIFO in its place is a file that cannot be opened.
+    FILE* file = openRegularFile(path);
     if (!file) return false;
-    // The file's size bounds every count before anything is allocated for it. A stream whose
-    // size cannot be told is read into memory whole, which bounds it the same way.
+    // The file's size bounds every count before anything is allocated for it.
     long size = -1;
     if (std::fseek(file, 0, SEEK_END) == 0) size = std::ftell(file);
-    if (size >= 0 && std::fseek(file, 0, SEEK_SET) == 0) {
+    if (size < 0 || std::fseek(file, 0, SEEK_SET) != 0) {
+        if (report) report->faults.push_back("read error");
+        else std::fprintf(stderr, "%s\n", malformedLine(path, "read error").c_str());
+    } else if (static_cast<uint64_t>(size) > maxEbrFileBytes) {
+        const std::string line = std::string(path) + ": .ebr file of " + std::to_string(size) +
+                                 " bytes refused: larger than " + std::to_string(maxEbrFileBytes) + " bytes";
+        if (report) report->refused = line;
+        else std::fprintf(stderr, "%s\n", line.c_str());
+    } else {
         FileSource in(file, static_cast<size_t>(size));
         readParts(in, path, parts, report);
-    } else {
-        std::vector<uint8_t> bytes;
-        size_t got = 0;
-        for (;;) {
-            bytes.resize(got + (1 << 16));
-            size_t n = std::fread(bytes.data() + got, 1, bytes.size() - got, file);
-            got += n;
-            if (n == 0) break;
-        }
-        readEbr(bytes.data(), got, path, parts, report);
     }
     std::fclose(file);
     return true;

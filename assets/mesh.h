@@ -43,13 +43,14 @@ public:
 // the format is repaired where that is safe and otherwise cut short, never read past `size`:
 //  - a negative partCount, vertexCount or triangleCount counts as 0; a negative nameLength
 //    reads no name;
-//  - a name longer than 100 bytes is skipped past, so the records after it stay in step;
 //  - a triangle naming a vertex not less than its part's vertexCount is dropped;
 //  - a file that ends inside a part keeps the parts read completely before it; counts are
 //    checked against the bytes left before anything is allocated for them.
 // Such a file is reported as one line on stderr, "<label>: malformed .ebr file: <fault>",
 // unless a report is asked for: then the faults go into it and nothing is written.
-// Bytes after the last part are ignored.
+// Legal but not kept: a part with no triangle (left after the dropping above) draws nothing
+// and is skipped without allocating anything. A name longer than the 100-byte buffer is legal
+// and is skipped past beyond its first 100 bytes. Bytes after the last part are ignored.
 struct EbrReport;
 void readEbr(const uint8_t* data, size_t size, const char* label,
              std::vector<std::unique_ptr<MeshPart>>& parts, EbrReport* report = nullptr);
@@ -65,22 +66,31 @@ struct EbrReport {
     static constexpr size_t maxFaults = 100;
     std::vector<std::string> faults;
     long moreFaults = 0;
+    // The demo's whole line when it refuses the file unread (larger than maxEbrFileBytes).
+    std::string refused;
 };
 
 // The demo's line for a file with faults: "<label>: malformed .ebr file: <fault>", followed by
 // " (and N more fault(s))" when more > 0.
 std::string malformedLine(const std::string& label, const std::string& fault, long more = 0);
 
-// Reads an ".ebr" file as readEbr reads bytes (streamed through a small chunk when the file's
-// size can be told). False, with nothing read, when the file cannot be opened. Mesh loads
-// through it; tools call it with a report.
+// Reads an ".ebr" file as readEbr reads bytes, streamed through a small chunk. False, with
+// nothing read, when the file cannot be opened (missing, unreadable, not a regular file). A
+// file larger than maxEbrFileBytes is refused unread. Mesh loads through it; tools call it
+// with a report.
 bool readEbrFile(const char* path, std::vector<std::unique_ptr<MeshPart>>& parts,
                  EbrReport* report = nullptr);
 
+// Larger .ebr files are refused unread: a quarter of a gigabyte is far beyond any real-time
+// model, and the mesh's arrays take about 1.6 times the file's size.
+constexpr uint64_t maxEbrFileBytes = uint64_t(256) << 20;
+
 class Mesh {
 public:
-    // Loads the file at once. A file that cannot be opened shows "Error: .ebr file not found"
-    // captioned with the path and leaves an empty mesh (partCount 0), safe to draw.
+    // Loads the file at once. A file that cannot be opened (missing, unreadable, or not a
+    // regular file: a directory, a FIFO) shows "Error: .ebr file not found" captioned with the
+    // path and leaves an empty mesh (partCount 0), safe to draw. A file larger than
+    // maxEbrFileBytes is refused with a line on stderr and leaves an empty mesh too.
     explicit Mesh(const char* path);
     ~Mesh();
     Mesh(const Mesh&) = delete;

@@ -2,6 +2,9 @@
 // sides with GLU and uploaded as one texture.
 #include "png_bind.h"
 
+#include "regular_file.h"
+#include "win32_api.h"
+
 #include <GL/gl.h>
 #include <GL/glu.h>
 #include <png.h>
@@ -17,8 +20,6 @@ PngImage::~PngImage() { std::free(pixels); }
 
 namespace {
 
-constexpr uint64_t maxDecodedBytes = uint64_t(1) << 28;
-
 // Everything a decode holds, in one plain record: libpng may longjmp out of any of its calls,
 // so the decode keeps no C++ object with a destructor and cleans up from this record.
 // Its address is libpng's io pointer, so every store to it is in memory before libpng runs.
@@ -29,6 +30,7 @@ struct Decode {
     size_t size;
     size_t at;
     bool keepAlpha;
+    const PictureLimits* limits;
     uint8_t* pixels;
     png_bytep* rows;
     png_uint_32 width, height;
@@ -86,7 +88,13 @@ void decodeBody(Decode* d) {
     if ((channels != 3 && channels != 4) || png_get_bit_depth(png, info) != 8 ||
         rowBytes != static_cast<size_t>(width) * channels)
         png_error(png, "unexpected layout after expansion");
-    if (static_cast<uint64_t>(rowBytes) * height > maxDecodedBytes) png_error(png, "image too large");
+    // Refused from the header, before any sample is decoded; png_error copies the text.
+    char reason[160], message[220];
+    if (pictureRefusal(width, height, channels, *d->limits, reason, sizeof reason)) {
+        std::snprintf(message, sizeof message, "picture %u x %u refused: %s", static_cast<unsigned>(width),
+                      static_cast<unsigned>(height), reason);
+        png_error(png, message);
+    }
 
     d->pixels = static_cast<uint8_t*>(std::malloc(rowBytes * height));
     d->rows = static_cast<png_bytep*>(std::malloc(sizeof(png_bytep) * height));
@@ -114,11 +122,12 @@ int nextPowerOfTwo(uint32_t n, int limit) {
 
 }  // namespace
 
-bool decodePng(const uint8_t* data, size_t size, bool keepAlpha, PngImage* image) {
+bool decodePng(const uint8_t* data, size_t size, bool keepAlpha, PngImage* image, const PictureLimits& limits) {
     Decode d{};
     d.data = data;
     d.size = size;
     d.keepAlpha = keepAlpha;
+    d.limits = &limits;
     d.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (!d.png) return false;
     d.info = png_create_info_struct(d.png);
@@ -140,25 +149,38 @@ bool decodePng(const uint8_t* data, size_t size, bool keepAlpha, PngImage* image
 
 unsigned int pngBind(const char* file, int mipmap, int trans, pngInfo* info, int wrapst, int minfilter,
                      int magfilter) {
-    FILE* f = std::fopen(file, "rb");
+    FILE* f = openRegularFile(file);
     if (!f) return 0;
+    // The whole file in memory, but never more of it than a picture within the limits needs.
     std::vector<uint8_t> bytes;
     size_t got = 0;
     for (;;) {
         bytes.resize(got + (1 << 16));
         size_t n = std::fread(bytes.data() + got, 1, bytes.size() - got, f);
         got += n;
-        if (n == 0) break;
+        if (n == 0 || got > maxPngFileBytes) break;
     }
     std::fclose(f);
+    if (got > maxPngFileBytes) {
+        std::fprintf(stderr, "%s: PNG file refused: larger than %lld bytes\n", file,
+                     static_cast<long long>(maxPngFileBytes));
+        return 0;
+    }
 
+    const PictureLimits limits = textureLimits();
     PngImage image;
-    if (!decodePng(bytes.data(), got, trans == PNG_ALPHA, &image)) return 0;
+    if (!decodePng(bytes.data(), got, trans == PNG_ALPHA, &image, limits)) return 0;
     bytes = std::vector<uint8_t>();
+    if (info) {
+        info->Width = image.width;
+        info->Height = image.height;
+        info->Depth = static_cast<unsigned>(image.fileDepth);
+        info->Alpha = image.channels == 4 ? 8 : 0;
+    }
+    // Read and decoded, but with no GL context there is nothing to upload to.
+    if (!wglGetCurrentContext()) return 0;
 
-    GLint maxSize = 0;
-    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
-    if (maxSize < 1) maxSize = 64;  // every GL offers at least 64
+    const int maxSize = static_cast<int>(limits.maxSide);
     const GLenum format = image.channels == 4 ? GL_RGBA : GL_RGB;
 
     // Rows are packed without gaps: read and write them with byte alignment.
@@ -198,12 +220,5 @@ unsigned int pngBind(const char* file, int mipmap, int trans, pngInfo* info, int
         gluBuild2DMipmaps(GL_TEXTURE_2D, image.channels, width, height, format, GL_UNSIGNED_BYTE, upload);
     glPixelStorei(GL_UNPACK_ALIGNMENT, unpackAlignment);
     glPixelStorei(GL_PACK_ALIGNMENT, packAlignment);
-
-    if (info) {
-        info->Width = image.width;
-        info->Height = image.height;
-        info->Depth = static_cast<unsigned>(image.fileDepth);
-        info->Alpha = image.channels == 4 ? 8 : 0;
-    }
     return name;
 }

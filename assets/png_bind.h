@@ -2,6 +2,8 @@
 // it as one texture, in the manner of the glpng library; decodePng is its GL-free decoder.
 #pragma once
 
+#include "picture_limits.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -39,15 +41,24 @@ struct PngImage {
 // alpha channel. With keepAlpha false any alpha is dropped. When the environment variable
 // VIEWING_GAMMA holds a positive number and the file has a gAMA chunk, samples are
 // gamma-corrected for that display gamma; otherwise they are passed on unchanged.
-// Pictures of more than 2^28 decoded bytes are refused. A damaged file returns false after
+// A picture outside `limits` (see pictureRefusal; counted with the channels after expansion)
+// is refused from its header, before any sample is decoded, with the line
+// "libpng error: picture W x H refused: <reason>". A damaged file returns false after
 // libpng's "libpng error: ..." line on stderr, and leaves image empty; nothing leaks.
-bool decodePng(const uint8_t* data, size_t size, bool keepAlpha, PngImage* image);
+bool decodePng(const uint8_t* data, size_t size, bool keepAlpha, PngImage* image,
+               const PictureLimits& limits = PictureLimits());
+
+// A PNG file larger than this is refused unread: twice the byte cap of a decoded picture
+// leaves room for any compression of a picture within the limits.
+constexpr size_t maxPngFileBytes = 2 * PictureLimits::byteCap;
 
 // Creates a texture name, binds it to GL_TEXTURE_2D, sets both wrap modes to wrapst and the
 // filters as given, and uploads the file as RGBA (PNG_ALPHA and the file has alpha) or RGB,
-// top row first. Sides that are not powers of two are scaled up to the next power of two,
-// never above GL_MAX_TEXTURE_SIZE. Fills info (when not null) and returns the texture name,
-// or 0 when the file cannot be read or decoded; then no texture name is left behind and the
-// binding is unchanged. Needs a current GL context.
+// top row first. Sides that are not powers of two are scaled up to the next power of two.
+// Pictures outside textureLimits() are refused as decodePng says. Fills info (when not null)
+// once the file is decoded and returns the texture name, or 0 when the file cannot be opened
+// (missing, or not a regular file), decoded or accepted; then no texture name is left behind
+// and the binding is unchanged. Without a current GL context the file is still read and
+// decoded (info filled) but nothing is uploaded and the result is 0.
 unsigned int pngBind(const char* file, int mipmap, int trans, pngInfo* info, int wrapst, int minfilter,
                      int magfilter);

@@ -3,7 +3,9 @@
 #include "texture.h"
 
 #include "jpeg_reader.h"
+#include "picture_limits.h"
 #include "png_bind.h"
+#include "win32_api.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
@@ -38,9 +40,13 @@ Texture::Texture(const char* path) {
         return;
     }
     // JPEG path. A file that could not be opened (the reader has shown its message) or a
-    // picture the reader refused leaves textureName 0 and the binding unchanged.
-    std::unique_ptr<Image> image = loadJpeg(path);
+    // picture the reader refused leaves textureName 0 and the binding unchanged; so does a
+    // picture read while no GL context is current, which has nowhere to go.
+    std::unique_ptr<Image> image = loadJpeg(path, textureLimits());
     if (!image || !image->pixels) return;
+    width = image->width;
+    height = image->height;
+    if (!wglGetCurrentContext()) return;
     GLuint name = 0;
     glGenTextures(1, &name);
     textureName = name;
@@ -54,8 +60,6 @@ Texture::Texture(const char* path) {
     glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    width = image->width;
-    height = image->height;
 }
 
 // The demo destroys its textures while the context is still current, so the texture object

@@ -10,8 +10,10 @@ public:
     // enabled or disabled as before. The loader is chosen by the text after the path's FIRST
     // '.': "png" in any case takes pngBind (one level, linear filters, repeat); anything else,
     // a path without a dot included, takes the JPEG reader (full mipmap chain). A file that
-    // fails leaves textureName, width and height 0, safe for all four operations (drawing
-    // comes out untextured).
+    // fails, or a picture outside textureLimits(), leaves textureName, width and height 0,
+    // safe for all four operations (drawing comes out untextured). Without a current GL
+    // context the file is still read and decoded, with its messages, but nothing is uploaded:
+    // textureName stays 0 while width and height give the picture's size.
     explicit Texture(const char* path);
     // Deletes the texture object; the GL context must still be current, as it is at shutdown.
     ~Texture();

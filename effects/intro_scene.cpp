@@ -4,6 +4,7 @@
 
 #include "starfield.h"
 #include "timeline.h"
+#include "win32_api.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
@@ -47,6 +48,7 @@ float introVisibleRadius() {
 }
 
 void renderIntro(float t, DemoAssets& assets) {
+    if (!wglGetCurrentContext()) return;  // no window to draw on: nothing is drawn
     // Clearing first: the matrices set next do not touch the clear.
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);

@@ -5,6 +5,7 @@
 #include "demo_assets.h"
 
 // Draws one complete intro frame for scene time t and advances the starfield one step.
+// Without a current GL context it does nothing.
 void renderIntro(float t, DemoAssets& assets);
 
 // The intro's two halves, for tools that draw another model the way the intro draws its own.

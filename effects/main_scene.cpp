@@ -2,6 +2,8 @@
 // angle, offset and colour reaches GL as a float.
 #include "main_scene.h"
 
+#include "win32_api.h"
+
 #include <GL/gl.h>
 #include <GL/glu.h>
 
@@ -134,6 +136,7 @@ void stepPulseMachine(float t, MainSceneState& state) {
 }
 
 void renderMain(float t, DemoAssets& assets, MainSceneState& state) {
+    if (!wglGetCurrentContext()) return;  // no window to draw on: nothing is drawn
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();

@@ -16,7 +16,8 @@ struct MainSceneState {
 
 // Draws one complete main-scene frame for scene time t, updating the state's pulse machine.
 // Leaves the GL state as it found it: colour white, 2D texturing, texture-coordinate
-// generation and blending off, modelview matrix mode.
+// generation and blending off, modelview matrix mode. Without a current GL context it does
+// nothing, the pulse machine included.
 void renderMain(float t, DemoAssets& assets, MainSceneState& state);
 
 // The pulse machine, one look at t. It acts only while beatTime < t <= beatTime + 1.05:

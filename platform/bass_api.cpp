@@ -4,6 +4,8 @@
 // longer than one buffer fill.
 #include "bass_api.h"
 
+#include "regular_file.h"
+
 #include <SDL.h>
 #include <vorbis/vorbisfile.h>
 
@@ -258,7 +260,13 @@ HSTREAM BASS_StreamCreateFile(BOOL mem, const void* file, DWORD offset, DWORD le
     if (!o.device || mem || !file || offset != 0 || length != 0) return 0;
 
     auto s = std::make_unique<Stream>();
-    if (ov_fopen(static_cast<const char*>(file), &s->file) != 0) return 0;
+    // Only a regular file: a FIFO or a directory in its place fails like a missing file.
+    std::FILE* source = openRegularFile(static_cast<const char*>(file));
+    if (!source) return 0;
+    if (ov_open(source, &s->file, nullptr, 0) != 0) {
+        std::fclose(source);  // ov_open keeps the file only when it succeeds
+        return 0;
+    }
     s->fileOpen = true;
     vorbis_info* info = ov_info(&s->file, -1);
     if (!info || info->channels < 1 || info->rate < 1 || info->rate > 1000000) return 0;

@@ -7,6 +7,9 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include <chrono>
+#include <thread>
+
 namespace {
 const char* const kCaption = "GLWindow::GLWindow";
 }
@@ -115,8 +118,14 @@ bool GLWindow::present() {
     MSG msg{};
     bool fetched = PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE) != FALSE;
     if (fetched && msg.message == WM_QUIT) return false;
-    glFlush();
-    SwapBuffers(hdc);
+    if (wglGetCurrentContext()) {
+        glFlush();
+        SwapBuffers(hdc);
+    } else {
+        // Nothing to show without a context: a frame's time passes instead of a swap, so a
+        // run without a window follows its timeline without keeping a processor busy.
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     if (fetched) {
         TranslateMessage(&msg);
         DispatchMessageA(&msg);

@@ -17,7 +17,8 @@ public:
     GLWindow& operator=(const GLWindow&) = delete;
 
     // Handles at most one window message, then flushes and swaps. False when the message
-    // fetched was the quit message; that frame is then not swapped.
+    // fetched was the quit message; that frame is then not swapped. Without a current GL
+    // context (construction failed) it waits 10 ms instead of flushing and swapping.
     bool present();
     // initMusic(hwnd), loadMusic(fileName), playMusic(startSeconds), in this order.
     void startMusic(const char* fileName, float startSeconds);

@@ -2,6 +2,8 @@
 // windows, GL contexts and a posted-message queue, fed from SDL's events.
 #include "win32_api.h"
 
+#include "display_mode_guardian.h"
+
 #include <SDL.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
@@ -12,6 +14,7 @@
 #include <cstring>
 #include <deque>
 #include <map>
+#include <memory>
 #include <string>
 #include <time.h>
 
@@ -40,6 +43,8 @@ struct State {
     bool videoFailed = false;
     bool haveRequestedMode = false;
     SDL_DisplayMode requestedMode{};
+    // Alive while a fullscreen window may hold the display in the requested mode.
+    std::unique_ptr<DisplayModeGuardian> guardian;
     uint8_t pressedSinceQuery[256] = {};
     uint8_t injectedDown[256] = {};
     unsigned long swaps = 0;
@@ -114,6 +119,41 @@ void restoreDisplay() {
         if (w.sdl) SDL_SetWindowFullscreen(w.sdl, 0);
 }
 
+// On X the mode switch is watched by a separate process, which puts the desktop back should
+// this one end without doing so (SIGKILL, the kernel's OOM killer, a signal's default action).
+void startGuardian(int width, int height) {
+    State& s = state();
+    if (s.guardian) return;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || std::strcmp(driver, "x11") != 0) return;
+    const char* display = std::getenv("DISPLAY");
+    s.guardian = std::make_unique<DisplayModeGuardian>(display ? display : "", width, height);
+}
+
+// Once no fullscreen window is left, SDL has given the desktop its mode back.
+void stopGuardianWhenRestored() {
+    State& s = state();
+    for (auto& [id, w] : s.windows)
+        if (w.sdl && (SDL_GetWindowFlags(w.sdl) & SDL_WINDOW_FULLSCREEN)) return;
+    s.guardian.reset();
+}
+
+// SIGHUP (the terminal closed) ends the program like SIGINT and SIGTERM, which SDL turns into
+// SDL_QUIT: the flag is turned into the same close at the next look at the queue.
+volatile sig_atomic_t hangUpPending = 0;
+
+void onHangUp(int) { hangUpPending = 1; }
+
+// Under nohup (SIGHUP ignored) the hang-up stays ignored.
+void catchHangUp() {
+    struct sigaction old {};
+    if (sigaction(SIGHUP, nullptr, &old) != 0 || old.sa_handler != SIG_DFL) return;
+    struct sigaction hangUp {};
+    hangUp.sa_handler = onHangUp;
+    sigemptyset(&hangUp.sa_mask);
+    sigaction(SIGHUP, &hangUp, nullptr);
+}
+
 void onFatalSignal(int sig) {
     restoreDisplay();
     std::signal(sig, SIG_DFL);
@@ -125,6 +165,7 @@ void atProcessEnd() {
         restoreDisplay();
         SDL_Quit();
     }
+    state().guardian.reset();
 }
 
 // X errors arrive here, after SDL's video start-up. The one the demo can meet is its window
@@ -148,6 +189,7 @@ bool ensureVideo() {
     State& s = state();
     if (s.videoReady) return true;
     if (s.videoFailed) return false;
+    catchHangUp();
     // SIGINT and SIGTERM arrive as SDL_QUIT, which becomes WM_CLOSE: the normal shutdown.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
@@ -185,6 +227,17 @@ void post(uintptr_t window, UINT message, WPARAM wParam, LPARAM lParam) {
     state().posted.push_back(m);
 }
 
+// A request to end from outside (a signal): every window is closed, which leads to the quit
+// message through the normal shutdown; with no window, the quit message itself.
+void closeAll() {
+    State& s = state();
+    if (s.windows.empty()) {
+        PostQuitMessage(0);
+    } else {
+        for (auto& [id, w] : s.windows) post(id, WM_CLOSE, 0, 0);
+    }
+}
+
 void translateEvent(const SDL_Event& e) {
     State& s = state();
     switch (e.type) {
@@ -207,11 +260,7 @@ void translateEvent(const SDL_Event& e) {
             }
             return;
         case SDL_QUIT:
-            if (s.windows.empty()) {
-                PostQuitMessage(0);
-            } else {
-                for (auto& [id, w] : s.windows) post(id, WM_CLOSE, 0, 0);
-            }
+            closeAll();
             return;
         default:
             return;
@@ -220,6 +269,10 @@ void translateEvent(const SDL_Event& e) {
 
 void pumpEvents() {
     State& s = state();
+    if (hangUpPending) {
+        hangUpPending = 0;
+        closeAll();
+    }
     if (!s.videoReady) return;
     SDL_Event e;
     while (SDL_PollEvent(&e)) translateEvent(e);
@@ -320,9 +373,13 @@ HWND CreateWindowExA(DWORD, const char* className, const char* windowName, DWORD
     if (!(style & WS_POPUP) && (style & WS_THICKFRAME)) flags |= SDL_WINDOW_RESIZABLE;
     if (style & WS_POPUP) flags |= SDL_WINDOW_BORDERLESS;
 
+    if (fullscreen) startGuardian(clientW, clientH);
     SDL_Window* sdl = SDL_CreateWindow(windowName ? windowName : "", clientX, clientY, clientW,
                                        clientH, flags);
-    if (!sdl) return nullptr;
+    if (!sdl) {
+        stopGuardianWhenRestored();
+        return nullptr;
+    }
     if (fullscreen) SDL_SetWindowDisplayMode(sdl, &s.requestedMode);
 
     uintptr_t id = s.nextId++;
@@ -343,6 +400,7 @@ BOOL DestroyWindow(HWND window) {
     if (!w) return TRUE;
     if (w->sdl) SDL_DestroyWindow(w->sdl);
     s.windows.erase(id);
+    stopGuardianWhenRestored();
     for (auto it = s.posted.begin(); it != s.posted.end();)
         it = it->hwnd == window ? s.posted.erase(it) : it + 1;
     return TRUE;
@@ -535,6 +593,7 @@ LONG ChangeDisplaySettingsA(DEVMODEA* mode, DWORD flags) {
     if (!mode) {  // back to the stored mode
         s.haveRequestedMode = false;
         restoreDisplay();
+        stopGuardianWhenRestored();
         return DISP_CHANGE_SUCCESSFUL;
     }
     if (flags != CDS_FULLSCREEN) return DISP_CHANGE_BADFLAGS;
@@ -609,6 +668,16 @@ BOOL wglMakeCurrent(HDC dc, HGLRC context) {
     auto it = s.contexts.find(idOf(context));
     if (!w || it == s.contexts.end()) return FALSE;
     return SDL_GL_MakeCurrent(w->sdl, it->second) == 0 ? TRUE : FALSE;
+}
+
+HGLRC wglGetCurrentContext() {
+    State& s = state();
+    if (!s.videoReady) return nullptr;
+    SDL_GLContext current = SDL_GL_GetCurrentContext();
+    if (!current) return nullptr;
+    for (const auto& [id, ctx] : s.contexts)
+        if (ctx == current) return handleOf<HGLRC>(id);
+    return nullptr;
 }
 
 BOOL wglDeleteContext(HGLRC context) {

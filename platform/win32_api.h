@@ -194,7 +194,7 @@ HWND SetFocus(HWND window);
 // --- Messages -----------------------------------------------------------------------------
 // Fetches at most one message without waiting, after turning pending SDL events into
 // messages: key presses become WM_KEYDOWN/WM_SYSKEYDOWN with virtual-key codes, a close
-// request from outside (or SIGINT/SIGTERM) becomes WM_CLOSE. WM_QUIT comes once the posted
+// request from outside (or SIGINT/SIGTERM/SIGHUP) becomes WM_CLOSE. WM_QUIT comes once the posted
 // messages ahead of it are gone.
 BOOL PeekMessageA(MSG* msg, HWND window, UINT filterMin, UINT filterMax, UINT removeFlags);
 BOOL TranslateMessage(const MSG* msg);
@@ -221,7 +221,8 @@ BOOL EnumDisplaySettingsA(const char* deviceName, DWORD modeNumber, DEVMODEA* mo
 // With CDS_FULLSCREEN: accepts a width, height and bit depth that the display offers (32 bits
 // is a 24-bit colour mode stored in 32 bits) and makes it the mode of the fullscreen window.
 // The change is temporary: it is undone when the window goes and whenever the process ends,
-// normally, by exit(), or by a fatal signal.
+// normally, by exit(), by a fatal signal, or killed outright (on X a watcher process started
+// with the fullscreen window puts the desktop back; see display_mode_guardian.h).
 LONG ChangeDisplaySettingsA(DEVMODEA* mode, DWORD flags);
 
 // --- GL context (WGL/GDI) -----------------------------------------------------------------
@@ -234,6 +235,10 @@ BOOL SetPixelFormat(HDC dc, int format, const PIXELFORMATDESCRIPTOR* request);
 // A compatibility-profile (fixed-function) context; needs the pixel format set first.
 HGLRC wglCreateContext(HDC dc);
 BOOL wglMakeCurrent(HDC dc, HGLRC context);
+// The context current on the calling thread, or an empty handle: the one question that code
+// above this layer asks before any GL or GLU call (without a window there is no context, and
+// GLU then crashes on what GL cannot answer).
+HGLRC wglGetCurrentContext();
 BOOL wglDeleteContext(HGLRC context);
 BOOL SwapBuffers(HDC dc);
 

@@ -11,11 +11,12 @@ packages=(
   libjpeg62-turbo-dev libpng-dev zlib1g-dev libtinyobjloader-dev
   libogg-dev libvorbis-dev
   libgtest-dev libgmock-dev clang libclang-rt-14-dev
-  libx11-dev libxtst-dev xvfb xauth x11-utils vorbis-tools
+  libx11-dev libxrandr-dev libxtst-dev xvfb xauth x11-utils vorbis-tools
 )
 
 # Only the tests use these.
 test_packages=(
+  xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
 )
 
 if [ "${1:-}" = "--tests" ]; then

@@ -93,6 +93,7 @@ void printText(const FileInfo& f) {
                     (b.low.z + b.high.z) / 2.0);
         std::printf("  radius: %g about the origin\n", b.radius);
     }
+    if (!f.report.refused.empty()) std::printf("  %s\n", f.report.refused.c_str());
     for (const std::string& fault : f.report.faults) std::printf("  %s\n", malformedLine(f.file, fault).c_str());
     if (f.report.moreFaults > 0) std::printf("  ... and %ld more fault(s)\n", f.report.moreFaults);
 }
@@ -177,7 +178,9 @@ std::string json(const FileInfo& f) {
     }
     o += ",\n   \"faults\": [";
     for (size_t i = 0; i < f.report.faults.size(); ++i) o += (i ? ", " : "") + jsonString(f.report.faults[i]);
-    o += "], \"moreFaults\": " + std::to_string(f.report.moreFaults) + "}";
+    o += "], \"moreFaults\": " + std::to_string(f.report.moreFaults);
+    if (!f.report.refused.empty()) o += ", \"refused\": " + jsonString(f.report.refused);
+    o += "}";
     return o;
 }
 
@@ -198,7 +201,7 @@ int infoCommand(int argc, char** argv, int first) {
             anyError = true;
             fail("info", f.file + ": " + f.error);
         }
-        anyFault = anyFault || !f.report.faults.empty();
+        anyFault = anyFault || !f.report.faults.empty() || !f.report.refused.empty();
         if (asJson) std::printf("%s%s", json(f).c_str(), i + 1 < args.operands.size() ? ",\n" : "\n");
         else if (f.error.empty()) printText(f);
     }

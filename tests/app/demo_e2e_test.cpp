@@ -1,5 +1,6 @@
 // The built demo run for real under its own X server, as a viewer would see it: the window,
-// the whole timeline, Escape (tapped, held, or held from the start), and a close from outside.
+// the whole timeline, Escape (tapped, held, or held from the start), a close from outside,
+// SIGTERM and SIGHUP.
 #include "demo_process.h"
 
 #include <gtest/gtest.h>
@@ -92,13 +93,14 @@ TEST(DemoEndToEnd, ShowsBothScenesAndEndsByItselfAfterNinetySeconds) {
     EXPECT_GT(static_cast<long>(audio.tellg()), 44100L * 4 * 60);
 }
 
-enum class Ending { EscapeTap, EscapeHeld, CloseFromOutside, Terminate };
+enum class Ending { EscapeTap, EscapeHeld, CloseFromOutside, Terminate, HangUp };
 
 std::string endingName(const ::testing::TestParamInfo<Ending>& info) {
     switch (info.param) {
         case Ending::EscapeTap: return "EscapeTap";
         case Ending::EscapeHeld: return "EscapeHeld";
         case Ending::CloseFromOutside: return "CloseFromOutside";
+        case Ending::HangUp: return "HangUp";
         default: return "Terminate";
     }
 }
@@ -119,6 +121,7 @@ TEST_P(DemoEndsEarly, WithinHalfASecondAndCleanly) {
         case Ending::EscapeHeld: demo.process.key("Escape", true, false); break;
         case Ending::CloseFromOutside: demo.process.closeWindow(w.id); break;
         case Ending::Terminate: demo.process.signal(SIGTERM); break;
+        case Ending::HangUp: demo.process.signal(SIGHUP); break;  // its terminal closed
     }
     ASSERT_TRUE(demo.process.waitExit(10.0));
     if (GetParam() == Ending::EscapeHeld) demo.process.key("Escape", false, true);
@@ -132,7 +135,8 @@ TEST_P(DemoEndsEarly, WithinHalfASecondAndCleanly) {
 
 INSTANTIATE_TEST_SUITE_P(Ways, DemoEndsEarly,
                          ::testing::Values(Ending::EscapeTap, Ending::EscapeHeld,
-                                           Ending::CloseFromOutside, Ending::Terminate),
+                                           Ending::CloseFromOutside, Ending::Terminate,
+                                           Ending::HangUp),
                          endingName);
 
 TEST(DemoEndToEnd, EscapeHeldDuringStartUpDrawsNoFrame) {

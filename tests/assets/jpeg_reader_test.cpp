@@ -1,11 +1,14 @@
 // loadJpeg on files made by libjpeg's compressor: layout, row order, grey and CMYK files,
 // oversized pictures, a missing file, and a file that is no JPEG.
 #include "image_files.h"
+#include "hostile_files.h"
 #include "jpeg_reader.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -84,7 +87,58 @@ TEST(LoadJpeg, PictureTooLargeForA32BitBufferIsRefused) {
     ASSERT_TRUE(image);
     EXPECT_EQ(image->pixels, nullptr);
     EXPECT_EQ(image->width, 0);
-    EXPECT_NE(err.find("65000 x 65000"), std::string::npos) << err;
+    EXPECT_NE(err.find("JPEG picture 65000 x 65000 refused: its sides round up to 65536 x 65536, above 16384"),
+              std::string::npos)
+        << err;
+}
+
+TEST(LoadJpeg, RefusalNamesItsRealReason) {
+    ScratchDir dir;
+    struct Case {
+        int width, height;
+        PictureLimits limits;
+        const char* reason;
+    } cases[] = {
+        {8, 8, PictureLimits{4, PictureLimits::byteCap}, "JPEG picture 8 x 8 refused: its sides round up to 8 x 8, above 4, the largest texture side"},
+        {100, 60, PictureLimits{1024, 10000}, "JPEG picture 100 x 60 refused: as a 128 x 64 texture it takes 24576 bytes, above the cap of 10000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        std::string path = dir.path("picture.jpg");
+        ASSERT_TRUE(writeBytes(path, encodeJpeg(c.width, c.height, 3, twoBands(c.width, c.height, 2, red, blue))));
+        testing::internal::CaptureStderr();
+        auto image = loadJpeg(path.c_str(), c.limits);
+        std::string err = testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->pixels, nullptr);
+        EXPECT_EQ(err, path + ": " + c.reason + "\n");
+    }
+}
+
+TEST(LoadJpeg, FolderOrFifoInsteadOfAFileCannotBeOpened) {
+    ScratchDir dir;
+    std::string fifo = dir.path("pipe.jpg");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {dir.dir(), fifo}) {
+        testing::internal::CaptureStderr();
+        auto image = loadJpeg(path.c_str());
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), path + ": Unable to load JPG File!\n");
+        EXPECT_EQ(image, nullptr);
+    }
+}
+
+TEST(DecodeJpegBytes, ReturnsLibjpegsMessageInsteadOfEndingTheProcess) {
+    Image image;
+    std::string error;
+    const std::vector<uint8_t> good = encodeJpeg(40, 30, 3, twoBands(40, 30, 10, red, blue), true);
+    ASSERT_TRUE(decodeJpegBytes(good.data(), good.size(), &image, PictureLimits(), &error)) << error;
+    EXPECT_EQ(image.width, 40);
+    EXPECT_TRUE(near(image.pixels, 255, 0, 0));
+    const std::vector<uint8_t> notJpeg = {0x89, 'P', 'N', 'G', 0, 0, 0, 0};
+    EXPECT_FALSE(decodeJpegBytes(notJpeg.data(), notJpeg.size(), &image, PictureLimits(), &error));
+    EXPECT_EQ(error, "Not a JPEG file: starts with 0x89 0x50");
+    EXPECT_EQ(image.pixels, nullptr);
+    EXPECT_EQ(image.width, 0);
 }
 
 TEST(LoadJpeg, MissingFileShowsOneMessageAndGivesNoImage) {
@@ -119,4 +173,14 @@ TEST(LoadJpegDeathTest, FileThatIsNoJpegEndsTheProcessWithStatusOne) {
     std::string empty = dir.path("empty.jpg");
     ASSERT_TRUE(writeBytes(empty, {}));
     EXPECT_EXIT(loadJpeg(empty.c_str()), testing::ExitedWithCode(1), "Empty input file");
+}
+
+TEST(LoadJpegDeathTest, MoreScansThanAnyRealFileEndTheProcessLikeAnyUndecodableFile) {
+    ScratchDir dir;
+    std::string path = dir.path("scans.jpg");
+    ASSERT_TRUE(writeBytes(path, jpegWithScans(maxJpegScans)));
+    auto image = loadJpeg(path.c_str());  // the limit itself is fine
+    ASSERT_TRUE(image && image->pixels);
+    ASSERT_TRUE(writeBytes(path, jpegWithScans(maxJpegScans + 1)));
+    EXPECT_EXIT(loadJpeg(path.c_str()), testing::ExitedWithCode(1), "JPEG stream has more than 100 scans");
 }

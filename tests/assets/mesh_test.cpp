@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -73,7 +76,7 @@ TEST(Mesh, ReadsTheNinetyOneByteOneTriangleFile) {
     EXPECT_EQ(padded->parts[0]->positions[2].x, 0.5f);
 }
 
-TEST(Mesh, PartCountZeroAndEmptyPartsGiveNoTriangles) {
+TEST(Mesh, PartCountZeroGivesNoPartsAndPartsWithoutTrianglesAreNotKept) {
     ScratchDir dir;
     std::unique_ptr<Mesh> mesh;
     EXPECT_EQ(load(dir, encodeEbr({}), mesh), "");
@@ -85,10 +88,16 @@ TEST(Mesh, PartCountZeroAndEmptyPartsGiveNoTriangles) {
     std::vector<uint8_t> bytes = encodeEbr({empty, unnamed});
     ASSERT_EQ(bytes.size(), 4u + 12 + 12 + 60 + 12);
     EXPECT_EQ(load(dir, bytes, mesh), "");
-    ASSERT_EQ(mesh->partCount, 2);
-    EXPECT_EQ(mesh->parts[0]->vertexCount, 0);
-    EXPECT_EQ(mesh->parts[0]->triangleCount, 0);
-    EXPECT_EQ(mesh->parts[1]->positions[1].x, 1.0f);
+    ASSERT_EQ(mesh->partCount, 1);
+    EXPECT_EQ(mesh->parts[0]->positions[1].x, 1.0f);
+
+    // Vertices without a triangle are skipped too, and the parts after them stay in step.
+    EbrPart pointsOnly = triangle("dots");
+    pointsOnly.indices.clear();
+    EXPECT_EQ(load(dir, encodeEbr({pointsOnly, empty, triangle("t"), pointsOnly}), mesh), "");
+    ASSERT_EQ(mesh->partCount, 1);
+    EXPECT_EQ(mesh->parts[0]->triangleCount, 1);
+    EXPECT_EQ(mesh->parts[0]->positions[1].x, 1.0f);
     mesh->release();
     EXPECT_EQ(mesh->partCount, 0);
     mesh->release();  // twice is harmless
@@ -194,13 +203,14 @@ TEST(Mesh, MalformedFilesAreRepairedOrCutShortWithOneLine) {
     {
         std::vector<uint8_t> b = good;
         putU32(b, 4 + 12 + 3 + 60 + 4, 3);  // second corner of part 0's triangle
-        cases.push_back({"index not below vertexCount", b, 2, 1, "part 0: dropped 1 triangle"});
+        // Part 0 loses its only triangle, and a part without triangles is not kept.
+        cases.push_back({"index not below vertexCount", b, 1, 1, "part 0: dropped 1 triangle"});
     }
     {
         std::vector<uint8_t> b = good;
         putU32(b, part2 + 4, static_cast<uint32_t>(-2));
         b.resize(part2 + 12 + 3 + 60);  // the triangle is gone: the count reads as 0
-        cases.push_back({"negative triangleCount", b, 2, 0, "part 1: negative triangleCount -2"});
+        cases.push_back({"negative triangleCount", b, 1, 1, "part 1: negative triangleCount -2"});
     }
     {
         std::vector<uint8_t> b = good;
@@ -208,8 +218,6 @@ TEST(Mesh, MalformedFilesAreRepairedOrCutShortWithOneLine) {
         b.erase(b.begin() + part2 + 12, b.begin() + part2 + 15);  // the name is gone
         cases.push_back({"negative nameLength", b, 2, 1, "part 1: negative nameLength -3"});
     }
-    cases.push_back({"name longer than 100 bytes", encodeEbr({triangle(std::string(250, 'n')), triangle("x")}), 2, 1,
-                     "part 0: name of 250 bytes is longer than 100"});
     cases.push_back({"three bytes", {1, 0, 0}, 0, 0, "no part count"});
 
     for (const Case& c : cases) {
@@ -230,20 +238,42 @@ TEST(Mesh, MalformedFilesAreRepairedOrCutShortWithOneLine) {
     }
 }
 
-TEST(Mesh, FolderInsteadOfAFileGivesAnEmptyMesh) {
+TEST(Mesh, FolderOrFifoInsteadOfAFileIsAFileNotFound) {
     ScratchDir dir;
-    testing::internal::CaptureStderr();
-    Mesh mesh(dir.dir().c_str());
-    std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(mesh.partCount, 0);
-    EXPECT_FALSE(err.empty());
+    const std::string fifo = dir.path("pipe.ebr");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // A FIFO without a writer would block a plain open for ever.
+    for (const std::string& path : {dir.dir(), fifo}) {
+        SCOPED_TRACE(path);
+        testing::internal::CaptureStderr();
+        Mesh mesh(path.c_str());
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), path + ": Error: .ebr file not found\n");
+        EXPECT_EQ(mesh.partCount, 0);
+    }
 }
 
-TEST(Mesh, NameOfExactlyOneHundredBytesIsFine) {
+TEST(Mesh, FileAboveTheSizeCapIsRefusedUnread) {
+    ScratchDir dir;
+    const std::string path = dir.path("huge.ebr");
+    ASSERT_TRUE(writeBytes(path, {}));
+    ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(maxEbrFileBytes + 1)), 0);  // sparse: no disk used
+    testing::internal::CaptureStderr();
+    Mesh mesh(path.c_str());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              path + ": .ebr file of " + std::to_string(maxEbrFileBytes + 1) + " bytes refused: larger than " +
+                  std::to_string(maxEbrFileBytes) + " bytes\n");
+    EXPECT_EQ(mesh.partCount, 0);
+}
+
+TEST(Mesh, NamesOfAnyLengthAreLegal) {
     ScratchDir dir;
     std::unique_ptr<Mesh> mesh;
-    EXPECT_EQ(load(dir, encodeEbr({triangle(std::string(100, 'n')), triangle("x")}), mesh), "");
-    EXPECT_EQ(mesh->partCount, 2);
+    for (size_t length : {100, 101, 250, 5000}) {
+        SCOPED_TRACE(length);
+        EXPECT_EQ(load(dir, encodeEbr({triangle(std::string(length, 'n')), triangle("x")}), mesh), "");
+        ASSERT_EQ(mesh->partCount, 2);
+        EXPECT_EQ(mesh->parts[1]->positions[1].x, 1.0f);
+    }
 }
 
 // Tools ask for a report: names whole, every fault in the demo's wording, nothing on stderr.

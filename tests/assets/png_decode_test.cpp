@@ -182,7 +182,7 @@ TEST(DecodePng, DamagedFilesFailWithLibpngsMessage) {
         EXPECT_EQ(image.pixels, nullptr);
         EXPECT_EQ(image.width, 0u);
         if (std::string(c.what) == "huge") {
-            EXPECT_NE(err.find("image too large"), std::string::npos) << err;
+            EXPECT_NE(err.find("picture 60000 x 60000 refused: its sides round up to 65536 x 65536"), std::string::npos) << err;
         }
     }
 }

@@ -1,5 +1,6 @@
 // Texture on both loaders, checked against what GL holds afterwards and what it draws.
 #include "gl_test_window.h"
+#include "hostile_files.h"
 #include "image_files.h"
 #include "png_bind.h"
 #include "texture.h"
@@ -255,6 +256,30 @@ TEST_F(TextureTest, FailedLoadsLeaveNameZeroAndStaySafe) {
         EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     }
     // No texture name was left behind by the failures.
+    GLuint after = 0;
+    glGenTextures(1, &after);
+    EXPECT_EQ(after, before + 1);
+}
+
+// With a context the limits come from GL; every hostile picture still gets name 0, its
+// message, and leaves no texture name behind.
+TEST_F(TextureTest, HostilePicturesAreRefusedWithNameZero) {
+    GLuint before = 0;
+    glGenTextures(1, &before);
+    for (const HostileFile& file : hostileFiles()) {
+        const std::string name = file.replaces;
+        if (file.undecodable || name.find(".ebr") != std::string::npos || name.find(".ogg") != std::string::npos)
+            continue;
+        SCOPED_TRACE(file.what);
+        ScratchDir folder;
+        const std::string path = folder.path(name);
+        ASSERT_TRUE(placeHostileFile(file, path));
+        testing::internal::CaptureStderr();
+        Texture texture(path.c_str());
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(texture.textureName, 0u);
+        EXPECT_NE(err.find(file.message), std::string::npos) << err;
+    }
     GLuint after = 0;
     glGenTextures(1, &after);
     EXPECT_EQ(after, before + 1);

@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -31,8 +32,17 @@ std::string readFile(const std::string& path) {
 
 DemoProcess::DemoProcess(const std::string& program, const std::string& workDir,
                          const std::map<std::string, std::string>& env,
-                         const std::vector<std::string>& args) {
-    if (!server_.ok()) return;
+                         const std::vector<std::string>& args, const std::string& screen) {
+    auto display = env.find("DISPLAY");
+    if (display != env.end()) {
+        displayName_ = display->second;
+    } else if (screen.empty()) {
+        displayName_ = XvfbServer::absentDisplay();
+    } else {
+        server_ = std::make_unique<XvfbServer>(screen);
+        if (!server_->ok()) return;
+        displayName_ = server_->display();
+    }
     outPath_ = outputs_.path("stdout");
     errPath_ = outputs_.path("stderr");
     startTime_ = monotonicSeconds();
@@ -45,7 +55,8 @@ DemoProcess::DemoProcess(const std::string& program, const std::string& workDir,
         dup2(out, 1);
         dup2(err, 2);
         if (chdir(workDir.c_str()) != 0) _exit(126);
-        setenv("DISPLAY", server_.display().c_str(), 1);
+        setenv("DISPLAY", displayName_.c_str(), 1);
+        unsetenv("WAYLAND_DISPLAY");
         setenv("DEMO_MSGBOX", "stderr", 1);
         for (const auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
         std::vector<char*> argv;
@@ -70,8 +81,10 @@ bool DemoProcess::waitExit(double seconds) {
     double deadline = monotonicSeconds() + seconds;
     for (;;) {
         int st = 0;
-        pid_t r = waitpid(pid_, &st, WNOHANG);
+        rusage usage{};
+        pid_t r = wait4(pid_, &st, WNOHANG, &usage);
         if (r == pid_) {
+            peakKilobytes_ = usage.ru_maxrss;
             endTime_ = monotonicSeconds();
             status_ = WIFEXITED(st) ? WEXITSTATUS(st) : -WTERMSIG(st);
             pid_ = -1;
@@ -86,8 +99,17 @@ double DemoProcess::secondsSinceStart() const { return monotonicSeconds() - star
 std::string DemoProcess::out() const { return readFile(outPath_); }
 std::string DemoProcess::err() const { return readFile(errPath_); }
 
+namespace {
+// A window may go while the tree is walked (SDL makes and drops a small window of its own at
+// start-up): the query fails and the walk goes on, instead of Xlib ending the test.
+int ignoreXErrors(Display*, XErrorEvent*) { return 0; }
+}  // namespace
+
 void* DemoProcess::xdisplay() {
-    if (!display_) display_ = XOpenDisplay(server_.display().c_str());
+    if (!display_) {
+        display_ = XOpenDisplay(displayName_.c_str());
+        if (display_) XSetErrorHandler(ignoreXErrors);
+    }
     return display_;
 }
 
@@ -175,7 +197,7 @@ void DemoProcess::key(const char* keysymName, bool press, bool release) {
 void DemoProcess::stopDisplay() {
     if (display_) XCloseDisplay(static_cast<Display*>(display_));
     display_ = nullptr;
-    server_.stop();
+    if (server_) server_->stop();
 }
 
 void DemoProcess::signal(int sig) {

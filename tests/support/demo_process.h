@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -21,9 +22,12 @@ class DemoProcess {
 public:
     // Starts `program` (a path) in `workDir` with extra environment variables, its standard
     // output and error captured. Message boxes go to standard error (DEMO_MSGBOX=stderr).
+    // It runs under a private Xvfb whose one mode is `screen`, or on the display that `env`
+    // names as DISPLAY (a server the caller owns); an empty screen runs the program with
+    // DISPLAY naming a display where no server listens.
     DemoProcess(const std::string& program, const std::string& workDir,
                 const std::map<std::string, std::string>& env = {},
-                const std::vector<std::string>& args = {});
+                const std::vector<std::string>& args = {}, const std::string& screen = "800x600x24");
     ~DemoProcess();  // kills the program if it is still running
     DemoProcess(const DemoProcess&) = delete;
     DemoProcess& operator=(const DemoProcess&) = delete;
@@ -35,6 +39,8 @@ public:
     int status() const { return status_; }
     // Seconds from start to the moment waitExit saw the end.
     double runSeconds() const { return endTime_ - startTime_; }
+    // The program's peak resident memory in kilobytes; valid after waitExit.
+    long peakKilobytes() const { return peakKilobytes_; }
     double secondsSinceStart() const;
     std::string out() const;
     std::string err() const;
@@ -45,7 +51,7 @@ public:
     std::vector<uint8_t> screenshot(int* width, int* height);
     // Presses (and with `release` lets go of) a key by X keysym name, e.g. "Escape".
     void key(const char* keysymName, bool press, bool release);
-    // Takes the X server away under the program.
+    // Takes the private X server away under the program.
     void stopDisplay();
     // Sends a signal to the program, as `kill` would.
     void signal(int sig);
@@ -53,10 +59,12 @@ public:
     void closeWindow(unsigned long window);
 
 private:
-    XvfbServer server_;
+    std::unique_ptr<XvfbServer> server_;  // none on a display of the caller's
+    std::string displayName_;
     ScratchDir outputs_;  // the program's standard output and error
     pid_t pid_ = -1;
     int status_ = 0;
+    long peakKilobytes_ = 0;
     double startTime_ = 0, endTime_ = 0;
     std::string outPath_, errPath_;
     void* display_ = nullptr;  // the Xlib connection, opened on first use

@@ -8,7 +8,20 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+std::string readDisplayFd(int fd, double seconds) {
+    std::string number;
+    pollfd p{fd, POLLIN, 0};
+    while (poll(&p, 1, static_cast<int>(seconds * 1000)) > 0) {
+        char c;
+        if (read(fd, &c, 1) != 1 || c == '\n') break;
+        number += c;
+    }
+    close(fd);
+    return number.empty() ? "" : ":" + number;
+}
+
 XvfbServer::XvfbServer(const std::string& screen) {
+    if (screen.empty()) return;
     int fds[2];
     if (pipe(fds) != 0) return;
     pid_ = fork();
@@ -23,16 +36,8 @@ XvfbServer::XvfbServer(const std::string& screen) {
         _exit(127);
     }
     close(fds[1]);
-    std::string number;
-    pollfd p{fds[0], POLLIN, 0};
-    while (poll(&p, 1, 20000) > 0) {
-        char c;
-        if (read(fds[0], &c, 1) != 1 || c == '\n') break;
-        number += c;
-    }
-    close(fds[0]);
-    if (number.empty()) return;
-    display_ = ":" + number;
+    display_ = readDisplayFd(fds[0], 20.0);
+    if (display_.empty()) return;
     setenv("DISPLAY", display_.c_str(), 1);
 }
 
@@ -44,6 +49,16 @@ void XvfbServer::stop() {
         waitpid(pid_, nullptr, 0);
         pid_ = -1;
     }
+}
+
+std::string XvfbServer::absentDisplay() {
+    // Servers take the low numbers; a high one with neither socket nor lock is free.
+    for (int n = 4999; n > 1000; --n) {
+        std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
+        std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
+        if (access(socket.c_str(), F_OK) != 0 && access(lock.c_str(), F_OK) != 0) return ":" + std::to_string(n);
+    }
+    return ":4999";
 }
 
 XvfbServer& XvfbServer::shared() {

@@ -5,9 +5,14 @@
 #include <string>
 #include <sys/types.h>
 
+// The display (":N") that an X server started with "-displayfd" writes to the read end `fd`
+// once it accepts clients, waiting up to `seconds`; empty when it never does. Closes `fd`.
+std::string readDisplayFd(int fd, double seconds);
+
 class XvfbServer {
 public:
-    // Starts "Xvfb -screen 0 <screen>" and waits until it accepts clients.
+    // Starts "Xvfb -screen 0 <screen>" (width x height x depth; its one mode) and waits until
+    // it accepts clients. An empty screen starts no server: ok() is false.
     explicit XvfbServer(const std::string& screen = "800x600x24");
     ~XvfbServer();
     XvfbServer(const XvfbServer&) = delete;
@@ -17,6 +22,10 @@ public:
     // Ends the server now, as if the display were switched off under its clients.
     void stop();
     const std::string& display() const { return display_; }
+
+    // A display name on which no X server listens (no socket, no lock file), for running a
+    // program with no display at all.
+    static std::string absentDisplay();
 
     // One server for the whole test program, started on first use.
     static XvfbServer& shared();

@@ -2,14 +2,9 @@
 // bounds and give finite unit normals.
 #include "mesh.h"
 
-#include "win32_api.h"
-
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-
-// Mesh's not-found message is never reached from memory; this keeps the target free of SDL.
-int MessageBoxA(HWND, const char*, const char*, UINT) { return 0; }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // The reader reports every malformed input on stderr; the sanitizers write to fd 2 directly.

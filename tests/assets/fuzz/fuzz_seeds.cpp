@@ -1,6 +1,9 @@
-// Writes the fuzzers' seed corpora: a few valid ".ebr" and PNG files of the kinds the demo
-// and its tests use. Usage: fuzz_seeds <ebr folder> <png folder>
+// Writes the fuzzers' seed corpora: a few valid ".ebr", PNG and JPEG files of the kinds the
+// demo and its tests use; and the hostile files, one folder per fuzz target, that each target
+// must get through within its memory limits.
+// Usage: fuzz_seeds <ebr folder> <png folder> <jpeg folder> <hostile folder>
 #include "ebr_writer.h"
+#include "hostile_files.h"
 #include "image_files.h"
 
 #include <png.h>
@@ -9,13 +12,13 @@
 #include <filesystem>
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: fuzz_seeds <ebr folder> <png folder>\n");
+    if (argc != 5) {
+        std::fprintf(stderr, "usage: fuzz_seeds <ebr folder> <png folder> <jpeg folder> <hostile folder>\n");
         return 2;
     }
-    std::filesystem::create_directories(argv[1]);
-    std::filesystem::create_directories(argv[2]);
-    std::string ebr = argv[1], png = argv[2];
+    std::string ebr = argv[1], png = argv[2], jpeg = argv[3], hostile = argv[4];
+    for (const std::string& dir : {ebr, png, jpeg, hostile + "/ebr", hostile + "/png", hostile + "/jpeg"})
+        std::filesystem::create_directories(dir);
 
     EbrPart tri;
     tri.name = "abc";
@@ -49,6 +52,24 @@ int main(int argc, char** argv) {
         }
         if (s.colorType == PNG_COLOR_TYPE_RGB) layout.gamma = 0.45455;
         ok = writeBytes(png + "/" + s.name + ".png", encodePng(layout)) && ok;
+    }
+
+    const uint8_t warm[3] = {220, 120, 40}, cool[3] = {30, 90, 200};
+    std::vector<uint8_t> rgb = twoBands(9, 7, 3, warm, cool);
+    std::vector<uint8_t> grey(9 * 7, 100), cmyk(9 * 7 * 4, 60);
+    ok = writeBytes(jpeg + "/baseline.jpg", encodeJpeg(9, 7, 3, rgb)) && ok;
+    ok = writeBytes(jpeg + "/progressive.jpg", encodeJpeg(9, 7, 3, rgb, true)) && ok;
+    ok = writeBytes(jpeg + "/grey.jpg", encodeJpeg(9, 7, 1, grey)) && ok;
+    ok = writeBytes(jpeg + "/cmyk.jpg", encodeJpeg(9, 7, 4, cmyk)) && ok;
+
+    int n = 0;
+    for (const HostileFile& file : hostileFiles()) {
+        if (file.kind != HostileFile::Bytes) continue;
+        std::string name = file.replaces;
+        std::string kind = name.find(".ebr") != std::string::npos   ? "ebr"
+                           : name.find(".png") != std::string::npos ? "png"
+                                                                    : "jpeg";
+        ok = writeBytes(hostile + "/" + kind + "/" + std::to_string(n++) + "-" + name, file.make()) && ok;
     }
     return ok ? 0 : 1;
 }

@@ -1,0 +1,229 @@
+// The desktop's mode on a real X server (Xorg with the dummy driver, desktop 1280x1024): the
+// demo shows its run at 800x600 and, however it ends (by itself, by the user, by any signal,
+// killed outright), the desktop is back at 1280x1024 at once; a mode that someone else set
+// meanwhile is left alone; the watcher that covers a killed demo leaves when the mode is back.
+#include "demo_process.h"
+#include "display_mode_guardian.h"
+#include "xorg_server.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+std::string envOr(const char* name, const char* fallback) {
+    const char* v = std::getenv(name);
+    return v ? v : fallback;
+}
+
+std::string config(const std::string& name) {
+    return envOr("DEMO_SOURCE_DIR", ".") + "/tests/support/" + name;
+}
+
+std::string demoProgram() { return envOr("DEMO_BUILD_DIR", ".") + "/demo"; }
+
+const char* const kDesktop = "1280x1024";
+const char* const kDemoMode = "800x600";
+// The desktop comes back this soon after the demo's end, however it ended.
+constexpr double kBackWithin = 1.0;
+
+// An Xorg of its own with the demo running on it.
+struct DemoOnXorg {
+    XorgServer server;
+    std::unique_ptr<DemoProcess> demo;
+    explicit DemoOnXorg(const std::string& configFile = "xorg_dummy.conf")
+        : server(config(configFile)) {
+        if (server.ok())
+            demo = std::make_unique<DemoProcess>(demoProgram(),
+                                                 envOr("DEMO_BUILD_DIR", ".") + "/data",
+                                                 std::map<std::string, std::string>{
+                                                     {"DISPLAY", server.display()}});
+    }
+};
+
+struct Ending {
+    const char* name;
+    int signal;      // sent to the demo; 0 for the other ways
+    int status;      // the demo's exit status, -signal when a signal ended it
+};
+
+void PrintTo(const Ending& ending, std::ostream* os) { *os << ending.name; }
+
+// Live processes running `program` with DISPLAY=`display`: the demo and its watcher (a fork
+// of the demo), but none of other tests, which use other displays.
+int processesOn(const std::string& program, const std::string& display) {
+    char resolved[PATH_MAX];
+    if (!realpath(program.c_str(), resolved)) return 0;
+    const std::string wanted = std::string("DISPLAY=") + display;
+    int count = 0;
+    DIR* proc = opendir("/proc");
+    if (!proc) return 0;
+    while (dirent* e = readdir(proc)) {
+        if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
+        std::string dir = std::string("/proc/") + e->d_name;
+        char exe[PATH_MAX];
+        ssize_t n = readlink((dir + "/exe").c_str(), exe, sizeof exe - 1);
+        if (n <= 0) continue;  // gone, or a zombie
+        exe[n] = 0;
+        if (std::strcmp(exe, resolved) != 0) continue;
+        std::vector<uint8_t> env = readBytes(dir + "/environ");
+        std::string entry;
+        bool match = false;
+        for (uint8_t c : env) {
+            if (c != 0) {
+                entry += static_cast<char>(c);
+                continue;
+            }
+            match = match || entry == wanted;
+            entry.clear();
+        }
+        if (match) ++count;
+    }
+    closedir(proc);
+    return count;
+}
+
+// Waits up to `seconds` for no process of `program` on `display` to be left.
+bool noneLeft(const std::string& program, const std::string& display, double seconds) {
+    double deadline = monotonicSeconds() + seconds;
+    while (processesOn(program, display) > 0) {
+        if (monotonicSeconds() > deadline) return false;
+        usleep(5000);
+    }
+    return true;
+}
+
+// Ways that are not a signal.
+constexpr int kTimeline = 0, kEscape = -1, kClose = -2;
+
+const Ending kEndings[] = {
+    {"TimelineEnd", kTimeline, 0},
+    {"Escape", kEscape, 0},
+    {"WindowClose", kClose, 0},
+    {"Sigint", SIGINT, 0},
+    {"Sigterm", SIGTERM, 0},
+    {"Sighup", SIGHUP, 0},
+    {"Sigsegv", SIGSEGV, -SIGSEGV},
+    {"Sigkill", SIGKILL, -SIGKILL},
+    {"Sigquit", SIGQUIT, -SIGQUIT},
+    {"Sigusr1", SIGUSR1, -SIGUSR1},
+    {"Sigpipe", SIGPIPE, -SIGPIPE},
+};
+
+class DesktopModeAfter : public ::testing::TestWithParam<Ending> {};
+
+TEST_P(DesktopModeAfter, ComesBackWithinASecond) {
+    const Ending& ending = GetParam();
+    DemoOnXorg run;
+    ASSERT_TRUE(run.server.ok()) << run.server.log();
+    ASSERT_EQ(run.server.mode(), kDesktop);
+    DemoProcess& demo = *run.demo;
+    ASSERT_TRUE(demo.started());
+    WindowInfo w;
+    ASSERT_TRUE(demo.findWindow("Demo", 20.0, &w)) << demo.err();
+    EXPECT_GE(run.server.waitForMode(kDemoMode, 5.0), 0.0) << run.server.mode();
+    EXPECT_EQ(processesOn(demoProgram(), run.server.display()), 2) << "the demo and its watcher";
+    EXPECT_EQ(w.width, 800);
+    EXPECT_EQ(w.height, 600);
+    // Past the loading, into the frame loop.
+    double shown = demo.secondsSinceStart();
+    while (demo.secondsSinceStart() < shown + 2.0) usleep(20000);
+    EXPECT_EQ(run.server.mode(), kDemoMode);
+
+    double asked = monotonicSeconds();
+    switch (ending.signal) {
+        case kTimeline: break;
+        case kEscape: demo.key("Escape", true, true); break;
+        case kClose: demo.closeWindow(w.id); break;
+        default: demo.signal(ending.signal); break;
+    }
+    ASSERT_TRUE(demo.waitExit(ending.signal == kTimeline ? 110.0 : 10.0));
+    double ended = monotonicSeconds();
+    EXPECT_EQ(demo.status(), ending.status) << demo.err();
+    double back = run.server.waitForMode(kDesktop, kBackWithin);
+    EXPECT_GE(back, 0.0) << "still " << run.server.mode() << " " << kBackWithin
+                         << " s after the end";
+    if (ending.signal == SIGKILL && back >= 0.0) {
+        // From the kill to the desktop's return: the demo's death, the watcher's wake-up,
+        // its connection and the mode change.
+        double now = monotonicSeconds();
+        std::cout << "desktop back " << (now - asked) * 1000.0 << " ms after SIGKILL, "
+                  << (now - ended) * 1000.0 << " ms after the demo was seen gone\n";
+        RecordProperty("restored_after_sigkill_ms", std::to_string((now - asked) * 1000.0));
+    }
+    // Nor does the watcher stay once the desktop is back.
+    EXPECT_TRUE(noneLeft(demoProgram(), run.server.display(), kBackWithin));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, DesktopModeAfter, ::testing::ValuesIn(kEndings),
+                         [](const ::testing::TestParamInfo<Ending>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST(DesktopMode, ThatTheUserSetDuringTheRunIsLeftAloneWhenTheDemoIsKilled) {
+    DemoOnXorg run;
+    ASSERT_TRUE(run.server.ok()) << run.server.log();
+    DemoProcess& demo = *run.demo;
+    WindowInfo w;
+    ASSERT_TRUE(demo.findWindow("Demo", 20.0, &w)) << demo.err();
+    ASSERT_GE(run.server.waitForMode(kDemoMode, 5.0), 0.0) << run.server.mode();
+    ASSERT_TRUE(run.server.setMode("1024x768"));
+    ASSERT_EQ(run.server.mode(), "1024x768");
+    demo.signal(SIGKILL);
+    ASSERT_TRUE(demo.waitExit(10.0));
+    // Longer than the watcher takes to put back a mode of the demo's.
+    usleep(static_cast<useconds_t>(kBackWithin * 1e6));
+    EXPECT_EQ(run.server.mode(), "1024x768");
+}
+
+TEST(DesktopMode, WatcherLeavesAtOnceWhenTheProgramRestoredTheModeItself) {
+    XorgServer server(config("xorg_dummy.conf"));
+    ASSERT_TRUE(server.ok()) << server.log();
+    pid_t watcher = -1;
+    double gone = 0;
+    {
+        auto guardian = std::make_unique<DisplayModeGuardian>(server.display(), 800, 600);
+        ASSERT_TRUE(guardian->active());
+        watcher = guardian->watcherPid();
+        EXPECT_EQ(kill(watcher, 0), 0);
+        // The program switched, and then tells the watcher (by going) that it restored the
+        // mode; the watcher takes its word and changes nothing.
+        ASSERT_TRUE(server.setMode(kDemoMode));
+        double start = monotonicSeconds();
+        guardian.reset();  // waits for the watcher's exit, and stops it after a second
+        gone = monotonicSeconds() - start;
+    }
+    EXPECT_NE(kill(watcher, 0), 0) << "the watcher is still there";
+    EXPECT_LT(gone, 0.9) << "the watcher had to be stopped";
+    EXPECT_EQ(server.mode(), kDemoMode);
+}
+
+// An 800x600 window cannot be made here: start-up goes on without a GL context.
+TEST(DesktopMode, DisplayWithoutTheDemoModeShowsTheMessageAndRunsOn) {
+    DemoOnXorg run("xorg_dummy_no_800x600.conf");
+    ASSERT_TRUE(run.server.ok()) << run.server.log();
+    DemoProcess& demo = *run.demo;
+    ASSERT_TRUE(demo.started());
+    // Through start-up and into the timeline, with nothing to show.
+    EXPECT_FALSE(demo.waitExit(8.0)) << "ended early, status " << demo.status() << "\n"
+                                     << demo.err();
+    demo.signal(SIGTERM);
+    ASSERT_TRUE(demo.waitExit(10.0));
+    EXPECT_EQ(demo.status(), 0) << demo.err();
+    EXPECT_NE(demo.err().find("GLWindow::GLWindow: Unable to switch to fullscreen\n"),
+              std::string::npos)
+        << demo.err();
+    EXPECT_EQ(run.server.mode(), kDesktop);
+}
+
+}  // namespace

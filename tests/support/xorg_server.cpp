@@ -1,0 +1,145 @@
+// XorgServer: Xorg picks its own display number and reports it through -displayfd; modes are
+// read with XRandR and set with the `xrandr` tool, as a user would.
+#include "xorg_server.h"
+
+#include "xvfb_server.h"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/Xrandr.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+double now() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return ts.tv_sec + ts.tv_nsec / 1e9;
+}
+
+int ignoreErrors(Display*, XErrorEvent*) { return 0; }
+
+// The first CRTC that shows a mode: its size and the name of its first output.
+bool firstLitCrtc(Display* d, int* width, int* height, std::string* output) {
+    XRRScreenResources* res = XRRGetScreenResourcesCurrent(d, DefaultRootWindow(d));
+    if (!res) return false;
+    bool found = false;
+    for (int i = 0; i < res->ncrtc && !found; ++i) {
+        XRRCrtcInfo* crtc = XRRGetCrtcInfo(d, res, res->crtcs[i]);
+        if (!crtc) continue;
+        if (crtc->mode != None && crtc->noutput > 0) {
+            found = true;
+            *width = static_cast<int>(crtc->width);
+            *height = static_cast<int>(crtc->height);
+            XRROutputInfo* out = XRRGetOutputInfo(d, res, crtc->outputs[0]);
+            if (out) {
+                *output = out->name;
+                XRRFreeOutputInfo(out);
+            }
+        }
+        XRRFreeCrtcInfo(crtc);
+    }
+    XRRFreeScreenResources(res);
+    return found;
+}
+
+}  // namespace
+
+XorgServer::XorgServer(const std::string& configPath) {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    std::string logPath = scratch_.path("xorg.log");
+    std::string outPath = scratch_.path("xorg.out");
+    pid_ = fork();
+    if (pid_ == 0) {
+        close(fds[0]);
+        int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int in = open("/dev/null", O_RDONLY);
+        dup2(in, 0);
+        dup2(out, 1);
+        dup2(out, 2);
+        setsid();  // no controlling terminal to take over, no terminal signals
+        std::string fd = std::to_string(fds[1]);
+        // -sharevts -novtswitch: the virtual terminal is left as it is (other servers, tests).
+        execlp("Xorg", "Xorg", "-displayfd", fd.c_str(), "-config", configPath.c_str(),
+               "-logfile", logPath.c_str(), "-noreset", "-nolisten", "tcp", "-sharevts",
+               "-novtswitch", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    if (pid_ < 0) {
+        close(fds[0]);
+        return;
+    }
+    display_ = readDisplayFd(fds[0], 30.0);
+}
+
+XorgServer::~XorgServer() {
+    if (connection_) XCloseDisplay(static_cast<Display*>(connection_));
+    if (pid_ > 0) {
+        kill(pid_, SIGTERM);
+        for (int i = 0; i < 500; ++i) {
+            if (waitpid(pid_, nullptr, WNOHANG) == pid_) return;
+            usleep(10000);
+        }
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+}
+
+std::string XorgServer::log() const {
+    std::vector<uint8_t> out = readBytes(scratch_.path("xorg.out"));
+    std::vector<uint8_t> log = readBytes(scratch_.path("xorg.log"));
+    return std::string(out.begin(), out.end()) + std::string(log.begin(), log.end());
+}
+
+std::string XorgServer::mode() {
+    if (!ok()) return "";
+    if (!connection_) {
+        connection_ = XOpenDisplay(display_.c_str());
+        if (!connection_) return "";
+        XSetErrorHandler(ignoreErrors);
+    }
+    Display* d = static_cast<Display*>(connection_);
+    int w = 0, h = 0;
+    std::string output;
+    if (!firstLitCrtc(d, &w, &h, &output)) return "";
+    // The root window's size is the screen's, asked afresh (Display's copy is from the start).
+    Window root;
+    int x, y;
+    unsigned sw = 0, sh = 0, border, depth;
+    XGetGeometry(d, DefaultRootWindow(d), &root, &x, &y, &sw, &sh, &border, &depth);
+    std::string crtc = std::to_string(w) + "x" + std::to_string(h);
+    std::string screen = std::to_string(sw) + "x" + std::to_string(sh);
+    return crtc == screen ? crtc : crtc + " on " + screen;
+}
+
+double XorgServer::waitForMode(const std::string& wanted, double seconds) {
+    double start = now();
+    for (;;) {
+        if (mode() == wanted) return now() - start;
+        if (now() - start > seconds) return -1;
+        usleep(1000);
+    }
+}
+
+bool XorgServer::setMode(const std::string& name) {
+    if (!ok() || mode().empty()) return false;
+    int w = 0, h = 0;
+    std::string output;
+    if (!firstLitCrtc(static_cast<Display*>(connection_), &w, &h, &output)) return false;
+    pid_t pid = fork();
+    if (pid == 0) {
+        execlp("xrandr", "xrandr", "--display", display_.c_str(), "--output", output.c_str(),
+               "--mode", name.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
+}

@@ -1,0 +1,39 @@
+// A private real X server for a test: Xorg with the dummy video driver, started as root on a
+// display number of its own (-displayfd), with its own log and scratch folder, so tests that
+// switch display modes run side by side without touching each other or a user's desktop.
+#pragma once
+
+#include "scratch_dir.h"
+
+#include <string>
+#include <sys/types.h>
+
+class XorgServer {
+public:
+    // Starts Xorg with the config file at `configPath` (absolute) and waits until it accepts
+    // clients. Does not touch $DISPLAY.
+    explicit XorgServer(const std::string& configPath);
+    ~XorgServer();
+    XorgServer(const XorgServer&) = delete;
+    XorgServer& operator=(const XorgServer&) = delete;
+
+    bool ok() const { return pid_ > 0 && !display_.empty(); }
+    const std::string& display() const { return display_; }
+    // Xorg's own log, for a failure's message.
+    std::string log() const;
+
+    // The screen's size and mode as XRandR reports them: "1280x1024" when the first lit output
+    // shows that mode on a screen of the same size; otherwise "<mode> on <screen size>";
+    // empty when the server cannot be asked.
+    std::string mode();
+    // Waits up to `seconds` for mode() to be `wanted`; the seconds it took, or -1.
+    double waitForMode(const std::string& wanted, double seconds);
+    // Switches the first output to a mode by name, as a user would with `xrandr`.
+    bool setMode(const std::string& name);
+
+private:
+    ScratchDir scratch_;
+    pid_t pid_ = -1;
+    std::string display_;
+    void* connection_ = nullptr;  // the Xlib connection, opened on first use
+};
