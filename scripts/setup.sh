@@ -2,6 +2,7 @@
 # Installs the Debian packages that building and running the demo need; with --tests, also
 # those that only the test suite needs (real X and sound servers, encoders, checkers). Those
 # stay out of a plain run: on a user's desktop, a second sound server would break their sound.
+# With --package, also those that making the Debian package needs (scripts/package.sh).
 # Safe to run again: when everything is present it installs nothing.
 set -euo pipefail
 
@@ -17,11 +18,22 @@ packages=(
 # Only the tests use these.
 test_packages=(
   xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
+  lintian dpkg-dev file
 )
 
-if [ "${1:-}" = "--tests" ]; then
-  packages+=("${test_packages[@]}")
-fi
+# Making the package: dpkg-shlibdeps (dpkg-dev) works out its dependencies, after CPack has
+# found the programs with file.
+package_packages=(
+  dpkg-dev file
+)
+
+for option in "$@"; do
+  case "$option" in
+    --tests) packages+=("${test_packages[@]}") ;;
+    --package) packages+=("${package_packages[@]}") ;;
+    *) echo "usage: setup.sh [--tests] [--package]" >&2; exit 1 ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,0 +1,127 @@
+# Installation and the Debian package, in one place. `cmake --install build --prefix P` puts
+# the commands in P/bin, the demo's data in P/share/<package>, the demo program itself in
+# P/libexec/<package>, and the desktop entry, icons and man pages where desktops and `man`
+# look; `cpack -G DEB` (scripts/package.sh) wraps the same files as a .deb for /usr.
+#
+# A command for users joins the install with one line beside its add_executable:
+#   install_program(target)
+# which installs it in bin with the man page docs/<command>.1 (<command> is the target's
+# OUTPUT_NAME, else the target's name).
+include(GNUInstallDirs)
+
+# The installed name of the demo and of the package: "demo" is taken on Debian, so outside
+# the build tree the demo goes by a name of its own. build/demo keeps its name.
+set(PACKAGE_NAME ringpulse)
+set(INSTALL_DATA_DIR ${CMAKE_INSTALL_DATADIR}/${PACKAGE_NAME})
+set(INSTALL_PROGRAM_DIR ${CMAKE_INSTALL_LIBEXECDIR}/${PACKAGE_NAME})
+set(INSTALL_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/${PACKAGE_NAME})
+foreach(dir CMAKE_INSTALL_BINDIR INSTALL_DATA_DIR INSTALL_PROGRAM_DIR)
+  if(IS_ABSOLUTE "${${dir}}")
+    message(FATAL_ERROR "${dir} must be relative to the install prefix: the installed demo finds its files relative to its command")
+  endif()
+endforeach()
+# The launcher (app/launcher.cpp) reaches the data and the demo program from bin by these.
+file(RELATIVE_PATH LAUNCHER_DATA_DIR /prefix/${CMAKE_INSTALL_BINDIR} /prefix/${INSTALL_DATA_DIR})
+file(RELATIVE_PATH LAUNCHER_PROGRAM_DIR /prefix/${CMAKE_INSTALL_BINDIR} /prefix/${INSTALL_PROGRAM_DIR})
+
+# Everything installs as one component named after the package. The package build and the
+# tests install that component, which keeps their file lists out of build/install_manifest.txt:
+# that one lists what the user's own `cmake --install` put where, for removing it again.
+set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME ${PACKAGE_NAME})
+
+set(INSTALL_BUILD_DIR ${CMAKE_BINARY_DIR}/install-files)
+file(MAKE_DIRECTORY ${INSTALL_BUILD_DIR}/man ${INSTALL_BUILD_DIR}/doc)
+
+# A file gzipped at build time as Debian wants it: best compression, no name or time stamp,
+# so the same input always gives the same bytes. Adds the target `target`.
+function(gzip_for_install target source output)
+  get_filename_component(name ${output} NAME_WLE)
+  get_filename_component(folder ${output} DIRECTORY)
+  add_custom_command(OUTPUT ${output}
+    COMMAND ${CMAKE_COMMAND} -E copy ${source} ${folder}/${name}
+    COMMAND gzip -9nf ${folder}/${name}
+    DEPENDS ${source}
+    VERBATIM)
+  add_custom_target(${target} ALL DEPENDS ${output})
+endfunction()
+
+function(install_program target)
+  get_target_property(command ${target} OUTPUT_NAME)
+  if(NOT command)
+    set(command ${target})
+  endif()
+  set(page ${PROJECT_SOURCE_DIR}/docs/${command}.1)
+  if(NOT EXISTS ${page})
+    message(FATAL_ERROR "install_program(${target}): ${page} is missing; every installed command has a man page")
+  endif()
+  install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  gzip_for_install(man_${command} ${page} ${INSTALL_BUILD_DIR}/man/${command}.1.gz)
+  install(FILES ${INSTALL_BUILD_DIR}/man/${command}.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  set_property(GLOBAL APPEND PROPERTY INSTALLED_COMMANDS ${command})  # for the tests
+endfunction()
+
+# The data files the demo reads at start-up, made at build time.
+function(install_data)
+  install(FILES ${ARGN} DESTINATION ${INSTALL_DATA_DIR})
+  foreach(file ${ARGN})
+    get_filename_component(name ${file} NAME)
+    set_property(GLOBAL APPEND PROPERTY INSTALLED_DATA_FILES ${name})  # for the tests
+  endforeach()
+endfunction()
+
+# The desktop entry and the icon, painted by tools/make_icon in the sizes desktops ask for.
+configure_file(${CMAKE_CURRENT_LIST_DIR}/desktop_entry.in ${INSTALL_BUILD_DIR}/${PACKAGE_NAME}.desktop @ONLY)
+install(FILES ${INSTALL_BUILD_DIR}/${PACKAGE_NAME}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+set(icon_outputs)
+foreach(size 32 48 64 128 256)
+  set(icon ${INSTALL_BUILD_DIR}/icons/${size}x${size}/${PACKAGE_NAME}.png)
+  add_custom_command(OUTPUT ${icon}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${INSTALL_BUILD_DIR}/icons/${size}x${size}
+    COMMAND make_icon ${size} ${icon}
+    DEPENDS make_icon
+    COMMENT "Painting the ${size}x${size} icon"
+    VERBATIM)
+  install(FILES ${icon} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+  list(APPEND icon_outputs ${icon})
+endforeach()
+add_custom_target(icons ALL DEPENDS ${icon_outputs})
+
+# Debian wants a copyright file and a changelog with every package.
+configure_file(${CMAKE_CURRENT_LIST_DIR}/changelog.in ${INSTALL_BUILD_DIR}/changelog @ONLY)
+gzip_for_install(changelog_gz ${INSTALL_BUILD_DIR}/changelog ${INSTALL_BUILD_DIR}/doc/changelog.gz)
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/copyright ${INSTALL_BUILD_DIR}/doc/changelog.gz
+        DESTINATION ${INSTALL_DOC_DIR})
+
+# The Debian package: the files above under /usr. Its dependencies are worked out from the
+# installed programs by dpkg-shlibdeps (dpkg-dev) and file, which scripts/package.sh
+# installs; CPack strips the programs as it packs them.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME ${PACKAGE_NAME})
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_CONTACT "Ringpulse developers <ringpulse@example.org>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "real-time 3D demo with its own music")
+# The summary line comes first by itself; this is the long description beneath it.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "About ninety seconds of OpenGL animation drawn live at 800 x 600,
+fullscreen, while a synthesized soundtrack plays: a starfield around a turning
+mirror-like knot, then a pictured room with a ring of panels pulsing on the
+beat. It ends by itself, or earlier on Escape. Every mesh, texture and note is
+made by the project's own tools.
+.
+The package also holds demo-frames, which draws chosen moments of the demo to
+PNG files without a display, and ebr-tool, which inspects, converts (from and
+to Wavefront OBJ) and previews the demo's .ebr models.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};${PROJECT_NAME};${PACKAGE_NAME};/")
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# Not "games": Debian keeps that section for games, installed in /usr/games.
+set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The one library no binary names: SDL opens the GLX library, libGL.so.1, while it runs.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS libgl1)
+# demo-frames draws on a private Xvfb when it can, else on the display it is given.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS xvfb)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+include(CPack)

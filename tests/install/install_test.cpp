@@ -1,0 +1,221 @@
+// The install as a user gets it: `cmake --install` into a scratch root (DESTDIR) under a prefix
+// with a space in it, the installed command run by its path from an unrelated folder under its
+// own X server; and the Debian package, packed by CPack, listed by dpkg-deb, checked by lintian.
+#include "demo_process.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <iostream>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kPackage = PACKAGE_NAME;
+
+std::string buildDir() {
+    const char* d = std::getenv("DEMO_BUILD_DIR");
+    return d ? d : ".";
+}
+
+std::vector<std::string> split(const std::string& text, char separator) {
+    std::vector<std::string> parts;
+    std::stringstream stream(text);
+    for (std::string part; std::getline(stream, part, separator);)
+        if (!part.empty()) parts.push_back(part);
+    return parts;
+}
+
+struct CommandRun {
+    int status = -1;     // the exit status; -1 when the program could not run or was killed
+    std::string output;  // standard output and error together
+};
+
+// Runs a program found on PATH with extra environment variables and waits for it.
+CommandRun runCommand(const std::vector<std::string>& args, const std::map<std::string, std::string>& env = {}) {
+    ScratchDir scratch;
+    const std::string outputPath = scratch.path("output");
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int out = open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int in = open("/dev/null", O_RDONLY);
+        dup2(in, 0);
+        dup2(out, 1);
+        dup2(out, 2);
+        for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
+        std::vector<char*> argv;
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    CommandRun run;
+    int status = 0;
+    if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) run.status = WEXITSTATUS(status);
+    const std::vector<uint8_t> bytes = readBytes(outputPath);
+    run.output.assign(bytes.begin(), bytes.end());
+    return run;
+}
+
+// `cmake --install` of this build into a scratch root, as DESTDIR stages a package.
+struct InstalledTree {
+    ScratchDir root;
+    const std::string prefix = "/opt/ring pulse";  // a space in every installed path
+    // The one component everything installs as; a plain install would overwrite the user's
+    // list of installed files in the build folder.
+    CommandRun install = runCommand({CMAKE_PROGRAM, "--install", buildDir(), "--prefix", prefix,
+                                     "--component", kPackage},
+                                    {{"DESTDIR", root.dir()}});
+    std::string path(const std::string& relative) const { return root.dir() + prefix + "/" + relative; }
+};
+
+// The parts of the installed tree that desktops, `man` and the command itself rely on.
+TEST(Install, PutsEachPartWhereItIsLookedFor) {
+    InstalledTree tree;
+    ASSERT_EQ(tree.install.status, 0) << tree.install.output;
+    std::vector<std::string> expected = {
+        "bin/" + kPackage,
+        "libexec/" + kPackage + "/demo",
+        "share/applications/" + kPackage + ".desktop",
+        "share/doc/" + kPackage + "/copyright",
+    };
+    for (const std::string& command : split(INSTALLED_COMMANDS, ','))
+        for (const std::string& file : {"bin/" + command, "share/man/man1/" + command + ".1.gz"})
+            expected.push_back(file);
+    for (const std::string& file : split(INSTALLED_DATA_FILES, ','))
+        expected.push_back("share/" + kPackage + "/" + file);
+    for (const char* size : {"32x32", "48x48", "64x64", "128x128", "256x256"})
+        expected.push_back(std::string("share/icons/hicolor/") + size + "/apps/" + kPackage + ".png");
+    for (const std::string& file : expected) EXPECT_TRUE(fs::is_regular_file(tree.path(file))) << file;
+    EXPECT_GE(split(INSTALLED_DATA_FILES, ',').size(), 17u);
+
+    const std::vector<uint8_t> entry = readBytes(tree.path("share/applications/" + kPackage + ".desktop"));
+    const std::string text(entry.begin(), entry.end());
+    EXPECT_NE(text.find("\nExec=" + kPackage + "\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nIcon=" + kPackage + "\n"), std::string::npos) << text;
+}
+
+enum class Start { ByPath, ThroughSymlink };
+
+class InstalledDemo : public ::testing::TestWithParam<Start> {};
+
+// Started from an empty folder, the installed command finds the data beside itself (also when
+// reached through a link elsewhere), shows the intro and ends cleanly on Escape.
+TEST_P(InstalledDemo, FindsItsDataFromAnyFolderAndEndsCleanlyOnEscape) {
+    InstalledTree tree;
+    ASSERT_EQ(tree.install.status, 0) << tree.install.output;
+    ScratchDir elsewhere;
+    std::string command = tree.path("bin/" + kPackage);
+    if (GetParam() == Start::ThroughSymlink) {
+        const std::string link = elsewhere.path("start demo");
+        ASSERT_EQ(symlink(command.c_str(), link.c_str()), 0);
+        command = link;
+    }
+
+    DemoProcess demo(command, elsewhere.dir(), {{"DEMO_STATS", "1"}});
+    ASSERT_TRUE(demo.started());
+    WindowInfo w;
+    ASSERT_TRUE(demo.findWindow("Demo", 20.0, &w)) << demo.err();
+    const double shown = demo.secondsSinceStart();
+    while (demo.secondsSinceStart() < shown + 3.0) usleep(50000);
+    int width = 0, height = 0;
+    const std::vector<uint8_t> screen = demo.screenshot(&width, &height);
+    demo.key("Escape", true, true);
+    ASSERT_TRUE(demo.waitExit(10.0)) << "still running after Escape";
+
+    EXPECT_EQ(demo.status(), 0);
+    // Every missing or unreadable data file would be a message here.
+    EXPECT_EQ(demo.err(), "");
+    EXPECT_NE(demo.out().find("frames: intro "), std::string::npos) << demo.out();
+    // The textured knot and the stars light part of the screen; without data it stays black.
+    const long lit = std::count_if(screen.begin(), screen.end(), [](uint8_t v) { return v > 40; });
+    EXPECT_GT(lit, static_cast<long>(screen.size() / 50)) << "the intro looks empty";
+    // The demo writes nothing into the folder it was started from.
+    EXPECT_EQ(std::distance(fs::directory_iterator(elsewhere.dir()), fs::directory_iterator()),
+              GetParam() == Start::ThroughSymlink ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, InstalledDemo, ::testing::Values(Start::ByPath, Start::ThroughSymlink),
+                         [](const ::testing::TestParamInfo<Start>& info) {
+                             return info.param == Start::ByPath ? "ByPath" : "ThroughSymlink";
+                         });
+
+// A tree without its data folder: one line naming the folder it looked for, status 1.
+TEST(InstalledDemo, WithoutItsDataSaysWhereItLooked) {
+    InstalledTree tree;
+    ASSERT_EQ(tree.install.status, 0) << tree.install.output;
+    fs::remove_all(tree.path("share/" + kPackage));
+    const CommandRun run = runCommand({tree.path("bin/" + kPackage)});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.output, kPackage + ": cannot enter the data folder " +
+                              tree.path("bin/../share/" + kPackage) + ": No such file or directory\n");
+}
+
+// The .deb as a friend would get it: the files in their places, dependencies found from the
+// programs, and nothing lintian counts as an error. Its warnings are printed for the log.
+TEST(Package, HoldsTheProgramsDataDesktopEntryAndManPagesAndPassesLintian) {
+    ScratchDir scratch;
+    const CommandRun pack = runCommand({CPACK_PROGRAM, "-G", "DEB", "-B", scratch.dir(), "--config",
+                                 buildDir() + "/CPackConfig.cmake"});
+    ASSERT_EQ(pack.status, 0) << pack.output;
+    std::vector<std::string> debs;
+    for (const auto& entry : fs::directory_iterator(scratch.dir()))
+        if (entry.path().extension() == ".deb") debs.push_back(entry.path().string());
+    ASSERT_EQ(debs.size(), 1u) << pack.output;
+    const std::string deb = debs[0];
+
+    const CommandRun contents = runCommand({"dpkg-deb", "--contents", deb});
+    ASSERT_EQ(contents.status, 0) << contents.output;
+    std::vector<std::string> expected = {
+        "./usr/libexec/" + kPackage + "/demo",
+        "./usr/share/applications/" + kPackage + ".desktop",
+        "./usr/share/icons/hicolor/48x48/apps/" + kPackage + ".png",
+        "./usr/share/doc/" + kPackage + "/copyright",
+        "./usr/share/doc/" + kPackage + "/changelog.gz",
+    };
+    for (const std::string& command : split(INSTALLED_COMMANDS, ',')) {
+        expected.push_back("./usr/bin/" + command);
+        expected.push_back("./usr/share/man/man1/" + command + ".1.gz");
+    }
+    for (const std::string& file : split(INSTALLED_DATA_FILES, ','))
+        expected.push_back("./usr/share/" + kPackage + "/" + file);
+    for (const std::string& file : expected)
+        EXPECT_NE(contents.output.find(" " + file + "\n"), std::string::npos) << file;
+
+    const CommandRun fields = runCommand({"dpkg-deb", "--field", deb, "Package", "Version", "Depends"});
+    ASSERT_EQ(fields.status, 0) << fields.output;
+    EXPECT_NE(fields.output.find("Package: " + kPackage + "\n"), std::string::npos) << fields.output;
+    EXPECT_NE(fields.output.find("Version: " PACKAGE_VERSION "\n"), std::string::npos) << fields.output;
+    // Worked out from the programs: the libraries they load, and nothing only a build needs.
+    std::vector<std::string> depends;  // the package names, alternatives included
+    const size_t line = fields.output.find("Depends: ");
+    ASSERT_NE(line, std::string::npos) << fields.output;
+    std::string list = fields.output.substr(line + 9);
+    list = list.substr(0, list.find('\n'));
+    std::replace(list.begin(), list.end(), '|', ',');
+    for (const std::string& item : split(list, ','))
+        depends.push_back(split(item, ' ').at(0));
+    auto has = [&](const std::string& name) { return std::count(depends.begin(), depends.end(), name) > 0; };
+    for (const char* library : {"libc6", "libsdl2-2.0-0", "libvorbisfile3", "libjpeg62-turbo", "libpng16-16", "libgl1"})
+        EXPECT_TRUE(has(library)) << library << " in " << list;
+    for (const std::string& name : depends) {
+        EXPECT_EQ(name.find("-dev"), std::string::npos) << name;
+        for (const char* buildOnly : {"cmake", "gcc", "g++", "libgtest", "xvfb", "pkg-config", "clang"})
+            EXPECT_NE(name, buildOnly);
+    }
+
+    const CommandRun lint = runCommand({"lintian", "--tag-display-limit", "0", deb});
+    std::cout << "lintian:\n" << lint.output;
+    EXPECT_EQ(lint.status, 0) << lint.output;
+    for (const std::string& line : split(lint.output, '\n'))
+        EXPECT_NE(line.rfind("E: ", 0), 0u) << line;
+}
+
+}  // namespace
