@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 #include <time.h>
+#include <unistd.h>
 
 namespace {
 
@@ -154,8 +155,15 @@ void catchHangUp() {
     sigaction(SIGHUP, &hangUp, nullptr);
 }
 
+// A crash may come with a lock held (Xlib's, SDL's, the GL driver's), and SDL's calls are not
+// safe inside a signal handler: with the watcher running, the process ends at once and the
+// watcher puts the desktop back. Without one, restoring is a best effort that an alarm bounds,
+// so that a lock met on the way can never leave the process hanging.
 void onFatalSignal(int sig) {
-    restoreDisplay();
+    if (!state().guardian) {
+        alarm(2);
+        restoreDisplay();
+    }
     std::signal(sig, SIG_DFL);
     std::raise(sig);
 }
