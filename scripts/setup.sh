@@ -9,7 +9,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config
   libsdl2-dev libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri
-  libjpeg62-turbo-dev libpng-dev zlib1g-dev
+  libjpeg62-turbo-dev libpng-dev zlib1g-dev libtinyobjloader-dev
   libogg-dev libvorbis-dev
   libgtest-dev libgmock-dev clang libclang-rt-14-dev
   libx11-dev libxrandr-dev libxtst-dev xvfb xauth x11-utils vorbis-tools
