@@ -9,7 +9,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config
   libsdl2-dev libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri
-  libjpeg62-turbo-dev libpng-dev zlib1g-dev
+  libjpeg62-turbo-dev libpng-dev zlib1g-dev libtinyobjloader-dev
   libogg-dev libvorbis-dev
   libgtest-dev libgmock-dev clang libclang-rt-14-dev
   libx11-dev libxrandr-dev libxtst-dev xvfb xauth x11-utils vorbis-tools
@@ -20,6 +20,7 @@ packages=(
 test_packages=(
   xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
   lintian dpkg-dev file
+  pulseaudio pulseaudio-utils
 )
 
 # Making the package: dpkg-shlibdeps (dpkg-dev) works out its dependencies, after CPack has
