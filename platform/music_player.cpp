@@ -15,20 +15,23 @@ HSTREAM musicStream = 0;
 
 const char* const kCaption = "BASS";
 constexpr int kOutputDevice = 1;
-constexpr DWORD kOutputRate = 44100;
 constexpr DWORD kStreamFlags = 0x20000;
 
 }  // namespace
 
 void initMusic(HWND window) {
     musicWindow = window;
-    if (!BASS_Init(kOutputDevice, kOutputRate, 0, window, nullptr))
+    if (!BASS_Init(kOutputDevice, musicOutputRate, 0, window, nullptr))
         MessageBoxA(window, "BASS error", kCaption, MB_OK);
 }
 
 void loadMusic(const char* fileName) {
     musicStream = BASS_StreamCreateFile(FALSE, fileName, 0, 0, kStreamFlags);
-    if (musicStream == 0) MessageBoxA(musicWindow, "BASS error, file not found?", kCaption, MB_OK);
+    if (musicStream == 0) reportMusicNotFound();
+}
+
+void reportMusicNotFound() {
+    MessageBoxA(musicWindow, "BASS error, file not found?", kCaption, MB_OK);
 }
 
 void playMusic(double startSeconds) {

@@ -13,6 +13,7 @@ packages=(
   libogg-dev libvorbis-dev
   libgtest-dev libgmock-dev clang libclang-rt-14-dev
   libx11-dev libxrandr-dev libxtst-dev xvfb xauth x11-utils vorbis-tools
+  ffmpeg
 )
 
 # Only the tests use these.
