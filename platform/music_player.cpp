@@ -16,20 +16,23 @@ HSTREAM musicStream = 0;
 
 const char* const kCaption = "BASS";
 constexpr int kOutputDevice = 1;
-constexpr DWORD kOutputRate = 44100;
 constexpr DWORD kStreamFlags = 0x20000;
 
 }  // namespace
 
 void initMusic(HWND window) {
     musicWindow = window;
-    if (!BASS_Init(kOutputDevice, kOutputRate, 0, window, nullptr))
+    if (!BASS_Init(kOutputDevice, musicOutputRate, 0, window, nullptr))
         messageBox(window, "BASS error", kCaption);
 }
 
 void loadMusic(const char* fileName) {
     musicStream = BASS_StreamCreateFile(FALSE, fileName, 0, 0, kStreamFlags);
-    if (musicStream == 0) messageBox(musicWindow, "BASS error, file not found?", kCaption);
+    if (musicStream == 0) reportMusicNotFound();
+}
+
+void reportMusicNotFound() {
+    messageBox(musicWindow, "BASS error, file not found?", kCaption);
 }
 
 void playMusic(double startSeconds) {

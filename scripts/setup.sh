@@ -11,16 +11,19 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config
   libsdl2-dev libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri
-  libjpeg62-turbo-dev libpng-dev zlib1g-dev
+  libjpeg62-turbo-dev libpng-dev zlib1g-dev libtinyobjloader-dev
   libogg-dev libvorbis-dev
   libgtest-dev libgmock-dev clang libclang-rt-14-dev
   libx11-dev libxrandr-dev libxtst-dev xvfb xauth x11-utils vorbis-tools
+  ffmpeg
 )
 
 # Only the tests use these.
 test_packages=(
-  wine wine64 xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils pulseaudio
-  pulseaudio-utils unzip lintian dpkg-dev file
+  xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
+  lintian dpkg-dev file
+  pulseaudio pulseaudio-utils
+  wine wine64 unzip
 )
 
 # Making the package: dpkg-shlibdeps (dpkg-dev) works out its dependencies, after CPack has

@@ -32,7 +32,8 @@ std::string readFile(const std::string& path) {
 
 DemoProcess::DemoProcess(const std::string& program, const std::string& workDir,
                          const std::map<std::string, std::string>& env,
-                         const std::vector<std::string>& args, const std::string& screen) {
+                         const std::vector<std::string>& args, const std::string& screen,
+                         const std::vector<std::string>& unsetEnv) {
     auto display = env.find("DISPLAY");
     if (display != env.end()) {
         displayName_ = display->second;
@@ -58,6 +59,7 @@ DemoProcess::DemoProcess(const std::string& program, const std::string& workDir,
         setenv("DISPLAY", displayName_.c_str(), 1);
         unsetenv("WAYLAND_DISPLAY");
         setenv("DEMO_MSGBOX", "stderr", 1);
+        for (const std::string& name : unsetEnv) unsetenv(name.c_str());
         for (const auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
         std::vector<char*> argv;
         argv.push_back(const_cast<char*>(program.c_str()));
@@ -114,6 +116,10 @@ void* DemoProcess::xdisplay() {
 }
 
 namespace {
+// A window may go away between the listing of the tree and the questions about it (SDL makes
+// and drops windows while it starts): that is no reason to end the test program.
+int ignoreXError(Display*, XErrorEvent*) { return 0; }
+
 bool findByTitle(Display* d, Window w, const std::string& title, Window* found) {
     char* name = nullptr;
     if (XFetchName(d, w, &name) && name) {
@@ -138,6 +144,15 @@ bool DemoProcess::findWindow(const std::string& title, double seconds, WindowInf
     Display* d = static_cast<Display*>(xdisplay());
     if (!d) return false;
     double deadline = monotonicSeconds() + seconds;
+    XErrorHandler previous = XSetErrorHandler(ignoreXError);
+    struct Restore {
+        Display* d;
+        XErrorHandler previous;
+        ~Restore() {
+            XSync(d, False);
+            XSetErrorHandler(previous);
+        }
+    } restore{d, previous};
     while (monotonicSeconds() < deadline) {
         Window w = 0;
         if (findByTitle(d, DefaultRootWindow(d), title, &w)) {

@@ -20,14 +20,15 @@ struct WindowInfo {
 
 class DemoProcess {
 public:
-    // Starts `program` (a path) in `workDir` with extra environment variables, its standard
-    // output and error captured. Message boxes go to standard error (DEMO_MSGBOX=stderr).
-    // It runs under a private Xvfb whose one mode is `screen`, or on the display that `env`
-    // names as DISPLAY (a server the caller owns); an empty screen runs the program with
-    // DISPLAY naming a display where no server listens.
+    // Starts `program` (a path) in `workDir` with extra environment variables, without those
+    // named in `unsetEnv`, its standard output and error captured. Message boxes go to standard
+    // error (DEMO_MSGBOX=stderr). It runs under a private Xvfb whose one mode is `screen`, or on
+    // the display that `env` names as DISPLAY (a server the caller owns); an empty screen runs
+    // the program with DISPLAY naming a display where no server listens.
     DemoProcess(const std::string& program, const std::string& workDir,
                 const std::map<std::string, std::string>& env = {},
-                const std::vector<std::string>& args = {}, const std::string& screen = "800x600x24");
+                const std::vector<std::string>& args = {}, const std::string& screen = "800x600x24",
+                const std::vector<std::string>& unsetEnv = {});
     ~DemoProcess();  // kills the program if it is still running
     DemoProcess(const DemoProcess&) = delete;
     DemoProcess& operator=(const DemoProcess&) = delete;
