@@ -1,13 +1,13 @@
 // The demo's entry point: start-up, the frame loop over the 90-second timeline, and shutdown
 // in the exact reverse of start-up.
 #include "demo_assets.h"
+#include "demo_frame.h"
 #include "gl_window.h"
-#include "intro_scene.h"
 #include "main_scene.h"
 #include "starfield.h"
 #include "timeline.h"
 #include "timer.h"
-#include "win32_api.h"
+#include "os_api.h"
 
 #include <GL/gl.h>
 
@@ -51,15 +51,9 @@ int main() {
     bool running = !escapePressed();
     while (running) {
         const float t = static_cast<float>(timer.elapsed());
-        const SceneChoice scene = timeline.sceneAt(t);
+        const SceneChoice scene = renderFrame(t, timeline, assets, sceneState);
         if (scene == SceneChoice::End) break;
-        if (scene == SceneChoice::Intro) {
-            renderIntro(t, assets);
-            ++stats.introFrames;
-        } else {
-            renderMain(t, assets, sceneState);
-            ++stats.mainFrames;
-        }
+        ++(scene == SceneChoice::Intro ? stats.introFrames : stats.mainFrames);
         stats.seconds = t;
         running = window.present() && !escapePressed();
     }

@@ -2,8 +2,8 @@
 // stdio source; decodeJpegBytes on the memory source with an error manager that returns.
 #include "jpeg_reader.h"
 
+#include "message_box.h"
 #include "regular_file.h"
-#include "win32_api.h"
 
 #include <csetjmp>
 #include <cstdio>
@@ -23,7 +23,7 @@ void Image::clear() {
 std::unique_ptr<Image> loadJpeg(const char* path, const PictureLimits& limits) {
     FILE* file = openRegularFile(path);
     if (!file) {
-        MessageBoxA(nullptr, "Unable to load JPG File!", path, MB_OK);
+        messageBox(nullptr, "Unable to load JPG File!", path);
         return nullptr;
     }
     jpeg_decompress_struct info;

@@ -1,8 +1,8 @@
 // The ".ebr" reader, normal generation and client-array drawing of Mesh.
 #include "mesh.h"
 
+#include "message_box.h"
 #include "regular_file.h"
-#include "win32_api.h"
 
 #include <GL/gl.h>
 
@@ -84,10 +84,29 @@ constexpr size_t nameBufferSize = 100;
 constexpr size_t headBytes = 12, vertexBytes = 20, triangleBytes = 12;
 constexpr size_t chunkVertices = 4096;  // vertex records staged at a time
 
-// The bytes of an open stream whose size is known: a file, or bytes in memory opened as a
-// stream, so that both take the one reader. take(n) and skip(n) are only asked for
-// n <= left(); a stream that delivers less than its size said (it shrank, or a read failed)
-// zero-fills the rest and stops being ok().
+// The file's bytes, from memory or from an open file whose size is known. take(n) and skip(n)
+// are only asked for n <= left(); a file that delivers less than its size said (it shrank, or a
+// read failed) zero-fills the rest and stops being ok().
+class MemorySource {
+public:
+    MemorySource(const uint8_t* data, size_t size) : data_(data), left_(size) {}
+    size_t left() const { return left_; }
+    bool ok() const { return true; }
+    void take(void* out, size_t n) {
+        if (n > 0) std::memcpy(out, data_, n);
+        data_ += n;
+        left_ -= n;
+    }
+    void skip(size_t n) {
+        data_ += n;
+        left_ -= n;
+    }
+
+private:
+    const uint8_t* data_;
+    size_t left_;
+};
+
 class FileSource {
 public:
     FileSource(FILE* file, size_t size) : file_(file), left_(size) {}
@@ -121,24 +140,30 @@ private:
     uint8_t scratch_[4096];
 };
 
-int32_t takeI32(FileSource& in) {
+template <class Source>
+int32_t takeI32(Source& in) {
     int32_t v;
     in.take(&v, sizeof v);
     return v;
 }
 
-// Collects a file's faults so that it is reported on one line.
+// Collects a file's faults into the report, the caller's or a local one.
 struct Faults {
-    std::string first;
-    int more = 0;
+    EbrReport& report;
     void add(const std::string& fault) {
-        if (first.empty()) first = fault;
-        else ++more;
+        if (report.faults.size() < EbrReport::maxFaults) report.faults.push_back(fault);
+        else ++report.moreFaults;
     }
 };
 
-void readParts(FileSource& in, const char* label, std::vector<std::unique_ptr<MeshPart>>& parts) {
-    Faults faults;
+template <class Source>
+void readParts(Source& in, const char* label, std::vector<std::unique_ptr<MeshPart>>& parts,
+               EbrReport* callersReport) {
+    EbrReport localReport;
+    EbrReport& report = callersReport ? *callersReport : localReport;
+    // Names are kept only for a caller who asked for a report; the demo does not use them.
+    const bool keepNames = callersReport != nullptr;
+    Faults faults{report};
     if (in.left() < 4) {
         faults.add("no part count (file of " + std::to_string(in.left()) + " bytes)");
     } else {
@@ -174,12 +199,24 @@ void readParts(FileSource& in, const char* label, std::vector<std::unique_ptr<Me
                            " bytes, " + std::to_string(in.left()) + " left)");
                 break;
             }
-            // The name is not used: keep at most the buffer's worth and skip the rest (a longer
-            // name is legal).
+            // The demo does not use the name: keep at most the buffer's worth and skip the rest
+            // (a longer name is legal). A report gets it whole (its length is bounded by the
+            // bytes left, checked above).
             char name[nameBufferSize];
+            std::string wholeName;
             const size_t nameKept = std::min(static_cast<size_t>(nameLength), nameBufferSize);
             in.take(name, nameKept);
-            in.skip(static_cast<size_t>(nameLength) - nameKept);
+            if (keepNames) {
+                wholeName.assign(name, nameKept);
+                for (size_t left = static_cast<size_t>(nameLength) - nameKept; left > 0;) {
+                    const size_t n = std::min(left, nameBufferSize);
+                    in.take(name, n);
+                    wholeName.append(name, n);
+                    left -= n;
+                }
+            } else {
+                in.skip(static_cast<size_t>(nameLength) - nameKept);
+            }
             // A part without triangles draws nothing: its vertices are skipped, not kept.
             if (triangleCount == 0) {
                 in.skip(vertexBytes * static_cast<size_t>(vertexCount));
@@ -231,28 +268,53 @@ void readParts(FileSource& in, const char* label, std::vector<std::unique_ptr<Me
             part->triangleCount = kept;
             part->computeNormals();
             parts.push_back(std::move(part));
+            if (keepNames) {
+                report.partRecords.push_back(p);
+                report.partNames.push_back(std::move(wholeName));
+            }
         }
     }
-    if (!faults.first.empty()) {
-        std::fprintf(stderr, "%s: malformed .ebr file: %s", label, faults.first.c_str());
-        if (faults.more > 0) std::fprintf(stderr, " (and %d more fault(s))", faults.more);
-        std::fprintf(stderr, "\n");
+    if (!callersReport && !report.faults.empty()) {
+        const long more = static_cast<long>(report.faults.size()) - 1 + report.moreFaults;
+        std::fprintf(stderr, "%s\n", malformedLine(label, report.faults.front(), more).c_str());
     }
 }
 
 }  // namespace
 
+std::string malformedLine(const std::string& label, const std::string& fault, long more) {
+    std::string line = label + ": malformed .ebr file: " + fault;
+    if (more > 0) line += " (and " + std::to_string(more) + " more fault(s))";
+    return line;
+}
+
 void readEbr(const uint8_t* data, size_t size, const char* label,
-             std::vector<std::unique_ptr<MeshPart>>& parts) {
-    static uint8_t none = 0;  // fmemopen wants a buffer even for no bytes
-    FILE* stream = fmemopen(size > 0 ? const_cast<uint8_t*>(data) : &none, size, "rb");
-    if (!stream) {
-        std::fprintf(stderr, "%s: malformed .ebr file: cannot read its bytes\n", label);
-        return;
+             std::vector<std::unique_ptr<MeshPart>>& parts, EbrReport* report) {
+    MemorySource in(data, size);
+    readParts(in, label, parts, report);
+}
+
+bool readEbrFile(const char* path, std::vector<std::unique_ptr<MeshPart>>& parts, EbrReport* report) {
+    // Only a regular file: a directory or a FIFO in its place is a file that cannot be opened.
+    FILE* file = openRegularFile(path);
+    if (!file) return false;
+    // The file's size bounds every count before anything is allocated for it.
+    long size = -1;
+    if (std::fseek(file, 0, SEEK_END) == 0) size = std::ftell(file);
+    if (size < 0 || std::fseek(file, 0, SEEK_SET) != 0) {
+        if (report) report->faults.push_back("read error");
+        else std::fprintf(stderr, "%s\n", malformedLine(path, "read error").c_str());
+    } else if (static_cast<uint64_t>(size) > maxEbrFileBytes) {
+        const std::string line = std::string(path) + ": .ebr file of " + std::to_string(size) +
+                                 " bytes refused: larger than " + std::to_string(maxEbrFileBytes) + " bytes";
+        if (report) report->refused = line;
+        else std::fprintf(stderr, "%s\n", line.c_str());
+    } else {
+        FileSource in(file, static_cast<size_t>(size));
+        readParts(in, path, parts, report);
     }
-    FileSource in(stream, size);
-    readParts(in, label, parts);
-    std::fclose(stream);
+    std::fclose(file);
+    return true;
 }
 
 Mesh::Mesh(const char* path) { load(path); }
@@ -260,25 +322,7 @@ Mesh::Mesh(const char* path) { load(path); }
 Mesh::~Mesh() { release(); }
 
 void Mesh::load(const char* path) {
-    // Only a regular file: a directory or a FIFO in its place is a file that cannot be opened.
-    FILE* file = openRegularFile(path);
-    if (!file) {
-        MessageBoxA(nullptr, "Error: .ebr file not found", path, MB_OK);
-        return;
-    }
-    // The file's size bounds every count before anything is allocated for it.
-    long size = -1;
-    if (std::fseek(file, 0, SEEK_END) == 0) size = std::ftell(file);
-    if (size < 0 || std::fseek(file, 0, SEEK_SET) != 0) {
-        std::fprintf(stderr, "%s: malformed .ebr file: read error\n", path);
-    } else if (static_cast<uint64_t>(size) > maxEbrFileBytes) {
-        std::fprintf(stderr, "%s: .ebr file of %ld bytes refused: larger than %llu bytes\n", path, size,
-                     static_cast<unsigned long long>(maxEbrFileBytes));
-    } else {
-        FileSource in(file, static_cast<size_t>(size));
-        readParts(in, path, parts);
-    }
-    std::fclose(file);
+    if (!readEbrFile(path, parts)) messageBox(nullptr, "Error: .ebr file not found", path);
     partCount = static_cast<int32_t>(parts.size());
 }
 

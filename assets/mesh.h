@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 struct Vec3 {
@@ -45,12 +46,40 @@ public:
 //  - a triangle naming a vertex not less than its part's vertexCount is dropped;
 //  - a file that ends inside a part keeps the parts read completely before it; counts are
 //    checked against the bytes left before anything is allocated for them.
-// Such a file is reported as one line on stderr, "<label>: malformed .ebr file: <fault>".
+// Such a file is reported as one line on stderr, "<label>: malformed .ebr file: <fault>",
+// unless a report is asked for: then the faults go into it and nothing is written.
 // Legal but not kept: a part with no triangle (left after the dropping above) draws nothing
 // and is skipped without allocating anything. A name longer than the 100-byte buffer is legal
 // and is skipped past beyond its first 100 bytes. Bytes after the last part are ignored.
+struct EbrReport;
 void readEbr(const uint8_t* data, size_t size, const char* label,
-             std::vector<std::unique_ptr<MeshPart>>& parts);
+             std::vector<std::unique_ptr<MeshPart>>& parts, EbrReport* report = nullptr);
+
+// What the reader saw beside the parts it kept, for tools that tell a maker what is in a file.
+struct EbrReport {
+    // One entry per kept part: its record number in the file (faults name parts by it) and its
+    // whole name, however long.
+    std::vector<int32_t> partRecords;
+    std::vector<std::string> partNames;
+    // Every fault repaired, in file order, worded as on the demo's stderr line; past the first
+    // maxFaults only counted, so that a hostile file costs no more than its size.
+    static constexpr size_t maxFaults = 100;
+    std::vector<std::string> faults;
+    long moreFaults = 0;
+    // The demo's whole line when it refuses the file unread (larger than maxEbrFileBytes).
+    std::string refused;
+};
+
+// The demo's line for a file with faults: "<label>: malformed .ebr file: <fault>", followed by
+// " (and N more fault(s))" when more > 0.
+std::string malformedLine(const std::string& label, const std::string& fault, long more = 0);
+
+// Reads an ".ebr" file as readEbr reads bytes, streamed through a small chunk. False, with
+// nothing read, when the file cannot be opened (missing, unreadable, not a regular file). A
+// file larger than maxEbrFileBytes is refused unread. Mesh loads through it; tools call it
+// with a report.
+bool readEbrFile(const char* path, std::vector<std::unique_ptr<MeshPart>>& parts,
+                 EbrReport* report = nullptr);
 
 // Larger .ebr files are refused unread: a quarter of a gigabyte is far beyond any real-time
 // model, and the mesh's arrays take about 1.6 times the file's size.

@@ -1,7 +1,7 @@
 // The picture limits: GL's maximum texture side when it can be asked, and the refusal reasons.
 #include "picture_limits.h"
 
-#include "win32_api.h"
+#include "os_api.h"
 
 #include <GL/gl.h>
 

@@ -4,7 +4,7 @@
 
 #include "packed_pixel_rows.h"
 #include "regular_file.h"
-#include "win32_api.h"
+#include "os_api.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>

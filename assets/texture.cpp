@@ -6,7 +6,7 @@
 #include "packed_pixel_rows.h"
 #include "picture_limits.h"
 #include "png_bind.h"
-#include "win32_api.h"
+#include "os_api.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>

@@ -108,7 +108,8 @@ beat. It ends by itself, or earlier on Escape. Every mesh, texture and note is
 made by the project's own tools.
 .
 The package also holds demo-frames, which draws chosen moments of the demo to
-PNG files without a display.")
+PNG files without a display, and ebr-tool, which inspects, converts (from and
+to Wavefront OBJ) and previews the demo's .ebr models.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};${PROJECT_NAME};${PACKAGE_NAME};/")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

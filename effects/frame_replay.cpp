@@ -1,9 +1,10 @@
 // Frame replay: the carried state of a 60-frames-a-second run, computed up to a given time.
 #include "frame_replay.h"
 
-#include "intro_scene.h"
+#include "demo_frame.h"
 #include "starfield.h"
 
+#include <algorithm>
 #include <cmath>
 
 long framesBefore(float t) {
@@ -11,27 +12,39 @@ long framesBefore(float t) {
     return static_cast<long>(std::floor(static_cast<double>(t) * replayFramesPerSecond + 1e-4));
 }
 
-MainSceneState replayMainSceneState(float t) {
-    MainSceneState state = initialMainSceneState(replayIntroEnd);
-    const long first = framesBefore(replayIntroEnd);
-    const long before = framesBefore(t);
-    for (long k = first; k < before; ++k)
-        stepPulseMachine(static_cast<float>(static_cast<double>(k) / replayFramesPerSecond),
-                         state);
-    return state;
+ReplayedRun::ReplayedRun() : timeline_(0.0f) { restart(); }
+
+void ReplayedRun::restart() {
+    initStarfield();
+    state_ = initialMainSceneState(timeline_.introEnd);
+    framesDrawn_ = 0;
 }
 
-void replayStarfield(float t) {
-    initStarfield();
-    advanceStarfield(framesBefore(t));
+void ReplayedRun::advanceTo(float t) {
+    const long target = framesBefore(t);
+    if (target < framesDrawn_) restart();
+    const long introFrames = framesBefore(timeline_.introEnd);
+    if (framesDrawn_ < introFrames) advanceStarfield(std::min(target, introFrames) - framesDrawn_);
+    for (long k = std::max(framesDrawn_, introFrames); k < target; ++k)
+        stepPulseMachine(static_cast<float>(static_cast<double>(k) / replayFramesPerSecond),
+                         state_);
+    framesDrawn_ = std::max(framesDrawn_, target);
+}
+
+SceneChoice ReplayedRun::drawFrame(float t, DemoAssets& assets) {
+    advanceTo(t);
+    const SceneChoice scene = renderFrame(t, timeline_, assets, state_);
+    framesDrawn_ = framesBefore(t) + 1;
+    return scene;
+}
+
+MainSceneState replayMainSceneState(float t) {
+    ReplayedRun run;
+    run.advanceTo(t);
+    return run.mainSceneState();
 }
 
 void renderReplayedFrame(float t, DemoAssets& assets) {
-    if (t < replayIntroEnd) {
-        replayStarfield(t);
-        renderIntro(t, assets);
-    } else {
-        MainSceneState state = replayMainSceneState(t);
-        renderMain(t, assets, state);
-    }
+    ReplayedRun run;
+    run.drawFrame(t, assets);
 }

@@ -1,7 +1,7 @@
 // Draws the frame that a run at 60 frames a second shows at a given scene time, without
 // running the frames before it: the starfield and the pulse machine, the two things that
 // carry over from frame to frame, are brought forward by computation. Used by the frame tool,
-// the tests and the benchmark.
+// the capture tool, the tests and the benchmarks.
 #pragma once
 
 #include "demo_assets.h"
@@ -17,13 +17,34 @@ constexpr float replayIntroEnd = introSeconds;
 // frame it names.
 long framesBefore(float t);
 
-// The state that renderMain finds at scene time t: the machine stepped once for each
-// main-scene frame (at introEnd + k/60) that the run draws before that frame.
+// The replayed run itself: the starfield (module state, laid out afresh on construction) and
+// the main scene's state, kept between frames so that a sequence of times going forward costs
+// only the frames between them. Only one should be in use at a time, as the starfield is
+// shared.
+class ReplayedRun {
+public:
+    ReplayedRun();
+
+    // Brings the starfield and the pulse machine to where the run's frames before t leave
+    // them: one starfield step per intro frame, one look of the machine per main-scene frame
+    // (at introEnd + k/60). A time earlier than the last frame drawn starts the run afresh.
+    void advanceTo(float t);
+    // advanceTo(t), then the frame of scene time t through renderFrame, left in the back
+    // buffer unpresented; the run has then drawn that frame too. Returns the scene drawn.
+    SceneChoice drawFrame(float t, DemoAssets& assets);
+
+    const MainSceneState& mainSceneState() const { return state_; }
+
+private:
+    void restart();
+
+    Timeline timeline_;
+    MainSceneState state_;
+    long framesDrawn_ = 0;
+};
+
+// The state that renderMain finds at scene time t in a replayed run.
 MainSceneState replayMainSceneState(float t);
 
-// Lays the starfield out afresh and advances it as the run's intro frames before t would.
-void replayStarfield(float t);
-
-// Draws the frame of scene time t (intro before replayIntroEnd, main scene after) with the
-// carried state replayed first. Leaves the frame in the back buffer, unpresented.
+// Draws the frame of scene time t of a run replayed from its start.
 void renderReplayedFrame(float t, DemoAssets& assets);

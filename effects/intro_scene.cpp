@@ -2,33 +2,54 @@
 // sphere-mapped with "current2.jpg", turning 200 units ahead.
 #include "intro_scene.h"
 
+#include "os_api.h"
 #include "scene_projection.h"
 #include "starfield.h"
-#include "win32_api.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include <cmath>
+
+namespace {
+constexpr float modelDistance = 200.0f;
+}  // namespace
+
+void setIntroView() {
+    loadSceneProjection();
+    gluLookAt(0.0, 0.0, 0.0, 0.0, 0.0, -1.0, 0.0, 1.0, 0.0);
+}
+
+void drawIntroModel(float t, const Mesh& mesh, Texture& texture, float scale) {
+    glPushMatrix();
+    texture.bind();
+    enableSphereMap();
+    glTranslatef(0.0f, 0.0f, -modelDistance);
+    // One full turn every 12 seconds about the diagonal; the angle is never wrapped.
+    glRotatef(30.0f * t, 1.0f, 1.0f, 1.0f);
+    if (scale != 1.0f) glScalef(scale, scale, scale);
+    mesh.draw();
+    disableSphereMap();
+    texture.unbind();
+    glPopMatrix();
+}
+
+float introVisibleRadius() {
+    // A sphere seen from distance d fills a vertical field of view f when its radius is
+    // d·sin(f/2); the wider horizontal field takes it whole as well.
+    const double halfAngle = sceneFieldOfView / 2.0 * M_PI / 180.0;
+    return static_cast<float>(modelDistance * std::sin(halfAngle));
+}
+
 void renderIntro(float t, DemoAssets& assets) {
     if (!wglGetCurrentContext()) return;  // no window to draw on: nothing is drawn
-    loadSceneProjection();
-
+    // Clearing first: the matrices set next do not touch the clear.
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    gluLookAt(0.0, 0.0, 0.0, 0.0, 0.0, -1.0, 0.0, 1.0, 0.0);
+    setIntroView();
 
     // The stars go first, untextured; they leave the colour black, hence the white after.
     drawStarfield();
     glColor3ub(255, 255, 255);
-
-    glPushMatrix();
-    assets.current2.bind();
-    enableSphereMap();
-    glTranslatef(0.0f, 0.0f, -200.0f);
-    // One full turn every 12 seconds about the diagonal; the angle is never wrapped.
-    glRotatef(30.0f * t, 1.0f, 1.0f, 1.0f);
-    assets.b2.draw();
-    disableSphereMap();
-    assets.current2.unbind();
-    glPopMatrix();
+    drawIntroModel(t, assets.b2, assets.current2);
 }

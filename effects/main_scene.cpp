@@ -2,8 +2,8 @@
 // angle, offset and colour reaches GL as a float.
 #include "main_scene.h"
 
+#include "os_api.h"
 #include "scene_projection.h"
-#include "win32_api.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>

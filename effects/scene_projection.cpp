@@ -9,7 +9,7 @@
 void loadSceneProjection() {
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    gluPerspective(45.0, static_cast<double>(screenWidth) / static_cast<double>(screenHeight), 1.0, 1000.0);
+    gluPerspective(sceneFieldOfView, static_cast<double>(screenWidth) / static_cast<double>(screenHeight), 1.0, 1000.0);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
 }

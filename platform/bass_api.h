@@ -1,13 +1,14 @@
-// The four audio-library calls that the music player makes, written on SDL2's audio output and
-// libvorbisfile: one output device and Ogg Vorbis file streams played on it by themselves.
+// The four audio-library calls that the music player makes: one output and Ogg Vorbis file
+// streams, decoded with libvorbisfile, that play by themselves once started. The back end is
+// the build's choice: SDL2's audio output (bass_api.cpp) or Windows' waveOut
+// (bass_api_waveout.cpp); both behave as described here.
 //
-// The output is always 16-bit stereo at the rate given to BASS_Init; every stream is decoded
-// and, when the file has another rate or channel count, converted to that format. Decoding runs
-// on the output's own thread: once a stream plays, it needs no further calls. At process end the
-// output fades out over a few milliseconds and closes.
+// The output is 16-bit stereo at the rate given to BASS_Init; a file of another rate or channel
+// count is converted. Decoding runs on the back end's own thread: once a stream plays, it needs
+// no further calls. At process end the output stops and closes.
 #pragma once
 
-#include "win32_api.h"
+#include "os_api.h"
 
 #include <cstdint>
 

@@ -2,6 +2,7 @@
 // window procedure that turns Escape and the window's destruction into the quit message.
 #include "gl_window.h"
 
+#include "message_box.h"
 #include "music_player.h"
 
 #include <GL/gl.h>
@@ -31,15 +32,16 @@ GLWindow::GLWindow(int width, int height, int colourBits, bool fullscreen, const
     windowClass.lpszClassName = name;
     windowClass.hIconSm = LoadIconA(nullptr, IDI_APPLICATION);
     if (!RegisterClassExA(&windowClass)) {
-        MessageBoxA(nullptr, "Unable to register window class", kCaption, MB_OK);
+        messageBox(nullptr, "Unable to register window class", kCaption);
         return;
     }
 
     DWORD style;
     if (fullscreen) {
         DEVMODEA mode{};
+        mode.dmSize = sizeof(DEVMODEA);  // Windows reads the record's size before filling it
         if (!EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &mode)) {
-            MessageBoxA(nullptr, "Unable to get displaysettings", "Error", MB_OK);
+            messageBox(nullptr, "Unable to get displaysettings", "Error");
             return;
         }
         mode.dmPelsWidth = static_cast<DWORD>(width);
@@ -47,9 +49,10 @@ GLWindow::GLWindow(int width, int height, int colourBits, bool fullscreen, const
         mode.dmBitsPerPel = static_cast<DWORD>(colourBits);
         mode.dmFields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT;
         if (ChangeDisplaySettingsA(&mode, CDS_FULLSCREEN) != DISP_CHANGE_SUCCESSFUL) {
-            MessageBoxA(nullptr, "Unable to switch to fullscreen", kCaption, MB_OK);
+            messageBox(nullptr, "Unable to switch to fullscreen", kCaption);
             return;
         }
+        modeSwitched = true;
         ShowCursor(FALSE);
         style = WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
     } else {
@@ -74,20 +77,20 @@ GLWindow::GLWindow(int width, int height, int colourBits, bool fullscreen, const
     pfd.iLayerType = PFD_MAIN_PLANE;
     int format = ChoosePixelFormat(hdc, &pfd);
     if (!format) {
-        MessageBoxA(hwnd, "Unable to find a suitable pixelformat", kCaption, MB_OK);
+        messageBox(hwnd, "Unable to find a suitable pixelformat", kCaption);
         return;
     }
     if (!SetPixelFormat(hdc, format, &pfd)) {
-        MessageBoxA(hwnd, "Unable to set pixel format", kCaption, MB_OK);
+        messageBox(hwnd, "Unable to set pixel format", kCaption);
         return;
     }
     hrc = wglCreateContext(hdc);
     if (!hrc) {
-        MessageBoxA(hwnd, "Unable to create HRC", kCaption, MB_OK);
+        messageBox(hwnd, "Unable to create HRC", kCaption);
         return;
     }
     if (!wglMakeCurrent(hdc, hrc)) {
-        MessageBoxA(hwnd, "Unable to select HRC", kCaption, MB_OK);
+        messageBox(hwnd, "Unable to select HRC", kCaption);
         return;
     }
 
@@ -111,6 +114,9 @@ GLWindow::~GLWindow() {
     wglMakeCurrent(hdc, nullptr);
     wglDeleteContext(hrc);
     DestroyWindow(hwnd);
+    // A temporary mode change is not undone by every system when the program ends (Wine keeps
+    // it), so the desktop gets its own mode back here.
+    if (modeSwitched) ChangeDisplaySettingsA(nullptr, 0);
     unregistered = UnregisterClassA(className, GetModuleHandleA(nullptr));
 }
 
@@ -139,7 +145,7 @@ void GLWindow::startMusic(const char* fileName, float startSeconds) {
     playMusic(static_cast<double>(startSeconds));
 }
 
-LRESULT GLWindow::windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT CALLBACK GLWindow::windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_DESTROY:
             PostQuitMessage(0);

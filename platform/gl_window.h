@@ -2,7 +2,7 @@
 // creates the window and context, sets the initial GL state, and presents each frame.
 #pragma once
 
-#include "win32_api.h"
+#include "os_api.h"
 
 class GLWindow {
 public:
@@ -10,8 +10,8 @@ public:
     // The object is then still safe to present, start music on and destroy. `name` is kept by
     // pointer (class name, title, unregistration) and must outlive the object.
     GLWindow(int width, int height, int colourBits, bool fullscreen, const char* name);
-    // Releases the context, destroys the window and unregisters the class. The display mode
-    // is left to the OS layer, which restores it when the process ends.
+    // Releases the context, destroys the window, gives the display its own mode back when
+    // construction switched it, and unregisters the class.
     ~GLWindow();
     GLWindow(const GLWindow&) = delete;
     GLWindow& operator=(const GLWindow&) = delete;
@@ -23,13 +23,15 @@ public:
     // initMusic(hwnd), loadMusic(fileName), playMusic(startSeconds), in this order.
     void startMusic(const char* fileName, float startSeconds);
 
-    static LRESULT windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
     HWND hwnd = nullptr;
     HDC hdc = nullptr;
     HGLRC hrc = nullptr;
     WNDCLASSEXA windowClass{};
     const char* className = nullptr;
+    // Construction switched the display mode for fullscreen.
+    bool modeSwitched = false;
     // The result of the class unregistration at destruction (non-zero on success).
     BOOL unregistered = FALSE;
 };

@@ -3,6 +3,7 @@
 #include "music_player.h"
 
 #include "bass_api.h"
+#include "message_box.h"
 
 #include <cmath>
 
@@ -15,26 +16,29 @@ HSTREAM musicStream = 0;
 
 const char* const kCaption = "BASS";
 constexpr int kOutputDevice = 1;
-constexpr DWORD kOutputRate = 44100;
 constexpr DWORD kStreamFlags = 0x20000;
 
 }  // namespace
 
 void initMusic(HWND window) {
     musicWindow = window;
-    if (!BASS_Init(kOutputDevice, kOutputRate, 0, window, nullptr))
-        MessageBoxA(window, "BASS error", kCaption, MB_OK);
+    if (!BASS_Init(kOutputDevice, musicOutputRate, 0, window, nullptr))
+        messageBox(window, "BASS error", kCaption);
 }
 
 void loadMusic(const char* fileName) {
     musicStream = BASS_StreamCreateFile(FALSE, fileName, 0, 0, kStreamFlags);
-    if (musicStream == 0) MessageBoxA(musicWindow, "BASS error, file not found?", kCaption, MB_OK);
+    if (musicStream == 0) reportMusicNotFound();
+}
+
+void reportMusicNotFound() {
+    messageBox(musicWindow, "BASS error, file not found?", kCaption);
 }
 
 void playMusic(double startSeconds) {
     // Playing first, then positioning: the stream starts at its beginning and moves at once.
     if (!BASS_StreamPlay(musicStream, FALSE, 0))
-        MessageBoxA(musicWindow, "BASS error, can not play stream?", kCaption, MB_OK);
+        messageBox(musicWindow, "BASS error, can not play stream?", kCaption);
     BASS_ChannelSetPosition(musicStream, musicBytePosition(startSeconds));
 }
 

@@ -2,7 +2,7 @@
 // starts it at a given second. Called once, in this order, by GLWindow::startMusic.
 #pragma once
 
-#include "win32_api.h"
+#include "os_api.h"
 
 #include <cstdint>
 
@@ -10,6 +10,12 @@
 void initMusic(HWND window);
 // Creates the stream; "BASS error, file not found?" when the file cannot be played.
 void loadMusic(const char* fileName);
+// Shows loadMusic's message for a music file that cannot be played. Tools that decode the
+// music themselves report a missing file with it, as the demo would.
+void reportMusicNotFound();
+// The output's sample rate; the sound is 16-bit stereo.
+constexpr int musicOutputRate = 44100;
+
 // Starts the stream and moves it to startSeconds; "BASS error, can not play stream?" when it
 // cannot start. The position is set in every case.
 void playMusic(double startSeconds);

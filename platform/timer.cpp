@@ -1,7 +1,7 @@
 // Timer on QueryPerformanceCounter; arithmetic in double precision, stored values as floats.
 #include "timer.h"
 
-#include "win32_api.h"
+#include "os_api.h"
 
 Timer::Timer() {
     LARGE_INTEGER f{};

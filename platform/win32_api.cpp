@@ -567,17 +567,11 @@ int16_t GetAsyncKeyState(int vk) {
 // --- Message boxes ------------------------------------------------------------------------
 
 int MessageBoxA(HWND owner, const char* text, const char* caption, UINT) {
-    const char* mode = std::getenv("DEMO_MSGBOX");
-    bool toStderr = mode && std::strcmp(mode, "stderr") == 0;
-    if (!toStderr) {
-        WindowRecord* w = findWindow(idOf(owner));
-        if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption ? caption : "",
-                                     text ? text : "", w ? w->sdl : nullptr) == 0)
-            return IDOK;
-    }
-    std::fprintf(stderr, "%s: %s\n", caption ? caption : "", text ? text : "");
-    std::fflush(stderr);
-    return IDOK;
+    WindowRecord* w = findWindow(idOf(owner));
+    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption ? caption : "", text ? text : "",
+                                 w ? w->sdl : nullptr) == 0)
+        return IDOK;
+    return 0;
 }
 
 // --- Display modes ------------------------------------------------------------------------

@@ -35,7 +35,9 @@ struct HCURSOR__;  typedef HCURSOR__* HCURSOR;
 struct HBRUSH__;   typedef HBRUSH__* HBRUSH;
 struct HMENU__;    typedef HMENU__* HMENU;
 
-typedef LRESULT (*WNDPROC)(HWND, UINT, WPARAM, LPARAM);
+// Windows' calling-convention mark for procedures the system calls; nothing here.
+#define CALLBACK
+typedef LRESULT (CALLBACK *WNDPROC)(HWND, UINT, WPARAM, LPARAM);
 
 #define MAKEINTRESOURCEA(i) (reinterpret_cast<const char*>(static_cast<uintptr_t>(i)))
 #define IDI_APPLICATION MAKEINTRESOURCEA(32512)
@@ -216,8 +218,7 @@ LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 int16_t GetAsyncKeyState(int virtualKey);
 
 // --- Message boxes ------------------------------------------------------------------------
-// A modal SDL box with an OK button. With DEMO_MSGBOX=stderr, or when no box can be shown,
-// writes the line "<caption>: <text>" to standard error instead and returns IDOK at once.
+// A modal SDL box with an OK button; IDOK once it is closed, 0 when no box can be shown.
 int MessageBoxA(HWND owner, const char* text, const char* caption, UINT type);
 
 // --- Display modes ------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <cstdlib>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,8 +25,14 @@ XvfbServer::XvfbServer(const std::string& screen) {
     if (screen.empty()) return;
     int fds[2];
     if (pipe(fds) != 0) return;
+    const pid_t parent = getpid();
     pid_ = fork();
     if (pid_ == 0) {
+        // A group of its own: a Ctrl-C on the terminal reaches the program, which can still
+        // use the display while it ends in order. The server goes when the program does.
+        setpgid(0, 0);
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent) _exit(127);
         close(fds[0]);
         int quiet = open("/dev/null", O_WRONLY);  // its notes on busy display numbers
         dup2(quiet, 1);

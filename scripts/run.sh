@@ -14,6 +14,7 @@ if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
 fi
 
 echo "run: no display found; running the demo under a virtual X server (Xvfb 800x600x24)."
-echo "run: nothing will be visible; the demo ends by itself after 90 seconds."
+echo "run: nothing will be seen or heard; the demo ends by itself after 90 seconds."
+echo "run: to watch it here, make a video instead: bash scripts/build.sh, then cd build/data && ../demo-capture demo.mp4"
 export DEMO_MSGBOX=stderr
 exec xvfb-run -a -s "-screen 0 800x600x24 -nolisten tcp" ../demo

@@ -1,17 +1,20 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and running the demo need; with --tests, also
-# those that only the test suite needs (real X and sound servers, encoders, checkers). Those
-# stay out of a plain run: on a user's desktop, a second sound server would break their sound.
-# With --package, also those that making the Debian package needs (scripts/package.sh).
+# those that only the test suite needs (real X and sound servers, Wine, encoders, checkers).
+# Those stay out of a plain run: on a user's desktop, a second sound server would break their
+# sound. With --package, also those that making the Debian package needs (scripts/package.sh).
+# With --windows, also what the Windows build needs (the MinGW-w64 cross compiler and the tools
+# that unpack and build Debian's library sources).
 # Safe to run again: when everything is present it installs nothing.
 set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config
   libsdl2-dev libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri
-  libjpeg62-turbo-dev libpng-dev zlib1g-dev
+  libjpeg62-turbo-dev libpng-dev zlib1g-dev libtinyobjloader-dev
   libogg-dev libvorbis-dev
   libx11-dev libxrandr-dev xvfb xauth x11-utils
+  ffmpeg
 )
 
 # Only the tests use these: GoogleTest, clang for the fuzz targets, XTest for pressing keys
@@ -21,6 +24,8 @@ test_packages=(
   libgtest-dev libgmock-dev clang libclang-rt-14-dev libxtst-dev vorbis-tools
   xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
   lintian dpkg-dev file
+  pulseaudio pulseaudio-utils
+  wine wine64 unzip
 )
 
 # Making the package: dpkg-shlibdeps (dpkg-dev) works out its dependencies, after CPack has
@@ -29,11 +34,17 @@ package_packages=(
   dpkg-dev file
 )
 
+# Only the Windows build (scripts/build-windows.sh) uses these.
+windows_packages=(
+  g++-mingw-w64-x86-64 libz-mingw-w64-dev dpkg-dev xz-utils zip
+)
+
 for option in "$@"; do
   case "$option" in
     --tests) packages+=("${test_packages[@]}") ;;
     --package) packages+=("${package_packages[@]}") ;;
-    *) echo "usage: setup.sh [--tests] [--package]" >&2; exit 1 ;;
+    --windows) packages+=("${windows_packages[@]}") ;;
+    *) echo "usage: setup.sh [--tests] [--package] [--windows]" >&2; exit 1 ;;
   esac
 done
 

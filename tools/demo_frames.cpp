@@ -2,14 +2,16 @@
 // at 60 frames a second shows them, and writes each as a PNG, optionally tiled into a
 // labelled contact sheet.
 //
-//   demo-frames [--out DIR] [--sheet FILE.png] T...
+//   demo-frames [--data DIR] [--out DIR] [--sheet FILE.png] T...
 //
-// Run it from the data folder (the demo's working directory). It draws at 800 × 600 in the
+// Run it from the data folder (the demo's working directory), or name that folder with
+// --data, so that a folder of replaced files can be previewed from anywhere. It draws at 800 × 600 in the
 // demo's own window class on a private Xvfb that it starts and stops itself, so it needs no
 // display and leaves a user's desktop alone (where Xvfb cannot start, it falls back to a plain
 // window on DISPLAY). Each frame goes to DIR/frame_<T>.png with T as given. Message boxes (a
 // missing asset) go to stderr. Exit status 0 when every file was written, 1 on bad usage, 2
 // when the GL context or a file failed.
+#include "back_buffer.h"
 #include "demo_assets.h"
 #include "demo_frames_sheet.h"
 #include "frame_replay.h"
@@ -27,29 +29,17 @@
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
 
 void usage() {
     std::fprintf(stderr,
-                 "usage: demo-frames [--out DIR] [--sheet FILE.png] T...\n"
-                 "  T: scene time in seconds, 0 <= T < %g (intro before %g, main scene after)\n",
+                 "usage: demo-frames [--data DIR] [--out DIR] [--sheet FILE.png] T...\n"
+                 "  T: scene time in seconds, 0 <= T < %g (intro before %g, main scene after)\n"
+                 "  --data DIR: read the demo's files from DIR instead of the working folder\n",
                  static_cast<double>(timelineSeconds), static_cast<double>(introSeconds));
-}
-
-// The back buffer as drawn, turned top row first.
-Picture readFrame(int width, int height) {
-    Picture picture(width, height, 3);
-    std::vector<uint8_t> rows(picture.samples().size());
-    glFinish();
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadBuffer(GL_BACK);
-    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, rows.data());
-    const size_t stride = static_cast<size_t>(width) * 3;
-    for (int y = 0; y < height; ++y)
-        std::memcpy(picture.pixel(0, y), &rows[static_cast<size_t>(height - 1 - y) * stride], stride);
-    return picture;
 }
 
 bool parseTime(const char* text, float& t) {
@@ -62,17 +52,43 @@ bool parseTime(const char* text, float& t) {
     return true;
 }
 
+// Makes `data` the working folder, where the assets are read, after turning the relative
+// output paths into absolute ones, so that they still name what the user meant.
+bool enterDataFolder(const std::string& data, std::string& outDir, std::string& sheetPath) {
+    struct stat info;
+    if (stat(data.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        std::fprintf(stderr, "demo-frames: --data %s: not a folder\n", data.c_str());
+        return false;
+    }
+    char* here = getcwd(nullptr, 0);
+    if (here == nullptr) {
+        std::fprintf(stderr, "demo-frames: cannot tell the working folder: %s\n", std::strerror(errno));
+        return false;
+    }
+    for (std::string* path : {&outDir, &sheetPath})
+        if (!path->empty() && (*path)[0] != '/') *path = std::string(here) + "/" + *path;
+    std::free(here);
+    if (chdir(data.c_str()) != 0) {
+        std::fprintf(stderr, "demo-frames: --data %s: %s\n", data.c_str(), std::strerror(errno));
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::string outDir = ".";
     std::string sheetPath;
+    std::string dataDir;
     std::vector<float> times;
     std::vector<std::string> names;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if ((arg == "--out" || arg == "--sheet") && i + 1 < argc) {
             (arg == "--out" ? outDir : sheetPath) = argv[++i];
+        } else if (arg == "--data" && i + 1 < argc) {
+            dataDir = argv[++i];
         } else if (arg == "--help" || arg == "-h") {
             usage();
             return 0;
@@ -91,6 +107,7 @@ int main(int argc, char** argv) {
         usage();
         return 1;
     }
+    if (!dataDir.empty() && !enterDataFolder(dataDir, outDir, sheetPath)) return 1;
     if (mkdir(outDir.c_str(), 0777) != 0 && errno != EEXIST) {
         std::fprintf(stderr, "demo-frames: cannot create %s: %s\n", outDir.c_str(),
                      std::strerror(errno));
@@ -115,7 +132,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> labels;
     for (size_t i = 0; i < times.size(); ++i) {
         renderReplayedFrame(times[i], assets);
-        Picture frame = readFrame(screenWidth, screenHeight);
+        Picture frame = readBackBuffer(screenWidth, screenHeight);
         const std::string path = outDir + "/frame_" + names[i] + ".png";
         ok = writePicture(path.c_str(), frame) && ok;
         if (!sheetPath.empty()) {

@@ -19,7 +19,10 @@ void putF32(std::vector<uint8_t>& out, float value) {
 }  // namespace
 
 std::vector<uint8_t> encodeEbr(const std::vector<EbrPart>& parts) {
+    size_t size = 4;
+    for (const EbrPart& part : parts) size += 12 + part.name.size() + 20 * part.vertices.size() + 4 * part.indices.size();
     std::vector<uint8_t> out;
+    out.reserve(size);
     putU32(out, static_cast<uint32_t>(parts.size()));
     for (const EbrPart& part : parts) {
         putU32(out, static_cast<uint32_t>(part.vertices.size()));

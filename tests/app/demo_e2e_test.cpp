@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <string>
@@ -26,17 +25,6 @@ std::string withoutRecorderNotes(const std::string& err) {
     return kept + line;
 }
 
-// Share of pixels brighter than a threshold in a region of an RGB screenshot.
-double litShare(const std::vector<uint8_t>& rgb, int width, int x0, int y0, int x1, int y1) {
-    long lit = 0, all = 0;
-    for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x, ++all) {
-            size_t i = (static_cast<size_t>(y) * width + x) * 3;
-            if (rgb[i] + rgb[i + 1] + rgb[i + 2] > 60) ++lit;
-        }
-    return all ? static_cast<double>(lit) / all : 0.0;
-}
-
 TEST(DemoEndToEnd, ShowsBothScenesAndEndsByItselfAfterNinetySeconds) {
     Demo demo;
     ASSERT_TRUE(demo.process.started());
@@ -51,21 +39,13 @@ TEST(DemoEndToEnd, ShowsBothScenesAndEndsByItselfAfterNinetySeconds) {
     int sw = 0, sh = 0;
     while (demo.process.secondsSinceStart() < shown + 10.0) usleep(50000);
     std::vector<uint8_t> intro = demo.process.screenshot(&sw, &sh);
+    std::vector<uint8_t> main = demo.process.brightestScreenshot(shown + 45.0, 6, &sw, &sh);
     ASSERT_EQ(sw, 800);
     ASSERT_EQ(sh, 600);
-    // The main scene's brightness swings about once a second with the large picture box
-    // (from about a tenth of the screen lit to nearly all of it): its brightest of several
-    // looks over two seconds is compared, whatever the exact scene time of each look.
-    double mainAll = 0.0;
-    for (double at = 44.0; at <= 46.0; at += 0.25) {
-        while (demo.process.secondsSinceStart() < shown + at) usleep(20000);
-        std::vector<uint8_t> main = demo.process.screenshot(&sw, &sh);
-        ASSERT_EQ(sw, 800);
-        mainAll = std::max(mainAll, litShare(main, sw, 0, 0, 800, 600));
-    }
     // The intro is mostly black space around a bright centre; the main scene fills the screen.
     double introCentre = litShare(intro, sw, 300, 200, 500, 400);
     double introAll = litShare(intro, sw, 0, 0, 800, 600);
+    double mainAll = litShare(main, sw, 0, 0, 800, 600);
     EXPECT_GT(introCentre, 0.2) << "intro centre";
     EXPECT_LT(introAll, 0.5) << "intro screen";
     EXPECT_GT(mainAll, introAll) << "main screen";

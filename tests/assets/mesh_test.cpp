@@ -293,3 +293,38 @@ TEST(Mesh, NamesOfAnyLengthAreLegal) {
         EXPECT_EQ(mesh->parts[1]->positions[1].x, 1.0f);
     }
 }
+
+// Tools ask for a report: names whole, every fault in the demo's wording, nothing on stderr.
+TEST(Mesh, ReportGivesNamesAndFaultsInsteadOfTheLine) {
+    ScratchDir dir;
+    EbrPart quad = triangleMesh("two");
+    quad.vertices.push_back({1, 1, 0, 1, 1});
+    quad.indices = {0, 1, 2, 2, 1, 3};
+    std::vector<uint8_t> bytes = encodeEbr({triangleMesh(std::string(250, 'n')), quad, quad});
+    const size_t part1 = 4 + 12 + 250 + 60 + 12, part2 = part1 + 12 + 3 + 80 + 24;
+    putU32(bytes, part1 + 12 + 3 + 80 + 8, 7);   // a corner of part 1's first triangle
+    putU32(bytes, part2 + 12 + 3 + 80 + 16, 9);  // and of part 2's second
+    ASSERT_TRUE(writeBytes(dir.path("m.ebr"), bytes));
+
+    testing::internal::CaptureStderr();
+    std::unique_ptr<Mesh> mesh = std::make_unique<Mesh>(dir.path("m.ebr").c_str());
+    const std::string line = testing::internal::GetCapturedStderr();
+
+    std::vector<std::unique_ptr<MeshPart>> parts;
+    EbrReport report;
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(readEbrFile(dir.path("m.ebr").c_str(), parts, &report));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    ASSERT_EQ(parts.size(), 3u);
+    EXPECT_EQ(report.partNames, (std::vector<std::string>{std::string(250, 'n'), "two", "two"}));
+    EXPECT_EQ(report.partRecords, (std::vector<int32_t>{0, 1, 2}));
+    ASSERT_GE(report.faults.size(), 2u);
+    EXPECT_EQ(report.moreFaults, 0);
+    // The demo's line names the first fault and counts the rest.
+    EXPECT_EQ(line, malformedLine(dir.path("m.ebr"), report.faults[0], static_cast<long>(report.faults.size()) - 1) + "\n");
+    const size_t n = report.faults.size();
+    EXPECT_NE(report.faults[n - 2].find("part 1: dropped 1 triangle"), std::string::npos) << report.faults[n - 2];
+    EXPECT_NE(report.faults[n - 1].find("part 2: dropped 1 triangle"), std::string::npos) << report.faults[n - 1];
+
+    EXPECT_FALSE(readEbrFile(dir.path("none.ebr").c_str(), parts, &report));
+}

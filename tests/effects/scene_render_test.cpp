@@ -1,6 +1,7 @@
 // The intro and main scenes drawn for real with small made-up meshes and solid-colour
 // textures, checked by the colours a viewer would see, and the GL state each scene leaves.
 #include "demo_assets.h"
+#include "demo_frame.h"
 #include "frame_replay.h"
 #include "gl_test_window.h"
 #include "intro_scene.h"
@@ -278,19 +279,29 @@ TEST_F(SceneRender, ReplayedFrameIsTheFrameOfASixtyFramesASecondRun) {
         SCOPED_TRACE(c.last);
         initStarfield();
         MainSceneState state = initialMainSceneState(30.0f);
+        const Timeline timeline(0.0f);
         float t = 0.0f;
         for (long k = c.first; k <= c.last; ++k) {
             t = static_cast<float>(k / 60.0);
-            if (t < 30.0f)
-                renderIntro(t, *assets);
-            else
-                renderMain(t, *assets, state);
+            renderFrame(t, timeline, *assets, state);
         }
         const std::vector<uint8_t> run = window->readPixels();
         initStarfield();
         advanceStarfield(777);  // whatever state it is in, the replay starts afresh
         renderReplayedFrame(t, *assets);
         EXPECT_EQ(window->readPixels(), run);
+
+        // A replay kept from frame to frame, at 24 frames a second as a capture draws them,
+        // and then once more back at the start, shows the same frames.
+        ReplayedRun replay;
+        for (long j = c.first * 24 / 60; j * 60 < c.last * 24; ++j)
+            replay.drawFrame(static_cast<float>(j / 24.0), *assets);
+        replay.drawFrame(t, *assets);
+        EXPECT_EQ(window->readPixels(), run);
+        renderReplayedFrame(static_cast<float>(c.first / 60.0), *assets);
+        const std::vector<uint8_t> fresh = window->readPixels();
+        replay.drawFrame(static_cast<float>(c.first / 60.0), *assets);
+        EXPECT_EQ(window->readPixels(), fresh);
     }
 }
 

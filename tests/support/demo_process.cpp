@@ -32,7 +32,8 @@ std::string readFile(const std::string& path) {
 
 DemoProcess::DemoProcess(const std::string& program, const std::string& workDir,
                          const std::map<std::string, std::string>& env,
-                         const std::vector<std::string>& args, const std::string& screen) {
+                         const std::vector<std::string>& args, const std::string& screen,
+                         const std::vector<std::string>& unsetEnv) {
     auto display = env.find("DISPLAY");
     if (display != env.end()) {
         displayName_ = display->second;
@@ -58,6 +59,7 @@ DemoProcess::DemoProcess(const std::string& program, const std::string& workDir,
         setenv("DISPLAY", displayName_.c_str(), 1);
         unsetenv("WAYLAND_DISPLAY");
         setenv("DEMO_MSGBOX", "stderr", 1);
+        for (const std::string& name : unsetEnv) unsetenv(name.c_str());
         for (const auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
         std::vector<char*> argv;
         argv.push_back(const_cast<char*>(program.c_str()));
@@ -114,6 +116,10 @@ void* DemoProcess::xdisplay() {
 }
 
 namespace {
+// A window may go away between the listing of the tree and the questions about it (SDL makes
+// and drops windows while it starts): that is no reason to end the test program.
+int ignoreXError(Display*, XErrorEvent*) { return 0; }
+
 bool findByTitle(Display* d, Window w, const std::string& title, Window* found) {
     char* name = nullptr;
     if (XFetchName(d, w, &name) && name) {
@@ -138,6 +144,15 @@ bool DemoProcess::findWindow(const std::string& title, double seconds, WindowInf
     Display* d = static_cast<Display*>(xdisplay());
     if (!d) return false;
     double deadline = monotonicSeconds() + seconds;
+    XErrorHandler previous = XSetErrorHandler(ignoreXError);
+    struct Restore {
+        Display* d;
+        XErrorHandler previous;
+        ~Restore() {
+            XSync(d, False);
+            XSetErrorHandler(previous);
+        }
+    } restore{d, previous};
     while (monotonicSeconds() < deadline) {
         Window w = 0;
         if (findByTitle(d, DefaultRootWindow(d), title, &w)) {
@@ -183,6 +198,35 @@ std::vector<uint8_t> DemoProcess::screenshot(int* width, int* height) {
         }
     XDestroyImage(img);
     return rgb;
+}
+
+std::vector<uint8_t> DemoProcess::brightestScreenshot(double from, int looks, int* width,
+                                                      int* height) {
+    std::vector<uint8_t> best;
+    double bestLit = -1.0;
+    for (int i = 0; i < looks; ++i) {
+        while (secondsSinceStart() < from + 0.2 * i) usleep(20000);
+        int w = 0, h = 0;
+        std::vector<uint8_t> shot = screenshot(&w, &h);
+        double lit = litShare(shot, w, 0, 0, w, h);
+        if (lit > bestLit) {
+            bestLit = lit;
+            best = std::move(shot);
+            *width = w;
+            *height = h;
+        }
+    }
+    return best;
+}
+
+double litShare(const std::vector<uint8_t>& rgb, int width, int x0, int y0, int x1, int y1) {
+    long lit = 0, all = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x, ++all) {
+            size_t i = (static_cast<size_t>(y) * width + x) * 3;
+            if (i + 2 < rgb.size() && rgb[i] + rgb[i + 1] + rgb[i + 2] > 60) ++lit;
+        }
+    return all ? static_cast<double>(lit) / all : 0.0;
 }
 
 void DemoProcess::key(const char* keysymName, bool press, bool release) {

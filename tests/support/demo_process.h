@@ -20,14 +20,15 @@ struct WindowInfo {
 
 class DemoProcess {
 public:
-    // Starts `program` (a path) in `workDir` with extra environment variables, its standard
-    // output and error captured. Message boxes go to standard error (DEMO_MSGBOX=stderr).
-    // It runs under a private Xvfb whose one mode is `screen`, or on the display that `env`
-    // names as DISPLAY (a server the caller owns); an empty screen runs the program with
-    // DISPLAY naming a display where no server listens.
+    // Starts `program` (a path) in `workDir` with extra environment variables, without those
+    // named in `unsetEnv`, its standard output and error captured. Message boxes go to standard
+    // error (DEMO_MSGBOX=stderr). It runs under a private Xvfb whose one mode is `screen`, or on
+    // the display that `env` names as DISPLAY (a server the caller owns); an empty screen runs
+    // the program with DISPLAY naming a display where no server listens.
     DemoProcess(const std::string& program, const std::string& workDir,
                 const std::map<std::string, std::string>& env = {},
-                const std::vector<std::string>& args = {}, const std::string& screen = "800x600x24");
+                const std::vector<std::string>& args = {}, const std::string& screen = "800x600x24",
+                const std::vector<std::string>& unsetEnv = {});
     ~DemoProcess();  // kills the program if it is still running
     DemoProcess(const DemoProcess&) = delete;
     DemoProcess& operator=(const DemoProcess&) = delete;
@@ -49,6 +50,11 @@ public:
     bool findWindow(const std::string& title, double seconds, WindowInfo* info);
     // The screen as RGB, top row first.
     std::vector<uint8_t> screenshot(int* width, int* height);
+    // The brightest of `looks` screenshots taken 0.2 s apart from `secondsSinceStart` on (by
+    // litShare over the whole screen): the main scene's backdrop pulses once a second and is
+    // black half of the time.
+    std::vector<uint8_t> brightestScreenshot(double secondsSinceStart, int looks, int* width,
+                                             int* height);
     // Presses (and with `release` lets go of) a key by X keysym name, e.g. "Escape".
     void key(const char* keysymName, bool press, bool release);
     // Takes the private X server away under the program.
@@ -88,3 +94,6 @@ struct RecordedDemo {
     std::string audioFile;
     DemoProcess process;
 };
+
+// Share of pixels brighter than a dim grey in a region of an RGB screenshot `width` wide.
+double litShare(const std::vector<uint8_t>& rgb, int width, int x0, int y0, int x1, int y1);

@@ -18,10 +18,9 @@ std::string buildDir() {
     return dir && *dir ? dir : DEMO_FRAMES_BUILD_DIR;
 }
 
-// Runs demo-frames in the data folder; its exit status.
-int runFrames(const std::string& args) {
-    const std::string command = "cd '" + buildDir() + "/data' && '" + buildDir() +
-                                "/demo-frames' " + args + " 2>/dev/null";
+// Runs demo-frames in a folder, by default the data folder; its exit status.
+int runFrames(const std::string& args, const std::string& folder = buildDir() + "/data") {
+    const std::string command = "cd '" + folder + "' && '" + buildDir() + "/demo-frames' " + args + " 2>/dev/null";
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -67,4 +66,16 @@ TEST_F(DemoFrames, RejectsWhatIsNoSceneTime) {
         SCOPED_TRACE(args);
         EXPECT_EQ(runFrames("--out '" + out + "' " + args), 1);
     }
+}
+
+// --data reads the demo's files from another folder; relative output paths stay relative to
+// where the tool was started.
+TEST_F(DemoFrames, DataFolderCanBeNamed) {
+    ASSERT_EQ(runFrames("--out '" + out + "/here' 41.2"), 0);
+    ASSERT_EQ(runFrames("--data '" + buildDir() + "/data' --out there --sheet sheet.png 41.2", out), 0);
+    EXPECT_EQ(bytesOf(out + "/there/frame_41.2.png"), bytesOf(out + "/here/frame_41.2.png"));
+    EXPECT_EQ(pngSize(out + "/sheet.png"), std::make_pair(208, 158));
+
+    EXPECT_EQ(runFrames("--data '" + out + "/none' --out '" + out + "' 1", out), 1);
+    EXPECT_EQ(runFrames("--data '" + out + "/sheet.png' --out '" + out + "' 1", out), 1);
 }

@@ -1,0 +1,139 @@
+// ebr-tool from-obj on a 1-million-triangle OBJ that this program writes first (a torus of
+// 500 × 1000 quads with texture coordinates and seams), against tinyobjloader's own parse of
+// the same file: the conversion should add little beyond the parse.
+// Usage: from_obj_bench [runs]   (default 3; each figure is the median of the runs)
+#include "ebr_writer.h"
+#include "obj_import.h"
+#include "scratch_dir.h"
+
+#include <tiny_obj_loader.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <sys/resource.h>
+#include <vector>
+
+namespace {
+
+double now() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// CPU seconds of this process (RUSAGE_SELF) or of its finished children (RUSAGE_CHILDREN):
+// on a machine shared with other builds these vary far less than wall time.
+double cpuSeconds(int who) {
+    rusage usage{};
+    getrusage(who, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+struct Timing {
+    double wall, cpu;
+};
+
+Timing measure(int who, const std::function<void()>& f) {
+    const double wall = now(), cpu = cpuSeconds(who);
+    f();
+    return {now() - wall, cpuSeconds(who) - cpu};
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// A torus of rings × segments quads: positions wrap both ways, texture coordinates have one
+// more row and column, so both wraps are seams.
+bool writeTorus(const std::string& path, int rings, int segments) {
+    FILE* out = std::fopen(path.c_str(), "w");
+    if (!out) return false;
+    const double pi = 3.14159265358979323846;
+    for (int i = 0; i < rings; ++i) {
+        for (int j = 0; j < segments; ++j) {
+            const double a = 2 * pi * i / rings, b = 2 * pi * j / segments;
+            const double r = 40 + 12 * std::cos(b);
+            std::fprintf(out, "v %.6f %.6f %.6f\n", r * std::cos(a), r * std::sin(a), 12 * std::sin(b));
+        }
+    }
+    for (int i = 0; i <= rings; ++i)
+        for (int j = 0; j <= segments; ++j) std::fprintf(out, "vt %.6f %.6f\n", double(i) / rings, double(j) / segments);
+    std::fprintf(out, "g torus\n");
+    auto v = [&](int i, int j) { return (i % rings) * segments + (j % segments) + 1; };
+    auto t = [&](int i, int j) { return i * (segments + 1) + j + 1; };
+    for (int i = 0; i < rings; ++i)
+        for (int j = 0; j < segments; ++j)
+            std::fprintf(out, "f %d/%d %d/%d %d/%d %d/%d\n", v(i, j), t(i, j), v(i + 1, j), t(i + 1, j), v(i + 1, j + 1),
+                         t(i + 1, j + 1), v(i, j + 1), t(i, j + 1));
+    return std::fclose(out) == 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    ScratchDir dir;
+    const std::string obj = dir.path("torus.obj"), ebr = dir.path("torus.ebr");
+    const double start = now();
+    if (!writeTorus(obj, 500, 1000)) {
+        std::fprintf(stderr, "from_obj_bench: cannot write %s\n", obj.c_str());
+        return 1;
+    }
+    std::ifstream probe(obj, std::ios::binary | std::ios::ate);
+    std::printf("OBJ: 500 x 1000 quads = 1000000 triangles, %.1f MB, written in %.2f s\n",
+                static_cast<double>(probe.tellg()) / 1e6, now() - start);
+
+    // The three are interleaved run by run, so that a burst of load on the machine falls on
+    // all of them alike.
+    size_t parsedTriangles = 0, vertices = 0, triangles = 0;
+    std::vector<double> parseWall, parseCpu, convertWall, convertCpu, toolWall, toolCpu;
+    const std::string command = "'" EBR_TOOL "' from-obj '" + obj + "' '" + ebr + "' >/dev/null 2>&1";
+    for (int run = 0; run < runs; ++run) {
+        const Timing parse = measure(RUSAGE_SELF, [&] {
+            std::ifstream in(obj, std::ios::binary);
+            tinyobj::attrib_t attrib;
+            std::vector<tinyobj::shape_t> shapes;
+            std::vector<tinyobj::material_t> materials;
+            std::string warn, err;
+            tinyobj::LoadObj(&attrib, &shapes, &materials, &warn, &err, &in, nullptr, true, false);
+            parsedTriangles = shapes.empty() ? 0 : shapes[0].mesh.indices.size() / 3;
+        });
+        const Timing convert = measure(RUSAGE_SELF, [&] {
+            const ObjImport model = importObj(obj.c_str());
+            if (!model.ok) {
+                std::fprintf(stderr, "from_obj_bench: %s\n", model.error.c_str());
+                std::exit(1);
+            }
+            vertices = model.parts[0].vertices.size();
+            triangles = model.parts[0].indices.size() / 3;
+            writeEbr(ebr.c_str(), model.parts);
+        });
+        const Timing tool = measure(RUSAGE_CHILDREN, [&] {
+            if (std::system(command.c_str()) != 0) std::fprintf(stderr, "from_obj_bench: ebr-tool failed\n");
+        });
+        parseWall.push_back(parse.wall);
+        parseCpu.push_back(parse.cpu);
+        convertWall.push_back(convert.wall);
+        convertCpu.push_back(convert.cpu);
+        toolWall.push_back(tool.wall);
+        toolCpu.push_back(tool.cpu);
+    }
+    const double parse = median(parseCpu);
+    std::printf("median of %d run(s)                              wall      CPU   CPU / parse\n", runs);
+    std::printf("tinyobjloader parse (stream, triangulated)   %6.3f s  %6.3f s   1.00   (%zu triangles)\n",
+                median(parseWall), parse, parsedTriangles);
+    std::printf("from-obj in process (parse, convert, write)  %6.3f s  %6.3f s   %.2f   (%zu vertices, %zu triangles)\n",
+                median(convertWall), median(convertCpu), median(convertCpu) / parse, vertices, triangles);
+    std::printf("ebr-tool from-obj as a program               %6.3f s  %6.3f s   %.2f\n", median(toolWall),
+                median(toolCpu), median(toolCpu) / parse);
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("peak memory of this process: %.0f MB\n", usage.ru_maxrss / 1024.0);
+    return 0;
+}

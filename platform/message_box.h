@@ -1,0 +1,9 @@
+// The demo's failure messages: a modal box with an OK button, as the system shows it. With
+// DEMO_MSGBOX=stderr, or when no box can be shown, the message is one line
+// "<caption>: <text>" on standard error instead, so an unattended run never waits on a box.
+#pragma once
+
+#include "os_api.h"
+
+// Returns once the box is closed (at once for the standard-error line).
+void messageBox(HWND owner, const char* text, const char* caption);

@@ -1,0 +1,123 @@
+#!/usr/bin/env bash
+# Cross-builds the libraries that demo.exe links statically - libjpeg-turbo (6b interface),
+# libpng, libogg and libvorbis - for x86_64-w64-mingw32 from Debian's own source packages,
+# once, into a cache folder. zlib comes ready-built from Debian (libz-mingw-w64-dev).
+#
+# Usage: build-windows-deps.sh [--help]
+# Prints the folder that holds include/ and lib/ as its last line. The cache is
+# ${DEMO_WINDOWS_DEPS_CACHE:-~/.cache/demo-windows-deps}/<key>, where the key changes with this
+# script and the toolchain file; a finished build is reused, a half-built one never is.
+#
+# The sources come through apt-get source with deb-src entries made from this machine's own
+# apt sources (the same archives, suites, components and keys), kept in a private apt folder so
+# that the system's apt setup is not touched.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+
+if [ "${1:-}" = "--help" ]; then
+  sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'
+  exit 0
+fi
+if [ $# -gt 0 ]; then
+  echo "build-windows-deps: unknown argument '$1' (try --help)" >&2
+  exit 1
+fi
+
+toolchain=$root/scripts/mingw-w64-x86_64.cmake
+key=$(cat "$0" "$toolchain" | sha256sum | cut -c1-16)
+cache=${DEMO_WINDOWS_DEPS_CACHE:-$HOME/.cache/demo-windows-deps}
+prefix=$cache/$key
+if [ -f "$prefix/.complete" ]; then
+  echo "build-windows-deps: using $prefix" >&2
+  echo "$prefix"
+  exit 0
+fi
+
+mkdir -p "$cache"
+work=$(mktemp -d "$cache/.build-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+staging=$work/prefix
+jobs=${DEMO_BUILD_JOBS:-2}
+
+# --- Sources -----------------------------------------------------------------------------
+# Every deb line or deb822 stanza of the machine becomes the same entry for deb-src.
+apt_dir=$work/apt
+mkdir -p "$apt_dir/etc" "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
+: > "$apt_dir/etc/sources.list"
+for f in /etc/apt/sources.list.d/*.sources; do
+  [ -f "$f" ] || continue
+  sed -E 's/^Types:.*\bdeb\b.*$/Types: deb-src/' "$f" > "$apt_dir/etc/$(basename "$f")"
+done
+for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+  [ -f "$f" ] || continue
+  sed -nE 's/^[[:space:]]*deb([[:space:]])/deb-src\1/p' "$f" >> "$apt_dir/etc/sources.list"
+done
+apt_opts=(
+  -o "Dir::Etc::SourceList=$apt_dir/etc/sources.list"
+  -o "Dir::Etc::SourceParts=$apt_dir/etc"
+  -o "Dir::State::Lists=$apt_dir/lists"
+  -o "Dir::Cache=$apt_dir/cache"
+  -o "Debug::NoLocking=1"
+  -o "APT::Sandbox::User=root"
+)
+echo "build-windows-deps: reading Debian's source index" >&2
+apt-get "${apt_opts[@]}" -qq update >&2
+
+# Fetches and unpacks a source package into $work/src, newest version first; a version that the
+# index lists but the archive no longer (or not yet) serves is passed over.
+fetch_source() {
+  local package=$1 version
+  mkdir -p "$work/src"
+  for version in $(apt-cache "${apt_opts[@]}" showsrc "$package" | sed -n 's/^Version: //p' |
+                   sort -rV | uniq); do
+    if (cd "$work/src" && apt-get "${apt_opts[@]}" -qq source "$package=$version" >&2 2>&1); then
+      echo "build-windows-deps: $package $version" >&2
+      return 0
+    fi
+  done
+  echo "build-windows-deps: could not fetch the source of $package" >&2
+  return 1
+}
+
+source_dir() { ls -d "$work/src/$1"-*/ | head -1; }
+
+cmake_build() {
+  local name=$1 dir=$2
+  shift 2
+  echo "build-windows-deps: building $name" >&2
+  cmake -S "$dir" -B "$work/build/$name" -G "Unix Makefiles" \
+    -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DWINDOWS_DEPS_PREFIX="$staging" \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$staging" \
+    -DBUILD_SHARED_LIBS=OFF "$@" > "$work/$name.log" 2>&1 &&
+  cmake --build "$work/build/$name" -j"$jobs" >> "$work/$name.log" 2>&1 &&
+  cmake --install "$work/build/$name" >> "$work/$name.log" 2>&1 || {
+    tail -30 "$work/$name.log" >&2
+    echo "build-windows-deps: building $name failed" >&2
+    exit 1
+  }
+}
+
+for p in libjpeg-turbo libpng1.6 libogg libvorbis; do fetch_source "$p"; done
+
+# --- Build -------------------------------------------------------------------------------
+mingw=/usr/x86_64-w64-mingw32
+cmake_build libjpeg-turbo "$(source_dir libjpeg-turbo)" \
+  -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_SIMD=OFF -DWITH_TURBOJPEG=OFF \
+  -DWITH_JPEG7=OFF -DWITH_JPEG8=OFF
+cmake_build libpng "$(source_dir libpng1.6)" \
+  -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF \
+  -DZLIB_INCLUDE_DIR="$mingw/include" -DZLIB_LIBRARY="$mingw/lib/libz.a"
+cmake_build libogg "$(source_dir libogg)" -DINSTALL_DOCS=OFF -DBUILD_TESTING=OFF
+cmake_build libvorbis "$(source_dir libvorbis)" -DBUILD_TESTING=OFF
+
+# zlib beside the others, so that one folder holds everything the demo links.
+cp "$mingw/lib/libz.a" "$staging/lib/"
+cp "$mingw/include/zlib.h" "$mingw/include/zconf.h" "$staging/include/"
+rm -rf "$staging/bin" "$staging/share"
+
+touch "$staging/.complete"
+rm -rf "$prefix"
+mv "$staging" "$prefix"
+echo "build-windows-deps: done, in $prefix" >&2
+echo "$prefix"

@@ -1,0 +1,294 @@
+// The capture tool run as a user runs it, from the data folder with the real assets: its
+// pictures against the frame tool's, its sound against oggdec's decode of the music, a whole
+// default capture checked by ffprobe, and the ways it can fail or be stopped.
+#include "demo_process.h"
+#include "scratch_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+std::string dataDir() { return buildDir() + "/data"; }
+
+struct CaptureRun {
+    int status = -1;
+    std::string out, err;
+};
+
+// Runs demo-capture in `workDir` and waits for its end.
+CaptureRun capture(const std::vector<std::string>& args, const std::string& workDir = dataDir(),
+            const std::map<std::string, std::string>& env = {}, double seconds = 300.0) {
+    DemoProcess process(buildDir() + "/demo-capture", workDir, env, args);
+    CaptureRun run;
+    if (!process.started() || !process.waitExit(seconds)) return run;
+    run.status = process.status();
+    run.out = process.out();
+    run.err = process.err();
+    return run;
+}
+
+// The output of a shell command; empty when it fails.
+std::string commandOutput(const std::string& command) {
+    std::string text;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return text;
+    char buffer[65536];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
+    return pclose(pipe) == 0 ? text : std::string();
+}
+
+// A video's pictures as packed RGB, all frames one after the other.
+std::string decodedPictures(const std::string& path) {
+    return commandOutput("ffmpeg -v error -i '" + path + "' -map 0:v -f rawvideo -pix_fmt rgb24 -");
+}
+// A file's first sound track as 16-bit little-endian samples.
+std::string decodedSound(const std::string& path) {
+    return commandOutput("ffmpeg -v error -i '" + path + "' -map 0:a -f s16le -");
+}
+
+// The frame tool's picture of scene time `t` (as written) in RGB.
+std::string framesToolPicture(const std::string& t, const ScratchDir& scratch) {
+    const std::string command = "cd '" + dataDir() + "' && '" + buildDir() +
+                                "/demo-frames' --out '" + scratch.dir() + "' " + t + " 2>/dev/null";
+    if (std::system(command.c_str()) != 0) return "";
+    return decodedPictures(scratch.path("frame_" + t + ".png"));
+}
+
+std::vector<std::string> filesIn(const std::string& dir) {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* e = readdir(d))
+            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
+        closedir(d);
+    }
+    return names;
+}
+
+// The smallest box around the pixels brighter than dark grey in an RGB picture.
+struct Box {
+    double x0 = 1e9, y0 = 1e9, x1 = -1, y1 = -1;
+};
+Box litBox(const std::string& rgb, int width, int height) {
+    Box box;
+    if (rgb.size() != static_cast<size_t>(width) * height * 3) return box;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const unsigned char* p = reinterpret_cast<const unsigned char*>(&rgb[(static_cast<size_t>(y) * width + x) * 3]);
+            if (p[0] + p[1] + p[2] < 96) continue;
+            box.x0 = std::min<double>(box.x0, x);
+            box.y0 = std::min<double>(box.y0, y);
+            box.x1 = std::max<double>(box.x1, x + 1);
+            box.y1 = std::max<double>(box.y1, y + 1);
+        }
+    return box;
+}
+
+// How many processes have `text` in their command line.
+int processesNaming(const std::string& text) {
+    int count = 0;
+    for (const std::string& entry : filesIn("/proc")) {
+        if (entry.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream in("/proc/" + entry + "/cmdline", std::ios::binary);
+        const std::string cmdline((std::istreambuf_iterator<char>(in)), {});
+        count += cmdline.find(text) != std::string::npos;
+    }
+    return count;
+}
+
+}  // namespace
+
+TEST(DemoCapture, LosslessPicturesAndSoundAreTheFramesAndTheMusicAtTheSameTimes) {
+    ScratchDir scratch;
+    const std::string music = commandOutput("oggdec -Q -R -o - '" + dataDir() + "/long.ogg'");
+    ASSERT_FALSE(music.empty());
+    struct Case {
+        const char* fps;
+        const char* from;
+        const char* to;
+        long first;                      // the first frame k (scene time k / fps)
+        std::vector<const char*> times;  // frame tool times of frames first, first + 1, …
+    };
+    // Across the change of scene at 30 s at 60 frames a second, and into the intro at 25,
+    // where the stars stand as a 60-frames-a-second run leaves them.
+    const Case cases[] = {
+        {"60", "29.95", "30.05", 1797,
+         {"29.95", "29.966666666666665", "29.983333333333334", "30", "30.016666666666666",
+          "30.033333333333335"}},
+        {"25", "12", "12.1", 300, {"12", "12.04", "12.08"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fps);
+        const std::string video = scratch.path(std::string("capture_") + c.fps + ".mkv");
+        const CaptureRun run = capture({video, "--lossless", "--fps", c.fps, "--from", c.from, "--to", c.to});
+        ASSERT_EQ(run.status, 0) << run.err;
+
+        const std::string pictures = decodedPictures(video);
+        const size_t frameBytes = 800 * 600 * 3;
+        ASSERT_EQ(pictures.size(), c.times.size() * frameBytes);
+        for (size_t i = 0; i < c.times.size(); ++i) {
+            SCOPED_TRACE(c.times[i]);
+            EXPECT_TRUE(pictures.compare(i * frameBytes, frameBytes, framesToolPicture(c.times[i], scratch)) == 0);
+        }
+
+        // 44100 samples a second, 4 bytes a stereo sample frame.
+        const int fps = std::atoi(c.fps);
+        const long s0 = (c.first * 44100 * 2 + fps) / (2 * fps);
+        const long s1 = ((c.first + static_cast<long>(c.times.size())) * 44100 * 2 + fps) / (2 * fps);
+        const std::string sound = decodedSound(video);
+        ASSERT_EQ(sound.size(), static_cast<size_t>(s1 - s0) * 4);
+        EXPECT_TRUE(sound == music.substr(static_cast<size_t>(s0) * 4, sound.size()));
+    }
+}
+
+TEST(DemoCapture, FourThreeSizesFillThePictureAndOtherShapesGetBlackBars) {
+    ScratchDir scratch;
+    const std::string native = scratch.path("native.mkv"), wide = scratch.path("wide.mkv");
+    for (const auto& [path, size] : {std::make_pair(native, "1440x1080"), std::make_pair(wide, "1920x1080")}) {
+        const CaptureRun run = capture({path, "--lossless", "--size", size, "--from", "41.2", "--to", "41.21"});
+        ASSERT_EQ(run.status, 0) << run.err;
+    }
+    const std::string a = decodedPictures(native), b = decodedPictures(wide);
+    ASSERT_EQ(a.size(), 1440u * 1080 * 3);
+    ASSERT_EQ(b.size(), 1920u * 1080 * 3);
+    // The 4:3 view sits between two black bars 240 pixels wide and shows what the native
+    // size shows (give or take a rounding step where the rasterizer's tiles fall otherwise).
+    size_t barLit = 0, differ = 0;
+    for (size_t y = 0; y < 1080; ++y) {
+        for (size_t x = 0; x < 1920 * 3; ++x) {
+            const unsigned char v = static_cast<unsigned char>(b[y * 1920 * 3 + x]);
+            if (x < 240 * 3 || x >= 1680 * 3) {
+                barLit += v != 0;
+            } else {
+                const unsigned char w = static_cast<unsigned char>(a[y * 1440 * 3 + x - 240 * 3]);
+                differ += std::abs(int(v) - int(w)) > 2;
+            }
+        }
+    }
+    EXPECT_EQ(barLit, 0u);
+    EXPECT_LT(differ, 1440u * 1080 * 3 / 1000);
+    // The native picture is the 800 × 600 frame drawn 1.8 times larger: what is lit spans the
+    // same part of it.
+    const Box large = litBox(a, 1440, 1080);
+    const Box small = litBox(framesToolPicture("41.2", scratch), 800, 600);
+    EXPECT_NEAR(large.x0, small.x0 * 1.8, 4);
+    EXPECT_NEAR(large.x1, small.x1 * 1.8, 4);
+    EXPECT_NEAR(large.y0, small.y0 * 1.8, 4);
+    EXPECT_NEAR(large.y1, small.y1 * 1.8, 4);
+}
+
+TEST(DemoCapture, WholeDemoAsDefaultMp4) {
+    ScratchDir scratch;
+    const std::string video = scratch.path("demo.mp4");
+    const CaptureRun run = capture({video}, dataDir(), {}, 1750.0);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("wrote"), std::string::npos) << run.err;
+
+    const std::string probe = "ffprobe -v error -of default=nw=1:nk=1 ";
+    EXPECT_EQ(commandOutput(probe + "-count_frames -select_streams v:0 -show_entries "
+                                    "stream=codec_name,nb_read_frames '" + video + "'"),
+              "h264\n5400\n");
+    const double videoSeconds = std::atof(commandOutput(probe + "-select_streams v:0 -show_entries stream=duration '" + video + "'").c_str());
+    const double soundSeconds = std::atof(commandOutput(probe + "-select_streams a:0 -show_entries stream=duration '" + video + "'").c_str());
+    EXPECT_NEAR(videoSeconds, 90.0, 1.0 / 60);
+    EXPECT_NEAR(soundSeconds, 90.0, 1.0 / 60);
+    EXPECT_EQ(commandOutput(probe + "-select_streams a:0 -show_entries stream=codec_name '" + video + "'"), "aac\n");
+    // Every packet decodes without a complaint.
+    EXPECT_EQ(commandOutput("ffmpeg -v error -i '" + video + "' -f null - 2>&1"), "");
+    EXPECT_EQ(filesIn(scratch.dir()), std::vector<std::string>{"demo.mp4"});
+}
+
+TEST(DemoCapture, MissingDataFilesGiveTheDemosMessagesAndTheCaptureGoesOn) {
+    ScratchDir data;
+    for (const char* name : {"b2.ebr", "box.ebr", "hisphere.ebr", "zkube.ebr", "smult.ebr", "okube.ebr",
+                             "current2.jpg", "red.png", "brvnet01.png", "star.png", "blue.jpg",
+                             "texture.jpg", "brvbth02.PNG", "macgyver.jpg"})
+        ASSERT_EQ(symlink((dataDir() + "/" + name).c_str(), data.path(name).c_str()), 0);
+    // Without ledd.ebr, tvshop.jpg and long.ogg; run from elsewhere with --data.
+    ScratchDir out;
+    const std::string video = out.path("gaps.mkv");
+    const CaptureRun run = capture({video, "--lossless", "--data", data.dir(), "--from", "30", "--to", "30.1"}, out.dir());
+    ASSERT_EQ(run.status, 0) << run.err;
+    for (const char* message : {"ledd.ebr: Error: .ebr file not found", "tvshop.jpg: Unable to load JPG File!",
+                                "BASS: BASS error, file not found?"})
+        EXPECT_NE(run.err.find(message), std::string::npos) << message << "\n" << run.err;
+    // The sound track is there, as long as the pictures, and silent.
+    const std::string sound = decodedSound(video);
+    EXPECT_EQ(sound.size(), 4410u * 4);
+    EXPECT_EQ(sound.find_first_not_of('\0'), std::string::npos);
+    EXPECT_EQ(decodedPictures(video).size(), 6u * 800 * 600 * 3);
+}
+
+TEST(DemoCapture, FailuresAreOneLineWithStatusOneAndLeaveNoFile) {
+    ScratchDir scratch;
+    // An encoder that takes a little and then fails, as a full disk would make it.
+    ScratchDir fakeBin;
+    {
+        std::ofstream script(fakeBin.path("ffmpeg"));
+        script << "#!/bin/sh\nhead -c 5000000 >/dev/null\necho 'No space left on device' >&2\nexit 1\n";
+    }
+    chmod(fakeBin.path("ffmpeg").c_str(), 0755);
+    ScratchDir emptyBin;
+    const std::string xvfbPath = "/usr/bin:/bin";
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        std::map<std::string, std::string> env;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"no ffmpeg", {scratch.path("a.mp4"), "--to", "0.1"}, {{"PATH", emptyBin.dir()}}, "ffmpeg not found on PATH"},
+        {"no such folder", {scratch.path("missing/a.mp4"), "--to", "0.1"}, {}, "cannot write"},
+        {"encoder fails", {scratch.path("a.mp4"), "--to", "5"}, {{"PATH", fakeBin.dir() + ":" + xvfbPath}},
+         "the encoder failed: No space left on device"},
+        {"data not a folder", {scratch.path("a.mp4"), "--data", scratch.path("nowhere")}, {}, "--data: not a folder"},
+        {"unknown format", {scratch.path("a.avi")}, {}, ".mp4, .mkv or .webm"},
+        {"lossless webm", {scratch.path("a.webm"), "--lossless"}, {}, "need a .mkv file"},
+        {"odd size", {scratch.path("a.mp4"), "--size", "801x600"}, {}, "even width and height"},
+        {"empty span", {scratch.path("a.mp4"), "--from", "40", "--to", "40"}, {}, "--from must come before --to"},
+        {"bad fps", {scratch.path("a.mp4"), "--fps", "0"}, {}, "--fps: not a valid value"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const CaptureRun run = capture(c.args, dataDir(), c.env, 120.0);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        // One line, the last: after any progress lines, before nothing.
+        const size_t last = run.err.rfind('\n', run.err.size() - 2);
+        const std::string lastLine = run.err.substr(last == std::string::npos ? 0 : last + 1);
+        EXPECT_EQ(lastLine.rfind("demo-capture: ", 0), 0u) << run.err;
+        EXPECT_NE(lastLine.find(c.message), std::string::npos) << run.err;
+        EXPECT_EQ(filesIn(scratch.dir()), std::vector<std::string>{}) << "left behind";
+    }
+}
+
+TEST(DemoCapture, CtrlCStopsTheEncoderAndLeavesNoFile) {
+    ScratchDir scratch;
+    DemoProcess process(buildDir() + "/demo-capture", dataDir(), {}, {scratch.path("stopped.mp4")});
+    ASSERT_TRUE(process.started());
+    // Wait until it is well under way: the first tenth written.
+    const double deadline = monotonicSeconds() + 120.0;
+    while (process.err().find("10 %") == std::string::npos && monotonicSeconds() < deadline)
+        usleep(100000);
+    ASSERT_NE(process.err().find("10 %"), std::string::npos) << process.err();
+    process.signal(SIGINT);
+    ASSERT_TRUE(process.waitExit(30.0));
+    EXPECT_EQ(process.status(), 130);
+    EXPECT_NE(process.err().find("stopped"), std::string::npos) << process.err();
+    EXPECT_EQ(filesIn(scratch.dir()), std::vector<std::string>{});
+    // No encoder is left writing into the folder.
+    EXPECT_EQ(processesNaming(scratch.dir()), 0);
+}

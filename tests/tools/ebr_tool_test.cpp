@@ -1,0 +1,398 @@
+// ebr-tool run as a demo maker runs it: OBJ in and out, info on good and broken files, and a
+// preview read back pixel by pixel.
+#include "ebr_writer.h"
+#include "mesh.h"
+#include "obj_import.h"
+#include "png_bind.h"
+#include "scratch_dir.h"
+#include "test_meshes.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+namespace {
+
+struct ToolRun {
+    int status = -1;  // the exit status; -1 when a signal ended the tool
+    std::string out, err;
+};
+
+std::string text(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+// Runs ebr-tool with `args` (shell words) in `folder`.
+ToolRun runTool(const ScratchDir& dir, const std::string& args, const std::string& folder = "") {
+    const std::string command = "cd '" + (folder.empty() ? dir.dir() : folder) + "' && '" EBR_TOOL "' " + args +
+                                " >'" + dir.path("stdout") + "' 2>'" + dir.path("stderr") + "'";
+    const int status = std::system(command.c_str());
+    ToolRun run;
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.out = text(readBytes(dir.path("stdout")));
+    run.err = text(readBytes(dir.path("stderr")));
+    return run;
+}
+
+bool writeText(const std::string& path, const std::string& content) {
+    return writeBytes(path, std::vector<uint8_t>(content.begin(), content.end()));
+}
+
+// A band of four quads around a square ring, its texture wrapping once so that the first
+// column of positions is also the last, with u = 0 and u = 1 (a seam); and a square cap on
+// the band's top, with texture coordinates of its own. Offset from the origin.
+const char* bandAndCap =
+    "# two groups, quads, a seam\n"
+    "v 9 4 -1\nv 11 4 -1\nv 11 4 1\nv 9 4 1\n"  // 1-4: bottom ring
+    "v 9 6 -1\nv 11 6 -1\nv 11 6 1\nv 9 6 1\n"  // 5-8: top ring
+    "vt 0 0\nvt 0.25 0\nvt 0.5 0\nvt 0.75 0\nvt 1 0\n"  // 1-5: bottom row
+    "vt 0 1\nvt 0.25 1\nvt 0.5 1\nvt 0.75 1\nvt 1 1\n"  // 6-10: top row
+    "vt 0.1 0.1\nvt 0.9 0.1\nvt 0.9 0.9\nvt 0.1 0.9\n"  // 11-14: the cap
+    "g band\n"
+    "f 1/1 4/2 8/7 5/6\n"
+    "f 4/2 3/3 7/8 8/7\n"
+    "f 3/3 2/4 6/9 7/8\n"
+    "f 2/4 1/5 5/10 6/9\n"
+    "g cap\n"
+    "f 5/11 8/12 7/13 6/14\n";
+
+// A closed 2-unit box centred at (x, y, z), its sides and caps as two groups, without
+// texture coordinates.
+std::string boxAt(int x, int y, int z) {
+    std::string obj;
+    for (int k = 0; k < 8; ++k) {
+        const int cx = (k == 1 || k == 2 || k == 5 || k == 6) ? 1 : -1, cy = (k % 4 >= 2) ? 1 : -1, cz = k >= 4 ? 1 : -1;
+        obj += "v " + std::to_string(x + cx) + " " + std::to_string(y + cy) + " " + std::to_string(z + cz) + "\n";
+    }
+    return obj + "g sides\nf 5 6 7 8\nf 2 1 4 3\nf 6 2 3 7\nf 1 5 8 4\ng caps\nf 8 7 3 4\nf 1 2 6 5\n";
+}
+
+// The corners of every triangle of the parts as positions, sorted, for comparing geometry
+// whatever the vertex order.
+std::vector<std::vector<float>> trianglesOf(const std::vector<EbrPart>& parts) {
+    std::vector<std::vector<float>> all;
+    for (const EbrPart& part : parts) {
+        for (size_t i = 0; i + 2 < part.indices.size(); i += 3) {
+            std::vector<float> t;
+            for (int c = 0; c < 3; ++c) {
+                const EbrVertex& v = part.vertices[part.indices[i + c]];
+                t.insert(t.end(), {v.x, v.y, v.z, v.u, v.v});
+            }
+            all.push_back(t);
+        }
+    }
+    std::sort(all.begin(), all.end());
+    return all;
+}
+
+void putU32(std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
+    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+// What the demo writes on stderr when it loads the file.
+std::string demoLine(const std::string& path) {
+    testing::internal::CaptureStderr();
+    { Mesh mesh(path.c_str()); }
+    return testing::internal::GetCapturedStderr();
+}
+
+}  // namespace
+
+TEST(EbrTool, ObjRoundTripKeepsGroupsSeamAndGeometry) {
+    ScratchDir dir;
+    ASSERT_TRUE(writeText(dir.path("model.obj"), bandAndCap));
+    ToolRun run = runTool(dir, "from-obj model.obj model.ebr");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+
+    // The demo's reader takes it without a word.
+    EXPECT_EQ(demoLine(dir.path("model.ebr")), "");
+    std::vector<std::unique_ptr<MeshPart>> parts;
+    EbrReport report;
+    ASSERT_TRUE(readEbrFile(dir.path("model.ebr").c_str(), parts, &report));
+    ASSERT_EQ(parts.size(), 2u);
+    EXPECT_EQ(report.partNames, (std::vector<std::string>{"band", "cap"}));
+    // 8 positions around the band, the seam column twice: 10 vertices; each quad 2 triangles.
+    EXPECT_EQ(parts[0]->vertexCount, 10);
+    EXPECT_EQ(parts[0]->triangleCount, 8);
+    EXPECT_EQ(parts[1]->vertexCount, 4);
+    EXPECT_EQ(parts[1]->triangleCount, 2);
+    // The seam: the vertex at (9, 4, -1) with u = 0 and again with u = 1; t runs down the
+    // picture, so OBJ's v = 0 is t = 1.
+    int seam = 0;
+    for (int j = 0; j < parts[0]->vertexCount; ++j) {
+        const Vec3 p = parts[0]->positions[j];
+        if (p.x == 9 && p.y == 4 && p.z == -1) {
+            ++seam;
+            EXPECT_TRUE(parts[0]->texCoords[2 * j] == 0.0f || parts[0]->texCoords[2 * j] == 1.0f);
+            EXPECT_EQ(parts[0]->texCoords[2 * j + 1], 1.0f);
+        }
+    }
+    EXPECT_EQ(seam, 2);
+    // The geometry is the file's, face for face.
+    const ObjImport original = importObj(dir.path("model.obj").c_str());
+    ASSERT_TRUE(original.ok) << original.error;
+    // And the way back gives it again, with the demo's normals.
+    run = runTool(dir, "to-obj model.ebr back.obj");
+    ASSERT_EQ(run.status, 0) << run.err;
+    const ObjImport back = importObj(dir.path("back.obj").c_str());
+    ASSERT_TRUE(back.ok) << back.error;
+    ASSERT_EQ(back.parts.size(), 2u);
+    EXPECT_EQ(back.parts[0].name, "band");
+    EXPECT_EQ(back.parts[1].name, "cap");
+    EXPECT_EQ(back.parts[0].vertices.size(), 10u);
+    const auto expected = trianglesOf(original.parts), got = trianglesOf(back.parts);
+    ASSERT_EQ(got.size(), 10u);
+    ASSERT_EQ(got.size(), expected.size());
+    for (size_t i = 0; i < got.size(); ++i)
+        for (size_t k = 0; k < got[i].size(); ++k) EXPECT_NEAR(got[i][k], expected[i][k], 1e-6) << i << " " << k;
+
+    std::istringstream lines(text(readBytes(dir.path("back.obj"))));
+    std::vector<std::vector<float>> normals;
+    for (std::string line; std::getline(lines, line);) {
+        float x, y, z;
+        if (std::sscanf(line.c_str(), "vn %f %f %f", &x, &y, &z) == 3) normals.push_back({x, y, z});
+    }
+    ASSERT_EQ(normals.size(), 14u);
+    for (int j = 0; j < parts[1]->vertexCount; ++j) {  // the cap faces up
+        EXPECT_EQ(normals[10 + j][1], parts[1]->normals[j].y);
+        EXPECT_NEAR(normals[10 + j][1], 1.0f, 1e-6);
+    }
+}
+
+TEST(EbrTool, FromObjScalesCentresAndWarns) {
+    ScratchDir dir;
+    ASSERT_TRUE(writeText(dir.path("model.obj"), bandAndCap));
+    ToolRun run = runTool(dir, "from-obj --center model.obj centred.ebr --scale 2");
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::vector<std::unique_ptr<MeshPart>> parts;
+    ASSERT_TRUE(readEbrFile(dir.path("centred.ebr").c_str(), parts));
+    float low = INFINITY, high = -INFINITY;
+    for (const auto& part : parts) {
+        for (int j = 0; j < part->vertexCount; ++j) {
+            low = std::min({low, part->positions[j].x, part->positions[j].y, part->positions[j].z});
+            high = std::max({high, part->positions[j].x, part->positions[j].y, part->positions[j].z});
+        }
+    }
+    EXPECT_EQ(low, -2.0f);  // a 2-unit box scaled by 2 about its centre
+    EXPECT_EQ(high, 2.0f);
+
+    // No texture coordinates: (0, 0) and one warning.
+    ASSERT_TRUE(writeText(dir.path("bare.obj"), "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n"));
+    run = runTool(dir, "from-obj bare.obj bare.ebr");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("3 vertices have no texture coordinate; they get (0, 0)"), std::string::npos) << run.err;
+}
+
+// Whatever the input, one line and status 1, and no output file left behind.
+TEST(EbrTool, BadInputsGiveOneLineAndNoFile) {
+    ScratchDir dir;
+    ASSERT_TRUE(writeText(dir.path("far.obj"), "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 9\n"));
+    ASSERT_TRUE(writeText(dir.path("farquad.obj"), "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3 -7\n"));
+    ASSERT_TRUE(writeText(dir.path("badvt.obj"), "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nf 1/1 2/5 3/1\n"));
+    ASSERT_TRUE(writeText(dir.path("lines.obj"), "v 0 0 0\nv 1 0 0\nl 1 2\n"));
+    ASSERT_TRUE(writeText(dir.path("broken.obj"), "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 0 2\n"));
+    ASSERT_TRUE(writeBytes(dir.path("binary.obj"), {0, 1, 2, 0xff, 0xfe, '\n', 'f', ' ', 0x80}));
+    struct Case {
+        const char* args;
+        const char* says;
+    } cases[] = {
+        {"from-obj none.obj out.ebr", "none.obj: cannot open"},
+        {"from-obj far.obj out.ebr", "far.obj: Vertex indices out of bounds"},
+        {"from-obj farquad.obj out.ebr", "farquad.obj: Face with invalid vertex index"},
+        {"from-obj badvt.obj out.ebr", "badvt.obj: Vertex texcoord indices out of bounds"},
+        {"from-obj lines.obj out.ebr", "no faces"},
+        {"from-obj broken.obj out.ebr", "broken.obj: Failed parse `f' line"},
+        {"from-obj binary.obj out.ebr", "binary.obj"},
+        {"from-obj . out.ebr", "is a folder"},
+        {"from-obj /dev/zero out.ebr", "/dev/zero: not a regular file"},
+        {"from-obj far.obj", "usage"},
+        {"from-obj far.obj out.ebr --scale 0", "--scale needs a positive number"},
+        {"from-obj far.obj out.ebr --scale", "--scale needs a value"},
+        {"from-obj far.obj out.ebr --bogus", "unknown option --bogus"},
+        {"to-obj none.ebr out.obj", "none.ebr: cannot open"},
+        {"from-obj far.obj nowhere/out.ebr", "cannot write nowhere/out.ebr: No such file or directory"},
+        {"to-obj far.obj nowhere/out.obj", "cannot write nowhere/out.obj"},
+        {"preview far.obj nowhere/out.png", "cannot write nowhere/out.png"},
+        {"preview none.ebr out.png", "none.ebr"},
+        {"preview far.obj out.png --t x", "--t needs a number"},
+        {"frobnicate", "unknown command frobnicate"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const ToolRun run = runTool(dir, c.args);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+        if (std::string(c.says) != "usage") {
+            EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        }
+        EXPECT_TRUE(readBytes(dir.path("out.ebr")).empty());
+        EXPECT_TRUE(readBytes(dir.path("out.png")).empty());
+    }
+    // No temporary file is left behind either.
+    for (const auto& entry : std::filesystem::directory_iterator(dir.dir()))
+        EXPECT_EQ(entry.path().filename().string().find(".part"), std::string::npos) << entry.path();
+    for (const char* command : {"info", "from-obj", "to-obj", "preview"}) {
+        const ToolRun run = runTool(dir, std::string(command) + " --help");
+        EXPECT_EQ(run.status, 0) << command;
+        EXPECT_EQ(run.out.rfind(std::string("usage: ebr-tool ") + command, 0), 0u) << run.out;
+    }
+}
+
+TEST(EbrTool, InfoTellsPartsSizeAndClosedness) {
+    ScratchDir dir;
+    ASSERT_TRUE(writeText(dir.path("model.obj"), bandAndCap));
+    ASSERT_EQ(runTool(dir, "from-obj model.obj model.ebr").status, 0);
+    ToolRun run = runTool(dir, "info model.ebr");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    // The band is open at its bottom ring; its top ring is closed by the cap.
+    EXPECT_EQ(run.out,
+              "model.ebr: 2 part(s), 14 vertices, 10 triangles, open as a whole\n"
+              "  part 0 \"band\": 10 vertices, 8 triangles, open along 8 edge(s)\n"
+              "  part 1 \"cap\": 4 vertices, 2 triangles, open along 4 edge(s)\n"
+              "  bounds: x 9 to 11, y 4 to 6, z -1 to 1; centre (10, 5, 0)\n"
+              "  radius: 12.5698 about the origin\n");
+
+    run = runTool(dir, "info --json model.ebr");
+    ASSERT_EQ(run.status, 0) << run.err;
+    for (const char* field : {"\"file\": \"model.ebr\"", "\"name\": \"band\"", "\"vertices\": 14", "\"triangles\": 10",
+                              "\"closed\": false", "\"openEdges\": 4", "\"min\": [9, 4, -1]", "\"centre\": [10, 5, 0]",
+                              "\"faults\": []"})
+        EXPECT_NE(run.out.find(field), std::string::npos) << field << "\n" << run.out;
+    EXPECT_EQ(run.out.front(), '[');
+
+    // Names are bytes: shown escaped in text, valid JSON strings in JSON.
+    ASSERT_TRUE(writeBytes(dir.path("names.ebr"), encodeEbr({triangleMesh("a\"b\n\xc3\xa9\xff")})));
+    run = runTool(dir, "info names.ebr");
+    EXPECT_NE(run.out.find("part 0 \"a\"b\\x0a\\xc3\\xa9\\xff\""), std::string::npos) << run.out;
+    run = runTool(dir, "info --json names.ebr");
+    EXPECT_NE(run.out.find("\"name\": \"a\\\"b\\u000a\xc3\xa9\\ufffd\""), std::string::npos) << run.out;
+
+    // A closed box made of two parts: closed as a whole.
+    ASSERT_TRUE(writeText(dir.path("box.obj"), boxAt(0, 0, 0)));
+    ASSERT_EQ(runTool(dir, "from-obj box.obj box.ebr").status, 0);
+    run = runTool(dir, "info box.ebr");
+    EXPECT_NE(run.out.find("closed as a whole"), std::string::npos) << run.out;
+}
+
+// The reader's repair cases: each fault line of info is the demo's own line, and nothing
+// crashes.
+TEST(EbrTool, InfoOnBrokenFilesGivesTheReadersFaults) {
+    ScratchDir dir;
+    const std::vector<uint8_t> good = encodeEbr({triangleMesh("one"), triangleMesh("two")});
+    const size_t part1 = 4 + 12 + 3 + 60 + 12;
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        const char* fault;
+    };
+    std::vector<Case> cases;
+    auto with = [&](size_t at, uint32_t value) {
+        std::vector<uint8_t> b = good;
+        putU32(b, at, value);
+        return b;
+    };
+    cases.push_back({"negative partCount", with(0, static_cast<uint32_t>(-1)), "negative part count -1"});
+    cases.push_back({"huge partCount", with(0, INT32_MAX), "file ends in the head of part 2"});
+    cases.push_back({"huge vertexCount", with(part1, INT32_MAX), "file ends in part 1"});
+    cases.push_back({"index out of range", with(4 + 12 + 3 + 60 + 4, 3), "part 0: dropped 1 triangle"});
+    cases.push_back({"negative nameLength", with(part1 + 8, static_cast<uint32_t>(-3)), "part 1"});
+    cases.push_back({"negative vertexCount", with(part1, static_cast<uint32_t>(-5)), "part 1"});
+    {
+        std::vector<uint8_t> b = good;
+        b.resize(b.size() - 5);
+        cases.push_back({"file ends early", b, "file ends in part 1"});
+    }
+    cases.push_back({"three bytes", {1, 0, 0}, "no part count"});
+    cases.push_back({"empty file", {}, "no part count"});
+    {
+        // Many faults: a head of negative counts repeated; the list stops, the count goes on.
+        std::vector<uint8_t> b(4 + 12 * 300, 0xff);
+        putU32(b, 0, 300);
+        cases.push_back({"three hundred broken heads", b, "part 0: negative vertexCount -1"});
+    }
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(writeBytes(dir.path("broken.ebr"), c.bytes));
+        const std::string demo = demoLine(dir.path("broken.ebr"));
+        const ToolRun run = runTool(dir, "info broken.ebr", dir.dir());
+        EXPECT_EQ(run.status, 2) << run.err;
+        ASSERT_NE(run.out.find(c.fault), std::string::npos) << run.out;
+        // The first fault line is the demo's line, up to the count of further faults.
+        const size_t at = run.out.find("  broken.ebr: malformed .ebr file: ");
+        ASSERT_NE(at, std::string::npos) << run.out;
+        const std::string first = run.out.substr(at + 2, run.out.find('\n', at) - at - 2);
+        const std::string demoFirst = demo.substr(demo.find("broken.ebr: malformed"));
+        EXPECT_EQ(demoFirst.rfind(first, 0), 0u) << demoFirst << "\n" << first;
+
+        const ToolRun json = runTool(dir, "info --json broken.ebr", dir.dir());
+        EXPECT_EQ(json.status, 2);
+        EXPECT_NE(json.out.find("\"faults\": [\""), std::string::npos) << json.out;
+    }
+    const ToolRun many = runTool(dir, "info broken.ebr", dir.dir());
+    EXPECT_NE(many.out.find("more fault(s)"), std::string::npos) << many.out;
+
+    // Files that cannot be read: an error line each, the others still reported.
+    ASSERT_TRUE(writeBytes(dir.path("good.ebr"), good));
+    const ToolRun mixed = runTool(dir, "info missing.ebr good.ebr .", dir.dir());
+    EXPECT_EQ(mixed.status, 1);
+    EXPECT_NE(mixed.err.find("missing.ebr: cannot open"), std::string::npos) << mixed.err;
+    EXPECT_NE(mixed.err.find(".: is a folder"), std::string::npos) << mixed.err;
+    EXPECT_NE(mixed.out.find("good.ebr: 2 part(s), 6 vertices, 2 triangles"), std::string::npos) << mixed.out;
+}
+
+// A model off the origin, converted with --center, is drawn in the middle of the picture;
+// without --center it is not.
+TEST(EbrTool, PreviewOfACentredModelIsCentred) {
+    ScratchDir dir;
+    ASSERT_TRUE(writeText(dir.path("model.obj"), boxAt(10, 5, 0)));
+    ASSERT_EQ(runTool(dir, "from-obj model.obj centred.ebr --center").status, 0);
+    ASSERT_EQ(runTool(dir, "from-obj model.obj offset.ebr").status, 0);
+
+    struct Box {
+        int left = INT_MAX, top = INT_MAX, right = -1, bottom = -1;
+    };
+    auto drawn = [&](const std::string& mesh) {
+        Box box;
+        const ToolRun run = runTool(dir, "preview " + mesh + " out.png --t 0");
+        EXPECT_EQ(run.status, 0) << run.err;
+        const std::vector<uint8_t> file = readBytes(dir.path("out.png"));
+        PngImage image;
+        if (!decodePng(file.data(), file.size(), false, &image)) return box;
+        EXPECT_EQ(image.width, 800u);
+        EXPECT_EQ(image.height, 600u);
+        for (int y = 0; y < 600; ++y) {
+            for (int x = 0; x < 800; ++x) {
+                const uint8_t* p = image.pixels + (static_cast<size_t>(y) * 800 + x) * image.channels;
+                if (p[0] + p[1] + p[2] < 24) continue;
+                box.left = std::min(box.left, x);
+                box.right = std::max(box.right, x);
+                box.top = std::min(box.top, y);
+                box.bottom = std::max(box.bottom, y);
+            }
+        }
+        return box;
+    };
+    const Box centred = drawn("centred.ebr");
+    ASSERT_GE(centred.right, 0) << "nothing drawn";
+    // Unturned at t = 0, the box faces the viewer: its picture is symmetric about its centre.
+    EXPECT_NEAR((centred.left + centred.right) / 2.0, 399.5, 4.0);
+    EXPECT_NEAR((centred.top + centred.bottom) / 2.0, 299.5, 4.0);
+    // Fitted: the model fills a good part of the view, and all of it is in the picture.
+    EXPECT_GT(centred.bottom - centred.top, 200);
+    EXPECT_GT(centred.left, 0);
+    EXPECT_LT(centred.bottom, 599);
+
+    const Box offset = drawn("offset.ebr");
+    ASSERT_GE(offset.right, 0) << "nothing drawn";
+    EXPECT_GT(std::fabs((offset.left + offset.right) / 2.0 - 399.5), 40.0);
+}

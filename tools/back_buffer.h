@@ -1,0 +1,8 @@
+// The frame just drawn, read back from GL's back buffer into a Picture for the image writers.
+#pragma once
+
+#include "picture.h"
+
+// The back buffer's width × height pixels as RGB, turned top row first. Needs a current GL
+// context; waits for drawing to finish.
+Picture readBackBuffer(int width, int height);

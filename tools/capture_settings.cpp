@@ -1,0 +1,218 @@
+// Capture settings: the command line, the frame and sample arithmetic, the letterbox and the
+// encoder's arguments.
+#include "capture_settings.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr double kDemoSeconds = 90.0;
+constexpr int kMaxSide = 8192;
+// Decimal times whose double lies a hair off the frame they name still name it.
+constexpr double kFrameSlack = 1e-6;
+
+bool parseNumber(const char* text, double& value) {
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtod(text, &end);
+    return end != text && *end == '\0' && errno == 0 && std::isfinite(value);
+}
+
+bool parseInt(const char* text, long low, long high, int& value) {
+    char* end = nullptr;
+    errno = 0;
+    const long v = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || errno != 0 || v < low || v > high) return false;
+    value = static_cast<int>(v);
+    return true;
+}
+
+bool parseSize(const std::string& text, int& width, int& height) {
+    const size_t x = text.find('x');
+    if (x == std::string::npos) return false;
+    return parseInt(text.substr(0, x).c_str(), 16, kMaxSide, width) &&
+           parseInt(text.substr(x + 1).c_str(), 16, kMaxSide, height);
+}
+
+bool endsWith(const std::string& s, const char* tail) {
+    const size_t n = std::strlen(tail);
+    if (s.size() < n) return false;
+    for (size_t i = 0; i < n; ++i)
+        if (std::tolower(static_cast<unsigned char>(s[s.size() - n + i])) != tail[i]) return false;
+    return true;
+}
+
+int crfLimit(Container c) { return c == Container::Webm ? 63 : 51; }
+
+}  // namespace
+
+const char* captureUsage() {
+    return "usage: demo-capture OUT [--fps N] [--size WxH] [--from S] [--to S] "
+           "[--crf N | --lossless] [--data DIR]\n"
+           "  Renders the demo with its music to the video file OUT, frame by frame, without a\n"
+           "  display. Run it from the data folder, or name that folder with --data.\n"
+           "  OUT        .mp4 or .mkv (H.264 + AAC), .webm (VP9 + Vorbis); with --lossless,\n"
+           "             .mkv only (FFV1 + FLAC)\n"
+           "  --fps N    frames a second, 1 to 240 (default 60)\n"
+           "  --size WxH picture size (default 800x600); other shapes than 4:3 get black bars;\n"
+           "             width and height even unless --lossless\n"
+           "  --from S, --to S  the span of scene time in seconds (default 0 to 90)\n"
+           "  --crf N    quality, lower is better: H.264 0 to 51 (default 20), VP9 0 to 63\n"
+           "             (default 32)\n"
+           "  --lossless every pixel and sample exactly as drawn and decoded\n"
+           "  --data DIR the folder with the demo's data files\n"
+           "  Needs ffmpeg on PATH. Ctrl-C stops it and leaves no file behind (status 130).\n";
+}
+
+bool parseCaptureArgs(int argc, const char* const* argv, CaptureSettings& s, std::string& error,
+                      bool& help) {
+    help = false;
+    bool crfGiven = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--help" || arg == "-h") {
+            help = true;
+            return true;
+        } else if (arg == "--lossless") {
+            s.lossless = true;
+        } else if (arg == "--fps" || arg == "--size" || arg == "--from" || arg == "--to" ||
+                   arg == "--crf" || arg == "--data") {
+            if (!hasValue) {
+                error = arg + " needs a value";
+                return false;
+            }
+            const char* value = argv[++i];
+            bool ok = true;
+            double seconds = 0.0;
+            if (arg == "--fps") {
+                ok = parseInt(value, 1, 240, s.fps);
+            } else if (arg == "--size") {
+                ok = parseSize(value, s.width, s.height);
+            } else if (arg == "--from" || arg == "--to") {
+                ok = parseNumber(value, seconds) && seconds >= 0.0 && seconds <= kDemoSeconds;
+                (arg == "--from" ? s.from : s.to) = seconds;
+            } else if (arg == "--crf") {
+                ok = parseInt(value, 0, 63, s.crf);
+                crfGiven = true;
+            } else {
+                ok = *value != '\0';
+                s.dataDir = value;
+            }
+            if (!ok) {
+                error = arg + ": not a valid value: " + value;
+                return false;
+            }
+        } else if (!arg.empty() && arg[0] == '-' && arg != "-") {
+            error = "unknown option: " + arg;
+            return false;
+        } else if (s.output.empty()) {
+            s.output = arg;
+        } else {
+            error = "more than one output file: " + arg;
+            return false;
+        }
+    }
+    if (s.output.empty()) {
+        error = "no output file given";
+        return false;
+    }
+    if (endsWith(s.output, ".mp4")) {
+        s.container = Container::Mp4;
+    } else if (endsWith(s.output, ".mkv")) {
+        s.container = Container::Mkv;
+    } else if (endsWith(s.output, ".webm")) {
+        s.container = Container::Webm;
+    } else {
+        error = "the output file must end in .mp4, .mkv or .webm: " + s.output;
+        return false;
+    }
+    if (s.lossless && crfGiven) {
+        error = "--crf and --lossless exclude each other";
+        return false;
+    }
+    if (s.lossless && s.container != Container::Mkv) {
+        error = "--lossless writes FFV1 and FLAC, which need a .mkv file";
+        return false;
+    }
+    if (crfGiven && s.crf > crfLimit(s.container)) {
+        error = "--crf: at most " + std::to_string(crfLimit(s.container)) + " for this format";
+        return false;
+    }
+    if (!s.lossless && (s.width % 2 != 0 || s.height % 2 != 0)) {
+        error = "--size: H.264 and VP9 need an even width and height (or use --lossless)";
+        return false;
+    }
+    if (captureFrames(s).count <= 0) {
+        error = "--from must come before --to, at least one frame apart";
+        return false;
+    }
+    return true;
+}
+
+FrameSpan captureFrames(const CaptureSettings& s) {
+    FrameSpan span;
+    span.first = static_cast<long>(std::ceil(s.from * s.fps - kFrameSlack));
+    const long end = static_cast<long>(std::ceil(s.to * s.fps - kFrameSlack));
+    span.count = end - span.first;
+    return span;
+}
+
+int64_t sampleAtFrame(long frame, int fps, int rate) {
+    // Exact in integers: (2 k rate + fps) / (2 fps) is k rate / fps rounded half up.
+    return (2 * static_cast<int64_t>(frame) * rate + fps) / (2 * static_cast<int64_t>(fps));
+}
+
+Viewport pictureViewport(int width, int height) {
+    Viewport v{0, 0, width, height};
+    if (static_cast<int64_t>(width) * 3 > static_cast<int64_t>(height) * 4) {
+        v.width = static_cast<int>((static_cast<int64_t>(height) * 4 + 1) / 3);
+        v.x = (width - v.width) / 2;
+    } else if (static_cast<int64_t>(width) * 3 < static_cast<int64_t>(height) * 4) {
+        v.height = static_cast<int>((static_cast<int64_t>(width) * 3 + 2) / 4);
+        v.y = (height - v.height) / 2;
+    }
+    return v;
+}
+
+std::vector<std::string> encoderCommand(const CaptureSettings& s, const std::string& path,
+                                        int audioRate, int audioChannels, int audioFd) {
+    const std::string size = std::to_string(s.width) + "x" + std::to_string(s.height);
+    std::vector<std::string> a = {
+        "ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-y",
+        // Pictures on standard input, sound on its own pipe; both exactly as long.
+        "-f", "rawvideo", "-pix_fmt", "bgr0", "-s", size, "-framerate", std::to_string(s.fps),
+        "-i", "pipe:0",
+        "-f", "s16le", "-ar", std::to_string(audioRate), "-ac", std::to_string(audioChannels),
+        "-i", "pipe:" + std::to_string(audioFd),
+        "-map", "0:v", "-map", "1:a"};
+    const auto add = [&a](std::initializer_list<const char*> more) {
+        for (const char* m : more) a.push_back(m);
+    };
+    if (s.lossless) {
+        add({"-c:v", "ffv1", "-level", "3", "-c:a", "flac", "-f", "matroska"});
+    } else if (s.container == Container::Webm) {
+        const std::string crf = std::to_string(s.crf >= 0 ? s.crf : 32);
+        add({"-c:v", "libvpx-vp9", "-pix_fmt", "yuv420p", "-b:v", "0", "-crf"});
+        a.push_back(crf);
+        add({"-deadline", "good", "-cpu-used", "4", "-row-mt", "1", "-c:a", "libvorbis", "-q:a",
+             "6", "-f", "webm"});
+    } else {
+        const std::string crf = std::to_string(s.crf >= 0 ? s.crf : 20);
+        // x264's "veryfast" search: at its default ("medium") the encoder alone needs more
+        // processor time than two cores have in real time next to the drawing.
+        add({"-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p", "-crf"});
+        a.push_back(crf);
+        add({"-c:a", "aac", "-b:a", "192k"});
+        if (s.container == Container::Mp4)
+            add({"-movflags", "+faststart", "-f", "mp4"});
+        else
+            add({"-f", "matroska"});
+    }
+    a.push_back(path);
+    return a;
+}

@@ -1,0 +1,210 @@
+// The info sub-command: one summary per file, through the reader's report and the mesh
+// figures, written as aligned text or as one JSON array.
+#include "ebr_info.h"
+
+#include "command_args.h"
+#include "mesh.h"
+#include "mesh_summary.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace {
+
+const char* usage =
+    "usage: ebr-tool info [--json] FILE.ebr...\n"
+    "  Per file: the parts (number in the file, name, vertices, triangles, closed or not),\n"
+    "  the bounding box, the radius about the origin (what the demo turns the model about),\n"
+    "  and every fault the demo's reader repairs, worded as the demo reports it.\n"
+    "  --json  one JSON array, an object per file, on standard output\n"
+    "  Status: 0 all well-formed, 2 some file has faults, 1 an error.\n";
+
+struct FileInfo {
+    std::string file;
+    std::string error;  // the file could not be read
+    std::vector<std::unique_ptr<MeshPart>> parts;
+    EbrReport report;
+    std::vector<long> openEdges;  // per part
+    long openEdgesOfAll = 0;      // of the parts taken together
+    MeshBounds bounds;
+    long triangles = 0;
+};
+
+FileInfo examine(const std::string& path) {
+    FileInfo f;
+    f.file = path;
+    struct stat info;
+    if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+        f.error = "is a folder";
+        return f;
+    }
+    errno = 0;
+    if (!readEbrFile(path.c_str(), f.parts, &f.report)) {
+        f.error = std::string("cannot open: ") + std::strerror(errno);
+        return f;
+    }
+    std::vector<const MeshPart*> all;
+    for (const auto& part : f.parts) {
+        f.openEdges.push_back(openEdges({part.get()}));
+        f.triangles += part->triangleCount;
+        all.push_back(part.get());
+    }
+    f.openEdgesOfAll = openEdges(all);
+    f.bounds = meshBounds(f.parts);
+    return f;
+}
+
+// A name as readable text: bytes outside printable ASCII shown as \xNN.
+std::string printable(const std::string& name) {
+    std::string out;
+    for (unsigned char c : name) {
+        if (c >= 0x20 && c < 0x7f && c != '\\') {
+            out += static_cast<char>(c);
+        } else {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02x", c);
+            out += hex;
+        }
+    }
+    return out;
+}
+
+void printText(const FileInfo& f) {
+    std::printf("%s: %zu part(s), %ld vertices, %ld triangles, %s\n", f.file.c_str(), f.parts.size(),
+                f.bounds.vertices, f.triangles,
+                f.openEdgesOfAll == 0 ? "closed as a whole" : "open as a whole");
+    for (size_t p = 0; p < f.parts.size(); ++p) {
+        const MeshPart& part = *f.parts[p];
+        std::printf("  part %d \"%s\": %d vertices, %d triangles, ", f.report.partRecords[p],
+                    printable(f.report.partNames[p]).c_str(), part.vertexCount, part.triangleCount);
+        if (f.openEdges[p] == 0) std::printf("closed\n");
+        else std::printf("open along %ld edge(s)\n", f.openEdges[p]);
+    }
+    if (f.bounds.vertices > 0) {
+        const MeshBounds& b = f.bounds;
+        std::printf("  bounds: x %g to %g, y %g to %g, z %g to %g; centre (%g, %g, %g)\n", b.low.x, b.high.x,
+                    b.low.y, b.high.y, b.low.z, b.high.z, (b.low.x + b.high.x) / 2.0, (b.low.y + b.high.y) / 2.0,
+                    (b.low.z + b.high.z) / 2.0);
+        std::printf("  radius: %g about the origin\n", b.radius);
+    }
+    if (!f.report.refused.empty()) std::printf("  %s\n", f.report.refused.c_str());
+    for (const std::string& fault : f.report.faults) std::printf("  %s\n", malformedLine(f.file, fault).c_str());
+    if (f.report.moreFaults > 0) std::printf("  ... and %ld more fault(s)\n", f.report.moreFaults);
+}
+
+// JSON text: strings escaped, bytes that are not UTF-8 replaced by U+FFFD, and numbers that
+// JSON cannot hold (NaN, infinities) written as null.
+std::string jsonString(const std::string& s) {
+    std::string out = "\"";
+    for (size_t i = 0; i < s.size();) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80) {
+            if (c == '"' || c == '\\') {
+                out += '\\';
+                out += static_cast<char>(c);
+            } else if (c < 0x20 || c == 0x7f) {
+                char esc[8];
+                std::snprintf(esc, sizeof esc, "\\u%04x", c);
+                out += esc;
+            } else {
+                out += static_cast<char>(c);
+            }
+            ++i;
+            continue;
+        }
+        // A well-formed UTF-8 sequence of 2 to 4 bytes passes as it is.
+        size_t n = c >= 0xf0 && c <= 0xf4 ? 4 : c >= 0xe0 ? 3 : c >= 0xc2 && c <= 0xdf ? 2 : 0;
+        bool good = n > 0 && i + n <= s.size();
+        for (size_t k = 1; good && k < n; ++k) good = (static_cast<unsigned char>(s[i + k]) & 0xc0) == 0x80;
+        if (good && n == 3) {
+            const unsigned char d = static_cast<unsigned char>(s[i + 1]);
+            good = !(c == 0xe0 && d < 0xa0) && !(c == 0xed && d >= 0xa0);  // overlong, surrogate
+        }
+        if (good && n == 4) {
+            const unsigned char d = static_cast<unsigned char>(s[i + 1]);
+            good = !(c == 0xf0 && d < 0x90) && !(c == 0xf4 && d >= 0x90);
+        }
+        if (good) {
+            out.append(s, i, n);
+            i += n;
+        } else {
+            out += "\\ufffd";
+            ++i;
+        }
+    }
+    return out + "\"";
+}
+
+std::string jsonNumber(double v) {
+    if (!std::isfinite(v)) return "null";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.9g", v);
+    return text;
+}
+
+std::string jsonVec(double x, double y, double z) {
+    return "[" + jsonNumber(x) + ", " + jsonNumber(y) + ", " + jsonNumber(z) + "]";
+}
+
+std::string json(const FileInfo& f) {
+    std::string o = "  {\"file\": " + jsonString(f.file);
+    if (!f.error.empty()) return o + ", \"error\": " + jsonString(f.error) + "}";
+    o += ", \"parts\": [";
+    for (size_t p = 0; p < f.parts.size(); ++p) {
+        o += p ? ",\n    " : "\n    ";
+        o += "{\"record\": " + std::to_string(f.report.partRecords[p]) + ", \"name\": " +
+             jsonString(f.report.partNames[p]) + ", \"vertices\": " + std::to_string(f.parts[p]->vertexCount) +
+             ", \"triangles\": " + std::to_string(f.parts[p]->triangleCount) +
+             ", \"closed\": " + (f.openEdges[p] == 0 ? "true" : "false") +
+             ", \"openEdges\": " + std::to_string(f.openEdges[p]) + "}";
+    }
+    o += "],\n   \"vertices\": " + std::to_string(f.bounds.vertices) + ", \"triangles\": " + std::to_string(f.triangles) +
+         ", \"closed\": " + (f.openEdgesOfAll == 0 ? "true" : "false") +
+         ", \"openEdges\": " + std::to_string(f.openEdgesOfAll);
+    const MeshBounds& b = f.bounds;
+    if (b.vertices > 0) {
+        o += ", \"min\": " + jsonVec(b.low.x, b.low.y, b.low.z) + ", \"max\": " + jsonVec(b.high.x, b.high.y, b.high.z) +
+             ", \"centre\": " +
+             jsonVec((b.low.x + b.high.x) / 2.0, (b.low.y + b.high.y) / 2.0, (b.low.z + b.high.z) / 2.0) +
+             ", \"radius\": " + jsonNumber(b.radius);
+    } else {
+        o += ", \"min\": null, \"max\": null, \"centre\": null, \"radius\": null";
+    }
+    o += ",\n   \"faults\": [";
+    for (size_t i = 0; i < f.report.faults.size(); ++i) o += (i ? ", " : "") + jsonString(f.report.faults[i]);
+    o += "], \"moreFaults\": " + std::to_string(f.report.moreFaults);
+    if (!f.report.refused.empty()) o += ", \"refused\": " + jsonString(f.report.refused);
+    o += "}";
+    return o;
+}
+
+}  // namespace
+
+int infoCommand(int argc, char** argv, int first) {
+    CommandArgs args("info", argc, argv, first, {"--json"}, {});
+    int status = 0;
+    if (args.ends(usage, 1, SIZE_MAX, status)) return status;
+    const bool asJson = args.has("--json");
+    bool anyError = false, anyFault = false;
+    if (asJson) std::printf("[\n");
+    for (size_t i = 0; i < args.operands.size(); ++i) {
+        progress("reading " + args.operands[i]);
+        const FileInfo f = examine(args.operands[i]);
+        progress("");
+        if (!f.error.empty()) {
+            anyError = true;
+            fail("info", f.file + ": " + f.error);
+        }
+        anyFault = anyFault || !f.report.faults.empty() || !f.report.refused.empty();
+        if (asJson) std::printf("%s%s", json(f).c_str(), i + 1 < args.operands.size() ? ",\n" : "\n");
+        else if (f.error.empty()) printText(f);
+    }
+    if (asJson) std::printf("]\n");
+    return anyError ? 1 : anyFault ? 2 : 0;
+}

@@ -1,0 +1,57 @@
+// The encoder as a child process: the program reads pictures on its standard input and sound
+// on a second pipe, and writes its messages to an unnamed scratch file read back on failure.
+// It runs in a process group of its own, so that a Ctrl-C on the terminal reaches only the
+// capture, which then ends it in order.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+class EncoderProcess {
+public:
+    // Starts command[0], found on PATH, with the sound pipe as descriptor `audioFd` (3 or
+    // more). ok() is false, with the reason in error(), when it cannot be started.
+    EncoderProcess(const std::vector<std::string>& command, int audioFd);
+    // Ends the program if it is still running and waits for it.
+    ~EncoderProcess();
+    EncoderProcess(const EncoderProcess&) = delete;
+    EncoderProcess& operator=(const EncoderProcess&) = delete;
+
+    bool ok() const { return pid_ > 0; }
+    // Writes all of the bytes to the picture or the sound pipe. False when the program has
+    // closed its end (it failed) or a signal interrupted the write.
+    bool writeVideo(const void* data, size_t size) { return writeAll(videoFd_, data, size); }
+    bool writeAudio(const void* data, size_t size) { return writeAll(audioFd_, data, size); }
+    // The end of the pictures or of the sound.
+    void closeVideo();
+    void closeAudio();
+
+    // Closes the picture pipe and waits for the program; true when it exited with status 0.
+    // The sound pipe must have been closed first (by whoever writes it).
+    bool finish();
+    // Ends the program at once (SIGKILL) and waits for it; a write to either pipe then fails,
+    // so threads writing to them come to their end. The pipes stay open until destruction.
+    void stop();
+
+    // Why it failed: the program's last line of messages, or what went wrong in starting it.
+    std::string error() const;
+    // Processor seconds (user and system) the program used; known once it has ended.
+    double cpuSeconds() const { return cpuSeconds_; }
+
+    // The full path of `program` on PATH; empty when there is none.
+    static std::string findOnPath(const std::string& program);
+
+private:
+    static bool writeAll(int fd, const void* data, size_t size);
+    bool reap(int options);
+
+    pid_t pid_ = -1;
+    int videoFd_ = -1;
+    int audioFd_ = -1;
+    int messagesFd_ = -1;
+    int status_ = -1;
+    double cpuSeconds_ = 0.0;
+    std::string startError_;
+};

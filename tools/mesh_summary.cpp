@@ -1,0 +1,106 @@
+// Bounds and closedness: positions are welded by their exact values and edges matched by
+// sorting, so the cost is O(n log n) in time and O(n) in memory whatever the mesh.
+#include "mesh_summary.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+// A position's bits, with -0 and +0 made one.
+struct PositionKey {
+    uint32_t bits[3];
+    bool operator<(const PositionKey& o) const { return std::lexicographical_compare(bits, bits + 3, o.bits, o.bits + 3); }
+    bool operator==(const PositionKey& o) const { return std::equal(bits, bits + 3, o.bits); }
+};
+
+PositionKey keyOf(Vec3 p) {
+    PositionKey key;
+    const float c[3] = {p.x + 0.0f, p.y + 0.0f, p.z + 0.0f};  // -0 + 0 is +0
+    std::memcpy(key.bits, c, sizeof key.bits);
+    return key;
+}
+
+// One number per distinct position, for the parts' vertices taken in order.
+std::vector<uint32_t> weldedIds(const std::vector<const MeshPart*>& parts) {
+    std::vector<PositionKey> keys;
+    for (const MeshPart* part : parts)
+        for (int32_t j = 0; j < part->vertexCount; ++j) keys.push_back(keyOf(part->positions[j]));
+    std::vector<uint32_t> order(keys.size());
+    for (size_t j = 0; j < order.size(); ++j) order[j] = static_cast<uint32_t>(j);
+    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return keys[a] < keys[b]; });
+    std::vector<uint32_t> ids(order.size());
+    uint32_t id = 0;
+    for (size_t i = 0; i < order.size(); ++i) {
+        if (i > 0 && !(keys[order[i]] == keys[order[i - 1]])) ++id;
+        ids[order[i]] = id;
+    }
+    return ids;
+}
+
+}  // namespace
+
+MeshBounds meshBounds(const std::vector<std::unique_ptr<MeshPart>>& parts) {
+    MeshBounds b;
+    double radiusSquared = 0.0;
+    bool notANumber = false;
+    for (const auto& part : parts) {
+        for (int32_t j = 0; j < part->vertexCount; ++j) {
+            const Vec3 p = part->positions[j];
+            if (b.vertices == 0) {
+                b.low = b.high = p;
+            } else {
+                b.low = Vec3{std::min(b.low.x, p.x), std::min(b.low.y, p.y), std::min(b.low.z, p.z)};
+                b.high = Vec3{std::max(b.high.x, p.x), std::max(b.high.y, p.y), std::max(b.high.z, p.z)};
+            }
+            ++b.vertices;
+            const double d = static_cast<double>(p.x) * p.x + static_cast<double>(p.y) * p.y +
+                             static_cast<double>(p.z) * p.z;
+            if (std::isnan(d)) notANumber = true;
+            else radiusSquared = std::max(radiusSquared, d);
+        }
+    }
+    // A position that is not a number makes the radius not a number too.
+    b.radius = notANumber ? NAN : static_cast<float>(std::sqrt(radiusSquared));
+    return b;
+}
+
+long openEdges(const std::vector<const MeshPart*>& parts) {
+    const std::vector<uint32_t> ids = weldedIds(parts);
+    // Each directed edge as its two ends, smaller first, and whether it runs that way.
+    struct Edge {
+        uint32_t low, high;
+        bool rising;
+        bool operator<(const Edge& o) const {
+            return low != o.low ? low < o.low : high != o.high ? high < o.high : rising < o.rising;
+        }
+        bool sameEnds(const Edge& o) const { return low == o.low && high == o.high; }
+    };
+    std::vector<Edge> edges;
+    size_t base = 0;  // the part's first vertex in ids
+    for (const MeshPart* part : parts) {
+        for (int32_t k = 0; k < part->triangleCount; ++k) {
+            const uint32_t* t = &part->indices[3 * static_cast<size_t>(k)];
+            const uint32_t c[3] = {ids[base + t[0]], ids[base + t[1]], ids[base + t[2]]};
+            if (c[0] == c[1] || c[1] == c[2] || c[2] == c[0]) continue;
+            for (int e = 0; e < 3; ++e) {
+                const uint32_t from = c[e], to = c[(e + 1) % 3];
+                edges.push_back({std::min(from, to), std::max(from, to), from < to});
+            }
+        }
+        base += static_cast<size_t>(part->vertexCount);
+    }
+    std::sort(edges.begin(), edges.end());
+    long open = 0;
+    for (size_t i = 0; i < edges.size();) {
+        size_t j = i;
+        while (j < edges.size() && edges[j].sameEnds(edges[i])) ++j;
+        // Sorted, a matched pair is the falling edge then the rising one.
+        const bool pair = j - i == 2 && !edges[i].rising && edges[i + 1].rising;
+        if (!pair) ++open;
+        i = j;
+    }
+    return open;
+}
