@@ -27,6 +27,9 @@ std::vector<std::string> foreignVariables() {
 }
 
 // Index of the first frame holding a nonzero sample, or -1 when all is silent.
+// Twice the player's output buffer: the most of the opening that can sound before the move.
+constexpr long kMoveSpanFrames = 4096;
+
 long firstSoundFrame(const std::vector<int16_t>& samples) {
     for (size_t i = 0; i < samples.size(); ++i)
         if (samples[i] != 0) return static_cast<long>(i / kChannels);
@@ -87,9 +90,25 @@ TEST(PulseAudioPlayback, TheServerReceivesTheMusicFileSampleForSample) {
 
     heard = readRawSamples(recording);
     heard.resize(heard.size() - heard.size() % kChannels);
-    const long heardStart = firstSoundFrame(heard), fileStart = firstSoundFrame(decoded);
-    ASSERT_GE(heardStart, 0);
-    ASSERT_GE(fileStart, 0);
+    const long firstSound = firstSoundFrame(heard), fileFirstSound = firstSoundFrame(decoded);
+    ASSERT_GE(firstSound, 0);
+    ASSERT_GE(fileFirstSound, 0);
+    // The player starts the stream and then moves it to its start, so up to one output buffer
+    // of the opening may sound before the move and the music then starts over: the comparison
+    // begins at the opening's last start within that span.
+    const std::vector<int16_t> opening(decoded.begin() + fileFirstSound * kChannels, decoded.end());
+    const size_t probe = 256 * kChannels;
+    long heardStart = firstSound;
+    for (long at = findSamples(heard, opening, probe, kChannels, (firstSound + 1) * kChannels);
+         at >= 0 && at / kChannels <= firstSound + kMoveSpanFrames;
+         at = findSamples(heard, opening, probe, kChannels, at + kChannels))
+        heardStart = at / kChannels;
+    // What reaches the sink while it wakes from idle need not reach its monitor, so the
+    // recording may begin after the file's first sound: where it begins is looked up in the file.
+    const std::vector<int16_t> heardOpening(heard.begin() + heardStart * kChannels, heard.end());
+    const long fileAt = findSamples(decoded, heardOpening, probe, kChannels);
+    ASSERT_GE(fileAt, 0) << "the recording's first sound is nowhere in the music file";
+    const long fileStart = fileAt / kChannels;
     const size_t frames = std::min(heard.size() / kChannels - heardStart,
                                    decoded.size() / kChannels - fileStart);
     ASSERT_GE(frames, static_cast<size_t>(10 * kRate));
