@@ -42,13 +42,7 @@ TEST(DemoEndToEnd, ShowsBothScenesAndEndsByItselfAfterNinetySeconds) {
     std::vector<uint8_t> main = demo.process.brightestScreenshot(shown + 45.0, 6, &sw, &sh);
     ASSERT_EQ(sw, 800);
     ASSERT_EQ(sh, 600);
-    // The intro is mostly black space around a bright centre; the main scene fills the screen.
-    double introCentre = litShare(intro, sw, 300, 200, 500, 400);
-    double introAll = litShare(intro, sw, 0, 0, 800, 600);
-    double mainAll = litShare(main, sw, 0, 0, 800, 600);
-    EXPECT_GT(introCentre, 0.2) << "intro centre";
-    EXPECT_LT(introAll, 0.5) << "intro screen";
-    EXPECT_GT(mainAll, introAll) << "main screen";
+    expectIntroThenMainScene(intro, main);
 
     ASSERT_TRUE(demo.process.waitExit(100.0));
     // The timeline starts once the assets have loaded, after the window appeared, and lasts

@@ -208,13 +208,7 @@ TEST(DemoUnderWine, FullRunShowsBothScenesPlaysTheMusicAndGivesTheDesktopItsMode
     ASSERT_EQ(sh, 600);
     keepShot(intro, sw, sh, "wine-intro");
     keepShot(main, sw, sh, "wine-main");
-    // The intro is mostly black space around a bright centre; the main scene fills the screen.
-    double introCentre = litShare(intro, sw, 300, 200, 500, 400);
-    double introAll = litShare(intro, sw, 0, 0, 800, 600);
-    double mainAll = litShare(main, sw, 0, 0, 800, 600);
-    EXPECT_GT(introCentre, 0.2) << "intro centre";
-    EXPECT_LT(introAll, 0.5) << "intro screen";
-    EXPECT_GT(mainAll, introAll) << "main screen";
+    expectIntroThenMainScene(intro, main);
 
     // The timeline ends 90 s after the first frame; Wine's start and end get generous slack.
     ASSERT_TRUE(demo.process->waitExit(first + 90.0 + 60.0 - demo.process->secondsSinceStart()));

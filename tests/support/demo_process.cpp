@@ -1,6 +1,8 @@
 // DemoProcess: fork and exec with the output in temp files; Xlib and XTest for the rest.
 #include "demo_process.h"
 
+#include <gtest/gtest.h>
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -282,4 +284,13 @@ RecordedDemo::RecordedDemo(std::map<std::string, std::string> env, const std::st
 long RecordedDemo::audioBytes() const {
     std::ifstream audio(audioFile, std::ios::binary | std::ios::ate);
     return audio ? static_cast<long>(audio.tellg()) : 0;
+}
+
+void expectIntroThenMainScene(const std::vector<uint8_t>& intro, const std::vector<uint8_t>& main) {
+    const double introCentre = litShare(intro, 800, 300, 200, 500, 400);
+    const double introAll = litShare(intro, 800, 0, 0, 800, 600);
+    const double mainAll = litShare(main, 800, 0, 0, 800, 600);
+    EXPECT_GT(introCentre, 0.2) << "intro centre";
+    EXPECT_LT(introAll, 0.5) << "intro screen";
+    EXPECT_GT(mainAll, introAll) << "main screen";
 }

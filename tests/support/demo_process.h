@@ -97,3 +97,7 @@ struct RecordedDemo {
 
 // Share of pixels brighter than a dim grey in a region of an RGB screenshot `width` wide.
 double litShare(const std::vector<uint8_t>& rgb, int width, int x0, int y0, int x1, int y1);
+
+// Checks 800x600 screenshots of the two scenes as a viewer would tell them apart: the intro is
+// mostly black space around a bright centre, and the main scene fills more of the screen.
+void expectIntroThenMainScene(const std::vector<uint8_t>& intro, const std::vector<uint8_t>& main);
