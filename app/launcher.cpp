@@ -4,6 +4,8 @@
 // data folder the working folder and replaces itself with the demo. Arguments and environment
 // pass through unchanged and no shell is involved, so any path works. A failure is one line on
 // standard error and exit status 1.
+#include "executable_folder.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -11,23 +13,6 @@
 #include <unistd.h>
 
 namespace {
-
-// The folder holding this executable, symbolic links resolved, with a trailing '/'; empty
-// when the system does not say.
-std::string executableFolder() {
-    std::string path(256, '\0');
-    for (;;) {
-        const ssize_t n = readlink("/proc/self/exe", &path[0], path.size());
-        if (n < 0) return "";
-        if (static_cast<size_t>(n) < path.size()) {
-            path.resize(static_cast<size_t>(n));
-            break;
-        }
-        path.resize(path.size() * 2);  // the name may have been cut short: ask again
-    }
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "" : path.substr(0, slash + 1);
-}
 
 int fail(const char* what, const std::string& path) {
     std::fprintf(stderr, "%s: %s %s: %s\n", LAUNCHER_NAME, what, path.c_str(), std::strerror(errno));

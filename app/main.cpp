@@ -44,7 +44,7 @@ int main() {
     if (wglGetCurrentContext()) glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     const Timeline timeline(static_cast<float>(timer.elapsed()));
     MainSceneState sceneState = initialMainSceneState(timeline.introEnd);
-    window.startMusic("long.ogg", 0.0f);
+    window.startMusic(musicFile, 0.0f);
     FrameStats stats;
 
     // Frame loop.

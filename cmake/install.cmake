@@ -20,8 +20,9 @@ foreach(dir CMAKE_INSTALL_BINDIR INSTALL_DATA_DIR INSTALL_PROGRAM_DIR)
     message(FATAL_ERROR "${dir} must be relative to the install prefix: the installed demo finds its files relative to its command")
   endif()
 endforeach()
-# The launcher (app/launcher.cpp) reaches the data and the demo program from bin by these.
-file(RELATIVE_PATH LAUNCHER_DATA_DIR /prefix/${CMAKE_INSTALL_BINDIR} /prefix/${INSTALL_DATA_DIR})
+# The launcher (app/launcher.cpp) reaches the data and the demo program from bin by these; the
+# installed frame and capture tools find the data by the first.
+file(RELATIVE_PATH DATA_DIR_FROM_BIN /prefix/${CMAKE_INSTALL_BINDIR} /prefix/${INSTALL_DATA_DIR})
 file(RELATIVE_PATH LAUNCHER_PROGRAM_DIR /prefix/${CMAKE_INSTALL_BINDIR} /prefix/${INSTALL_PROGRAM_DIR})
 
 # Everything installs as one component named after the package. The package build and the

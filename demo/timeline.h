@@ -6,6 +6,8 @@
 constexpr int screenWidth = 800;
 constexpr int screenHeight = 600;
 constexpr int starCount = 1000;
+// The music, read from the data folder like every other file.
+constexpr const char* musicFile = "long.ogg";
 
 // The timeline's lengths in seconds.
 constexpr float introSeconds = 30.0f;

@@ -2,11 +2,9 @@
 #include "xvfb_server.h"
 
 #include <csignal>
-#include <fcntl.h>
 #include <cstdlib>
+#include <fcntl.h>
 #include <poll.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 std::string readDisplayFd(int fd, double seconds) {
@@ -24,25 +22,23 @@ std::string readDisplayFd(int fd, double seconds) {
 XvfbServer::XvfbServer(const std::string& screen) {
     if (screen.empty()) return;
     int fds[2];
-    if (pipe(fds) != 0) return;
-    const pid_t parent = getpid();
-    pid_ = fork();
-    if (pid_ == 0) {
-        // A group of its own: a Ctrl-C on the terminal reaches the program, which can still
-        // use the display while it ends in order. The server goes when the program does.
-        setpgid(0, 0);
-        prctl(PR_SET_PDEATHSIG, SIGTERM);
-        if (getppid() != parent) _exit(127);
+    if (pipe2(fds, O_CLOEXEC) != 0) return;
+    FileDescriptor displayOut(fds[1]);
+    // A group of its own: a Ctrl-C on the terminal reaches the program, which can still use the
+    // display while it ends in order. The server goes when the program does. Its notes on busy
+    // display numbers go nowhere.
+    ChildProcess::Setup setup;
+    setup.descriptors = {{3, displayOut.get()}};
+    setup.ownProcessGroup = true;
+    setup.parentDeathSignal = SIGTERM;
+    server_ = std::make_unique<ChildProcess>(
+        std::vector<std::string>{"Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"},
+        setup);
+    displayOut.reset();
+    if (!server_->started()) {
         close(fds[0]);
-        int quiet = open("/dev/null", O_WRONLY);  // its notes on busy display numbers
-        dup2(quiet, 1);
-        dup2(quiet, 2);
-        std::string fd = std::to_string(fds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
-               "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
-        _exit(127);
+        return;
     }
-    close(fds[1]);
     display_ = readDisplayFd(fds[0], 20.0);
     if (display_.empty()) return;
     setenv("DISPLAY", display_.c_str(), 1);
@@ -51,11 +47,7 @@ XvfbServer::XvfbServer(const std::string& screen) {
 XvfbServer::~XvfbServer() { stop(); }
 
 void XvfbServer::stop() {
-    if (pid_ > 0) {
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
-        pid_ = -1;
-    }
+    if (server_) server_->stop(SIGTERM, 10);
 }
 
 std::string XvfbServer::absentDisplay() {

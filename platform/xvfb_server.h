@@ -3,8 +3,10 @@
 // side by side without touching each other or a user's desktop.
 #pragma once
 
+#include "child_process.h"
+
+#include <memory>
 #include <string>
-#include <sys/types.h>
 
 // The display (":N") that an X server started with "-displayfd" writes to the read end `fd`
 // once it accepts clients, waiting up to `seconds`; empty when it never does. Closes `fd`.
@@ -19,7 +21,7 @@ public:
     XvfbServer(const XvfbServer&) = delete;
     XvfbServer& operator=(const XvfbServer&) = delete;
 
-    bool ok() const { return pid_ > 0 && !display_.empty(); }
+    bool ok() const { return server_ && server_->running() && !display_.empty(); }
     // Ends the server now, as if the display were switched off under its clients.
     void stop();
     const std::string& display() const { return display_; }
@@ -32,6 +34,6 @@ public:
     static XvfbServer& shared();
 
 private:
-    pid_t pid_ = -1;
+    std::unique_ptr<ChildProcess> server_;
     std::string display_;
 };

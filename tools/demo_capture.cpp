@@ -12,6 +12,7 @@
 // with status 130. With DEMO_STATS set, one line of timings goes to standard output.
 #include "capture_progress.h"
 #include "capture_settings.h"
+#include "data_folder.h"
 #include "demo_assets.h"
 #include "encoder_process.h"
 #include "frame_replay.h"
@@ -139,13 +140,14 @@ int main(int argc, char** argv) {
         return 0;
     }
     const std::string output = absolutePath(settings.output);
+    if (settings.dataDir.empty()) settings.dataDir = defaultDataFolder("demo-capture");
     if (!settings.dataDir.empty()) {
         struct stat st {};
         if (stat(settings.dataDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
             chdir(settings.dataDir.c_str()) != 0)
             return fail("--data: not a folder: " + settings.dataDir);
     }
-    if (EncoderProcess::findOnPath("ffmpeg").empty())
+    if (ChildProcess::findOnPath("ffmpeg").empty())
         return fail("ffmpeg not found on PATH; it is the encoder (Debian package ffmpeg)");
     struct stat st {};
     if (stat(output.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
@@ -168,7 +170,7 @@ int main(int argc, char** argv) {
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     DemoAssets assets;
 
-    MusicDecoder music("long.ogg");
+    MusicDecoder music(musicFile);
     if (!music.ok()) reportMusicNotFound();
     const int rate = music.ok() ? music.rate() : musicOutputRate;
     const int channels = music.ok() ? music.channels() : 2;

@@ -5,13 +5,15 @@
 //   demo-frames [--data DIR] [--out DIR] [--sheet FILE.png] T...
 //
 // Run it from the data folder (the demo's working directory), or name that folder with
-// --data, so that a folder of replaced files can be previewed from anywhere. It draws at 800 × 600 in the
+// --data, so that a folder of replaced files can be previewed from anywhere; installed, it reads
+// the installed data where the working folder has no music. It draws at 800 × 600 in the
 // demo's own window class on a private Xvfb that it starts and stops itself, so it needs no
 // display and leaves a user's desktop alone (where Xvfb cannot start, it falls back to a plain
 // window on DISPLAY). Each frame goes to DIR/frame_<T>.png with T as given. Message boxes (a
 // missing asset) go to stderr. Exit status 0 when every file was written, 1 on bad usage, 2
 // when the GL context or a file failed.
 #include "back_buffer.h"
+#include "data_folder.h"
 #include "demo_assets.h"
 #include "demo_frames_sheet.h"
 #include "frame_replay.h"
@@ -38,7 +40,8 @@ void usage() {
     std::fprintf(stderr,
                  "usage: demo-frames [--data DIR] [--out DIR] [--sheet FILE.png] T...\n"
                  "  T: scene time in seconds, 0 <= T < %g (intro before %g, main scene after)\n"
-                 "  --data DIR: read the demo's files from DIR instead of the working folder\n",
+                 "  --data DIR: read the demo's files from DIR instead of the working folder (an\n"
+                 "  installed demo-frames reads the installed data where the working folder has no music)\n",
                  static_cast<double>(timelineSeconds), static_cast<double>(introSeconds));
 }
 
@@ -107,6 +110,7 @@ int main(int argc, char** argv) {
         usage();
         return 1;
     }
+    if (dataDir.empty()) dataDir = defaultDataFolder("demo-frames");
     if (!dataDir.empty() && !enterDataFolder(dataDir, outDir, sheetPath)) return 1;
     if (mkdir(outDir.c_str(), 0777) != 0 && errno != EEXIST) {
         std::fprintf(stderr, "demo-frames: cannot create %s: %s\n", outDir.c_str(),

@@ -4,9 +4,11 @@
 // capture, which then ends it in order.
 #pragma once
 
+#include "child_process.h"
+
 #include <cstddef>
+#include <memory>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 class EncoderProcess {
@@ -19,7 +21,7 @@ public:
     EncoderProcess(const EncoderProcess&) = delete;
     EncoderProcess& operator=(const EncoderProcess&) = delete;
 
-    bool ok() const { return pid_ > 0; }
+    bool ok() const { return child_ && child_->started(); }
     // Writes all of the bytes to the picture or the sound pipe. False when the program has
     // closed its end (it failed) or a signal interrupted the write.
     bool writeVideo(const void* data, size_t size) { return writeAll(videoFd_, data, size); }
@@ -38,20 +40,14 @@ public:
     // Why it failed: the program's last line of messages, or what went wrong in starting it.
     std::string error() const;
     // Processor seconds (user and system) the program used; known once it has ended.
-    double cpuSeconds() const { return cpuSeconds_; }
-
-    // The full path of `program` on PATH; empty when there is none.
-    static std::string findOnPath(const std::string& program);
+    double cpuSeconds() const { return child_ ? child_->cpuSeconds() : 0.0; }
 
 private:
     static bool writeAll(int fd, const void* data, size_t size);
-    bool reap(int options);
 
-    pid_t pid_ = -1;
+    std::unique_ptr<ChildProcess> child_;
     int videoFd_ = -1;
     int audioFd_ = -1;
     int messagesFd_ = -1;
-    int status_ = -1;
-    double cpuSeconds_ = 0.0;
     std::string startError_;
 };

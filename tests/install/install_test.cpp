@@ -7,12 +7,9 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <iostream>
 #include <sstream>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -38,29 +35,23 @@ struct CommandRun {
     std::string output;  // standard output and error together
 };
 
-// Runs a program found on PATH with extra environment variables and waits for it.
-CommandRun runCommand(const std::vector<std::string>& args, const std::map<std::string, std::string>& env = {}) {
+// Runs a program found on PATH with extra environment variables, in `workDir` when one is
+// given, and waits for it.
+CommandRun runCommand(const std::vector<std::string>& args, const std::map<std::string, std::string>& env = {},
+                      const std::string& workDir = "") {
     ScratchDir scratch;
     const std::string outputPath = scratch.path("output");
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int out = open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int in = open("/dev/null", O_RDONLY);
-        dup2(in, 0);
-        dup2(out, 1);
-        dup2(out, 2);
-        for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
-        std::vector<char*> argv;
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
+    FileDescriptor output = FileDescriptor::forWriting(outputPath);
+    ChildProcess::Setup setup;
+    setup.descriptors = {{1, output.get()}, {2, output.get()}};
+    setup.setEnv = env;
+    setup.workDir = workDir;
+    ChildProcess child(args, setup);
     CommandRun run;
-    int status = 0;
-    if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) run.status = WEXITSTATUS(status);
+    if (child.wait() && child.status() >= 0) run.status = child.status();
+    if (!child.started()) run.output = child.error() + "\n";
     const std::vector<uint8_t> bytes = readBytes(outputPath);
-    run.output.assign(bytes.begin(), bytes.end());
+    run.output.append(bytes.begin(), bytes.end());
     return run;
 }
 
@@ -156,6 +147,27 @@ TEST(InstalledDemo, WithoutItsDataSaysWhereItLooked) {
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.output, kPackage + ": cannot enter the data folder " +
                               tree.path("bin/../share/" + kPackage) + ": No such file or directory\n");
+}
+
+// The installed frame tool started in a folder without the demo's files draws the installed
+// demo, the same picture as the build's tool in the build's data folder, and says where it
+// read; the build's tool in such a folder keeps to it.
+TEST(InstalledTools, ReadTheInstalledDataWhereTheWorkingFolderHasNone) {
+    InstalledTree tree;
+    ASSERT_EQ(tree.install.status, 0) << tree.install.output;
+    ScratchDir elsewhere, built, fromBuildTree;
+    const CommandRun installed = runCommand({tree.path("bin/demo-frames"), "--out", ".", "41.2"}, {}, elsewhere.dir());
+    ASSERT_EQ(installed.status, 0) << installed.output;
+    EXPECT_EQ(installed.output, "demo-frames: no long.ogg here; reading the installed data in " +
+                                    tree.path("bin/../share/" + kPackage) + " (--data names another folder)\n");
+    const CommandRun reference = runCommand({buildDir() + "/demo-frames", "--out", built.dir(), "41.2"}, {},
+                                            buildDir() + "/data");
+    ASSERT_EQ(reference.status, 0) << reference.output;
+    EXPECT_EQ(readBytes(elsewhere.path("frame_41.2.png")), readBytes(built.path("frame_41.2.png")));
+
+    const CommandRun plain = runCommand({buildDir() + "/demo-frames", "--out", ".", "41.2"}, {}, fromBuildTree.dir());
+    EXPECT_EQ(plain.output.find("installed data"), std::string::npos) << plain.output;
+    EXPECT_NE(plain.output.find("not found"), std::string::npos) << plain.output;
 }
 
 // The .deb as a friend would get it: the files in their places, dependencies found from the

@@ -1,4 +1,4 @@
-// DemoProcess: fork and exec with the output in temp files; Xlib and XTest for the rest.
+// DemoProcess: the program a ChildProcess with its output in scratch files; Xlib and XTest for the rest.
 #include "demo_process.h"
 
 #include <gtest/gtest.h>
@@ -11,11 +11,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <fstream>
 #include <sstream>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -48,56 +45,39 @@ DemoProcess::DemoProcess(const std::string& program, const std::string& workDir,
     }
     outPath_ = outputs_.path("stdout");
     errPath_ = outputs_.path("stderr");
+    FileDescriptor out = FileDescriptor::forWriting(outPath_), err = FileDescriptor::forWriting(errPath_);
+    ChildProcess::Setup setup;
+    setup.descriptors = {{1, out.get()}, {2, err.get()}};
+    setup.workDir = workDir;
+    setup.setEnv = {{"DISPLAY", displayName_}, {"DEMO_MSGBOX", "stderr"}};
+    setup.unsetEnv = unsetEnv;
+    setup.unsetEnv.push_back("WAYLAND_DISPLAY");
+    for (const std::string& name : unsetEnv) setup.setEnv.erase(name);
+    for (const auto& [name, value] : env) setup.setEnv[name] = value;
+    std::vector<std::string> argv{program};
+    argv.insert(argv.end(), args.begin(), args.end());
     startTime_ = monotonicSeconds();
-    pid_ = fork();
-    if (pid_ == 0) {
-        int out = open(outPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int err = open(errPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int in = open("/dev/null", O_RDONLY);
-        dup2(in, 0);
-        dup2(out, 1);
-        dup2(err, 2);
-        if (chdir(workDir.c_str()) != 0) _exit(126);
-        setenv("DISPLAY", displayName_.c_str(), 1);
-        unsetenv("WAYLAND_DISPLAY");
-        setenv("DEMO_MSGBOX", "stderr", 1);
-        for (const std::string& name : unsetEnv) unsetenv(name.c_str());
-        for (const auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(program.c_str()));
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
-        _exit(127);
-    }
+    child_ = std::make_unique<ChildProcess>(argv, setup);
+    if (!child_->started()) ADD_FAILURE() << child_->error();
 }
 
 DemoProcess::~DemoProcess() {
-    if (pid_ > 0) {
-        kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
-    }
+    child_.reset();  // kills the program if it is still running
     if (display_) XCloseDisplay(static_cast<Display*>(display_));
 }
 
+bool DemoProcess::started() const { return child_ && child_->started(); }
+
 bool DemoProcess::waitExit(double seconds) {
-    if (pid_ <= 0) return true;
-    double deadline = monotonicSeconds() + seconds;
-    for (;;) {
-        int st = 0;
-        rusage usage{};
-        pid_t r = wait4(pid_, &st, WNOHANG, &usage);
-        if (r == pid_) {
-            peakKilobytes_ = usage.ru_maxrss;
-            endTime_ = monotonicSeconds();
-            status_ = WIFEXITED(st) ? WEXITSTATUS(st) : -WTERMSIG(st);
-            pid_ = -1;
-            return true;
-        }
-        if (monotonicSeconds() > deadline) return false;
-        usleep(5000);
-    }
+    if (!child_ || !child_->running()) return true;
+    if (!child_->wait(seconds)) return false;
+    endTime_ = monotonicSeconds();
+    return true;
 }
+
+int DemoProcess::status() const { return child_ ? child_->status() : -1; }
+
+long DemoProcess::peakKilobytes() const { return child_ ? child_->peakKilobytes() : 0; }
 
 double DemoProcess::secondsSinceStart() const { return monotonicSeconds() - startTime_; }
 std::string DemoProcess::out() const { return readFile(outPath_); }
@@ -247,7 +227,7 @@ void DemoProcess::stopDisplay() {
 }
 
 void DemoProcess::signal(int sig) {
-    if (pid_ > 0) kill(pid_, sig);
+    if (child_) child_->signal(sig);
 }
 
 void DemoProcess::closeWindow(unsigned long window) {

@@ -2,6 +2,7 @@
 // it as a user would: its window, the screen, the keyboard, a close from outside, its output.
 #pragma once
 
+#include "child_process.h"
 #include "scratch_dir.h"
 #include "xvfb_server.h"
 
@@ -9,7 +10,6 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 struct WindowInfo {
@@ -33,15 +33,16 @@ public:
     DemoProcess(const DemoProcess&) = delete;
     DemoProcess& operator=(const DemoProcess&) = delete;
 
-    bool started() const { return pid_ > 0; }
+    // False, with a test failure naming the reason, when the program could not be run.
+    bool started() const;
     // Waits up to `seconds` for the program to end; true when it has.
     bool waitExit(double seconds);
     // The exit status, or -signal when a signal ended it; valid after waitExit.
-    int status() const { return status_; }
+    int status() const;
     // Seconds from start to the moment waitExit saw the end.
     double runSeconds() const { return endTime_ - startTime_; }
     // The program's peak resident memory in kilobytes; valid after waitExit.
-    long peakKilobytes() const { return peakKilobytes_; }
+    long peakKilobytes() const;
     double secondsSinceStart() const;
     std::string out() const;
     std::string err() const;
@@ -68,9 +69,7 @@ private:
     std::unique_ptr<XvfbServer> server_;  // none on a display of the caller's
     std::string displayName_;
     ScratchDir outputs_;  // the program's standard output and error
-    pid_t pid_ = -1;
-    int status_ = 0;
-    long peakKilobytes_ = 0;
+    std::unique_ptr<ChildProcess> child_;
     double startTime_ = 0, endTime_ = 0;
     std::string outPath_, errPath_;
     void* display_ = nullptr;  // the Xlib connection, opened on first use

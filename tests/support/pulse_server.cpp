@@ -5,10 +5,8 @@
 
 #include <csignal>
 #include <cstdlib>
-#include <fcntl.h>
 #include <fstream>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 #include <vector>
@@ -35,51 +33,18 @@ bool writeText(const std::string& path, const std::string& text) {
 }
 
 // Starts `argv` with `env` added, everything PulseServer::kForeignVariables names and DISPLAY
-// removed (no X11 lookups, no D-Bus autolaunch through X), output to `outPath` and `errPath`.
-pid_t spawn(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
-            const std::string& outPath, const std::string& errPath) {
-    pid_t pid = fork();
-    if (pid != 0) return pid;
-    int in = open("/dev/null", O_RDONLY);
-    int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    if (in < 0 || out < 0 || err < 0) _exit(126);
-    dup2(in, 0);
-    dup2(out, 1);
-    dup2(err, 2);
-    for (const char* const* v = PulseServer::kForeignVariables; *v; ++v) unsetenv(*v);
-    unsetenv("DISPLAY");
-    for (const auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
-}
-
-// Waits up to `seconds` for `pid`; true with its exit status when it ended.
-bool waitFor(pid_t pid, double seconds, int* status) {
-    double deadline = nowSeconds() + seconds;
-    for (;;) {
-        int st = 0;
-        pid_t r = waitpid(pid, &st, WNOHANG);
-        if (r == pid) {
-            *status = WIFEXITED(st) ? WEXITSTATUS(st) : -WTERMSIG(st);
-            return true;
-        }
-        if (r < 0 || nowSeconds() > deadline) return false;
-        usleep(10000);
-    }
-}
-
-// Asks `pid` to end with `sig`, and kills it when it has not ended after `seconds`.
-void endProcess(pid_t pid, int sig, double seconds) {
-    int status = 0;
-    kill(pid, sig);
-    if (!waitFor(pid, seconds, &status)) {
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-    }
+// removed (no X11 lookups, no D-Bus autolaunch through X), output to `outPath` (emptied first)
+// and `errPath` (added to).
+std::unique_ptr<ChildProcess> spawn(const std::vector<std::string>& argv,
+                                    const std::map<std::string, std::string>& env,
+                                    const std::string& outPath, const std::string& errPath) {
+    FileDescriptor out = FileDescriptor::forWriting(outPath), err = FileDescriptor::forWriting(errPath, true);
+    ChildProcess::Setup setup;
+    setup.descriptors = {{1, out.get()}, {2, err.get()}};
+    setup.setEnv = env;
+    for (const char* const* v = PulseServer::kForeignVariables; *v; ++v) setup.unsetEnv.push_back(*v);
+    setup.unsetEnv.push_back("DISPLAY");
+    return std::make_unique<ChildProcess>(argv, setup);
 }
 
 }  // namespace
@@ -117,22 +82,20 @@ PulseServer::PulseServer() {
     env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + dir_.path("no-session-bus");
     env["DBUS_SYSTEM_BUS_ADDRESS"] = "unix:path=" + dir_.path("no-system-bus");
     const std::string sinkFormat = "sink_name=" + sink_ + " rate=44100 format=s16le channels=2";
-    pid_ = spawn({"pulseaudio", "-n", "--use-pid-file=no", "--disallow-module-loading=no",
+    server_ = spawn({"pulseaudio", "-n", "--use-pid-file=no", "--disallow-module-loading=no",
                   "--load=module-native-protocol-unix auth-anonymous=1 auth-cookie-enabled=0",
                   "--load=module-null-sink " + sinkFormat},
                  env, "/dev/null", dir_.path("server.log"));
-    if (pid_ <= 0) {
-        failure_ = "cannot start pulseaudio";
+    if (!server_->started()) {
+        failure_ = server_->error();
         return;
     }
 
     // Up once it lists the sink; a server that has died or stays silent for 20 s is a failure.
     double deadline = nowSeconds() + 20;
     while (!ready_) {
-        int status = 0;
-        if (waitFor(pid_, 0, &status)) {
-            pid_ = -1;
-            failure_ = "pulseaudio ended with status " + std::to_string(status);
+        if (server_->wait(0)) {
+            failure_ = "pulseaudio ended with status " + std::to_string(server_->status());
             return;
         }
         std::string sinks;
@@ -152,7 +115,7 @@ PulseServer::PulseServer() {
 
 PulseServer::~PulseServer() {
     stopRecording();
-    if (pid_ > 0) endProcess(pid_, SIGTERM, 5);
+    if (server_) server_->stop(SIGTERM, 5);
 }
 
 std::string PulseServer::log() const {
@@ -177,33 +140,28 @@ bool PulseServer::runClient(const std::string& tool, const std::string& args, st
         start = space + 1;
     }
     const std::string outPath = dir_.path("client.out");
-    pid_t pid = spawn(argv, clientEnvironment(), outPath, dir_.path("client.err"));
-    if (pid <= 0) return false;
-    int status = 0;
-    if (!waitFor(pid, 10, &status)) {
-        endProcess(pid, SIGKILL, 1);
-        return false;
-    }
+    std::unique_ptr<ChildProcess> client = spawn(argv, clientEnvironment(), outPath, dir_.path("client.err"));
+    if (!client->started() || !client->wait(10)) return false;  // one that hangs is killed
     if (out) *out = readText(outPath);
-    return status == 0;
+    return client->status() == 0;
 }
 
 bool PulseServer::startRecording(const std::string& rawPath) {
-    if (!ok() || recorder_ > 0) return false;
+    if (!ok() || recorder_) return false;
     recorder_ = spawn({"parec", "--device=" + sink_ + ".monitor", "--format=s16le", "--rate=44100",
                        "--channels=2", "--raw"},
                       clientEnvironment(), rawPath, dir_.path("parec.err"));
-    if (recorder_ <= 0) return false;
+    if (!recorder_->started()) {
+        failure_ = recorder_->error();
+        recorder_.reset();
+        return false;
+    }
     // Recording once the server lists the record stream, so nothing played later is missed.
     double deadline = nowSeconds() + 10;
     while (nowSeconds() < deadline) {
         std::string outputs;
         if (runClient("pactl", "list short source-outputs", &outputs) && !outputs.empty()) return true;
-        int status = 0;
-        if (waitFor(recorder_, 0, &status)) {
-            recorder_ = -1;
-            break;
-        }
+        if (recorder_->wait(0)) break;
         usleep(20000);
     }
     failure_ = "parec did not start: " + readText(dir_.path("parec.err"));
@@ -213,6 +171,6 @@ bool PulseServer::startRecording(const std::string& rawPath) {
 
 void PulseServer::stopRecording() {
     // parec writes out what it holds and ends on SIGINT.
-    if (recorder_ > 0) endProcess(recorder_, SIGINT, 5);
-    recorder_ = -1;
+    if (recorder_) recorder_->stop(SIGINT, 5);
+    recorder_.reset();
 }

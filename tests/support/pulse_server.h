@@ -3,11 +3,13 @@
 // record, and nothing shared with another test or with a user's own server.
 #pragma once
 
+#include "child_process.h"
 #include "scratch_dir.h"
 
 #include <map>
+#include <memory>
 #include <string>
-#include <sys/types.h>
+#include <vector>
 
 class PulseServer {
 public:
@@ -18,7 +20,7 @@ public:
     PulseServer(const PulseServer&) = delete;
     PulseServer& operator=(const PulseServer&) = delete;
 
-    bool ok() const { return pid_ > 0 && ready_; }
+    bool ok() const { return server_ && server_->running() && ready_; }
     // What went wrong, with the server's own log, for a failure message.
     std::string log() const;
 
@@ -38,8 +40,8 @@ public:
 private:
     ScratchDir dir_;
     std::string runtime_, sink_ = "demo_test_sink";
-    pid_t pid_ = -1;
-    pid_t recorder_ = -1;
+    std::unique_ptr<ChildProcess> server_;
+    std::unique_ptr<ChildProcess> recorder_;
     bool ready_ = false;
     std::string failure_;
 

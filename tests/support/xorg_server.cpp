@@ -9,7 +9,6 @@
 
 #include <csignal>
 #include <fcntl.h>
-#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 #include <vector>
@@ -52,27 +51,21 @@ bool firstLitCrtc(Display* d, int* width, int* height, std::string* output) {
 
 XorgServer::XorgServer(const std::string& configPath) {
     int fds[2];
-    if (pipe(fds) != 0) return;
-    std::string logPath = scratch_.path("xorg.log");
-    std::string outPath = scratch_.path("xorg.out");
-    pid_ = fork();
-    if (pid_ == 0) {
-        close(fds[0]);
-        int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int in = open("/dev/null", O_RDONLY);
-        dup2(in, 0);
-        dup2(out, 1);
-        dup2(out, 2);
-        setsid();  // no controlling terminal to take over, no terminal signals
-        std::string fd = std::to_string(fds[1]);
-        // -sharevts -novtswitch: the virtual terminal is left as it is (other servers, tests).
-        execlp("Xorg", "Xorg", "-displayfd", fd.c_str(), "-config", configPath.c_str(),
-               "-logfile", logPath.c_str(), "-noreset", "-nolisten", "tcp", "-sharevts",
-               "-novtswitch", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(fds[1]);
-    if (pid_ < 0) {
+    if (pipe2(fds, O_CLOEXEC) != 0) return;
+    FileDescriptor displayOut(fds[1]);
+    FileDescriptor out = FileDescriptor::forWriting(scratch_.path("xorg.out"));
+    // A session of its own: no controlling terminal to take over, no terminal signals.
+    ChildProcess::Setup setup;
+    setup.descriptors = {{1, out.get()}, {2, out.get()}, {3, displayOut.get()}};
+    setup.newSession = true;
+    // -sharevts -novtswitch: the virtual terminal is left as it is (other servers, tests).
+    server_ = std::make_unique<ChildProcess>(
+        std::vector<std::string>{"Xorg", "-displayfd", "3", "-config", configPath, "-logfile",
+                                 scratch_.path("xorg.log"), "-noreset", "-nolisten", "tcp",
+                                 "-sharevts", "-novtswitch"},
+        setup);
+    displayOut.reset();
+    if (!server_->started()) {
         close(fds[0]);
         return;
     }
@@ -81,15 +74,7 @@ XorgServer::XorgServer(const std::string& configPath) {
 
 XorgServer::~XorgServer() {
     if (connection_) XCloseDisplay(static_cast<Display*>(connection_));
-    if (pid_ > 0) {
-        kill(pid_, SIGTERM);
-        for (int i = 0; i < 500; ++i) {
-            if (waitpid(pid_, nullptr, WNOHANG) == pid_) return;
-            usleep(10000);
-        }
-        kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
-    }
+    if (server_) server_->stop(SIGTERM, 5);
 }
 
 std::string XorgServer::log() const {
@@ -133,13 +118,6 @@ bool XorgServer::setMode(const std::string& name) {
     int w = 0, h = 0;
     std::string output;
     if (!firstLitCrtc(static_cast<Display*>(connection_), &w, &h, &output)) return false;
-    pid_t pid = fork();
-    if (pid == 0) {
-        execlp("xrandr", "xrandr", "--display", display_.c_str(), "--output", output.c_str(),
-               "--mode", name.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    int status = 0;
-    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
-           WEXITSTATUS(status) == 0;
+    ChildProcess xrandr({"xrandr", "--display", display_, "--output", output, "--mode", name});
+    return xrandr.wait() && xrandr.status() == 0;
 }

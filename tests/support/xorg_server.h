@@ -3,10 +3,11 @@
 // switch display modes run side by side without touching each other or a user's desktop.
 #pragma once
 
+#include "child_process.h"
 #include "scratch_dir.h"
 
+#include <memory>
 #include <string>
-#include <sys/types.h>
 
 class XorgServer {
 public:
@@ -17,7 +18,7 @@ public:
     XorgServer(const XorgServer&) = delete;
     XorgServer& operator=(const XorgServer&) = delete;
 
-    bool ok() const { return pid_ > 0 && !display_.empty(); }
+    bool ok() const { return server_ && server_->running() && !display_.empty(); }
     const std::string& display() const { return display_; }
     // Xorg's own log, for a failure's message.
     std::string log() const;
@@ -33,7 +34,7 @@ public:
 
 private:
     ScratchDir scratch_;
-    pid_t pid_ = -1;
+    std::unique_ptr<ChildProcess> server_;
     std::string display_;
     void* connection_ = nullptr;  // the Xlib connection, opened on first use
 };
