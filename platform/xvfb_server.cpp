@@ -7,39 +7,34 @@
 #include <poll.h>
 #include <unistd.h>
 
-std::string readDisplayFd(int fd, double seconds) {
+std::string startXServer(std::vector<std::string> argv, ChildSetup setup, double seconds,
+                         std::unique_ptr<ChildProcess>& server) {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return "";
+    FileDescriptor displayIn(fds[0]), displayOut(fds[1]);
+    setup.descriptors[3] = displayOut.get();
+    argv.insert(argv.begin() + 1, {"-displayfd", "3"});
+    server = std::make_unique<ChildProcess>(argv, setup);
+    displayOut.reset();  // the server holds the only write end: its end ends the wait
     std::string number;
-    pollfd p{fd, POLLIN, 0};
-    while (poll(&p, 1, static_cast<int>(seconds * 1000)) > 0) {
+    pollfd p{displayIn.get(), POLLIN, 0};
+    while (server->started() && poll(&p, 1, static_cast<int>(seconds * 1000)) > 0) {
         char c;
-        if (read(fd, &c, 1) != 1 || c == '\n') break;
+        if (read(displayIn.get(), &c, 1) != 1 || c == '\n') break;
         number += c;
     }
-    close(fd);
     return number.empty() ? "" : ":" + number;
 }
 
 XvfbServer::XvfbServer(const std::string& screen) {
     if (screen.empty()) return;
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) return;
-    FileDescriptor displayOut(fds[1]);
     // A group of its own: a Ctrl-C on the terminal reaches the program, which can still use the
     // display while it ends in order. The server goes when the program does. Its notes on busy
     // display numbers go nowhere.
-    ChildProcess::Setup setup;
-    setup.descriptors = {{3, displayOut.get()}};
+    ChildSetup setup;
     setup.ownProcessGroup = true;
     setup.parentDeathSignal = SIGTERM;
-    server_ = std::make_unique<ChildProcess>(
-        std::vector<std::string>{"Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"},
-        setup);
-    displayOut.reset();
-    if (!server_->started()) {
-        close(fds[0]);
-        return;
-    }
-    display_ = readDisplayFd(fds[0], 20.0);
+    display_ = startXServer({"Xvfb", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"}, setup, 20.0, server_);
     if (display_.empty()) return;
     setenv("DISPLAY", display_.c_str(), 1);
 }

@@ -7,10 +7,13 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
-// The display (":N") that an X server started with "-displayfd" writes to the read end `fd`
-// once it accepts clients, waiting up to `seconds`; empty when it never does. Closes `fd`.
-std::string readDisplayFd(int fd, double seconds);
+// Starts the X server `argv` with "-displayfd 3" added (its descriptor 3 a pipe, whatever
+// `setup` gives it besides) into `server`, and waits up to `seconds` for the display (":N")
+// that it writes there once it accepts clients; empty when it never does.
+std::string startXServer(std::vector<std::string> argv, ChildSetup setup, double seconds,
+                         std::unique_ptr<ChildProcess>& server);
 
 class XvfbServer {
 public:

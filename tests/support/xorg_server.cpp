@@ -50,26 +50,15 @@ bool firstLitCrtc(Display* d, int* width, int* height, std::string* output) {
 }  // namespace
 
 XorgServer::XorgServer(const std::string& configPath) {
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) return;
-    FileDescriptor displayOut(fds[1]);
     FileDescriptor out = FileDescriptor::forWriting(scratch_.path("xorg.out"));
     // A session of its own: no controlling terminal to take over, no terminal signals.
-    ChildProcess::Setup setup;
-    setup.descriptors = {{1, out.get()}, {2, out.get()}, {3, displayOut.get()}};
+    ChildSetup setup;
+    setup.descriptors = {{1, out.get()}, {2, out.get()}};
     setup.newSession = true;
     // -sharevts -novtswitch: the virtual terminal is left as it is (other servers, tests).
-    server_ = std::make_unique<ChildProcess>(
-        std::vector<std::string>{"Xorg", "-displayfd", "3", "-config", configPath, "-logfile",
-                                 scratch_.path("xorg.log"), "-noreset", "-nolisten", "tcp",
-                                 "-sharevts", "-novtswitch"},
-        setup);
-    displayOut.reset();
-    if (!server_->started()) {
-        close(fds[0]);
-        return;
-    }
-    display_ = readDisplayFd(fds[0], 30.0);
+    display_ = startXServer({"Xorg", "-config", configPath, "-logfile", scratch_.path("xorg.log"), "-noreset",
+                             "-nolisten", "tcp", "-sharevts", "-novtswitch"},
+                            setup, 30.0, server_);
 }
 
 XorgServer::~XorgServer() {
