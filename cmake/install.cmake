@@ -109,8 +109,10 @@ beat. It ends by itself, or earlier on Escape. Every mesh, texture and note is
 made by the project's own tools.
 .
 The package also holds demo-frames, which draws chosen moments of the demo to
-PNG files without a display, and ebr-tool, which inspects, converts (from and
-to Wavefront OBJ) and previews the demo's .ebr models.")
+PNG files without a display; demo-capture, which renders the whole demo with
+its music to a video file, frame-exact, through ffmpeg; and ebr-tool, which
+inspects, converts (from and to Wavefront OBJ) and previews the demo's .ebr
+models.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};${PROJECT_NAME};${PACKAGE_NAME};/")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -120,8 +122,9 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The one library no binary names: SDL opens the GLX library, libGL.so.1, while it runs.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS libgl1)
-# demo-frames draws on a private Xvfb when it can, else on the display it is given.
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS xvfb)
+# demo-frames and demo-capture draw on a private Xvfb when they can, else on the display they
+# are given; demo-capture encodes with the ffmpeg program. Neither is needed to watch the demo.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "xvfb, ffmpeg")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)

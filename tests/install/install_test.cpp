@@ -201,10 +201,12 @@ TEST(Package, HoldsTheProgramsDataDesktopEntryAndManPagesAndPassesLintian) {
     for (const std::string& file : expected)
         EXPECT_NE(contents.output.find(" " + file + "\n"), std::string::npos) << file;
 
-    const CommandRun fields = runCommand({"dpkg-deb", "--field", deb, "Package", "Version", "Depends"});
+    const CommandRun fields = runCommand({"dpkg-deb", "--field", deb, "Package", "Version", "Depends", "Suggests"});
     ASSERT_EQ(fields.status, 0) << fields.output;
     EXPECT_NE(fields.output.find("Package: " + kPackage + "\n"), std::string::npos) << fields.output;
     EXPECT_NE(fields.output.find("Version: " PACKAGE_VERSION "\n"), std::string::npos) << fields.output;
+    // What only the frame and capture tools use is offered, not required.
+    EXPECT_NE(fields.output.find("Suggests: xvfb, ffmpeg\n"), std::string::npos) << fields.output;
     // Worked out from the programs: the libraries they load, and nothing only a build needs.
     std::vector<std::string> depends;  // the package names, alternatives included
     const size_t line = fields.output.find("Depends: ");
