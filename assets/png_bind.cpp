@@ -115,12 +115,6 @@ bool runDecode(Decode* d) {
     return true;
 }
 
-int nextPowerOfTwo(uint32_t n, int limit) {
-    int p = 1;
-    while (p < static_cast<int>(n) && p < limit) p *= 2;
-    return p > limit ? limit : p;
-}
-
 }  // namespace
 
 bool decodePng(const uint8_t* data, size_t size, bool keepAlpha, PngImage* image, const PictureLimits& limits) {
@@ -181,13 +175,13 @@ unsigned int pngBind(const char* file, int mipmap, int trans, pngInfo* info, int
     // Read and decoded, but with no GL context there is nothing to upload to.
     if (!wglGetCurrentContext()) return 0;
 
-    const int maxSize = static_cast<int>(limits.maxSide);
     const GLenum format = image.channels == 4 ? GL_RGBA : GL_RGB;
 
     const PackedPixelRows packedRows;
 
-    int width = nextPowerOfTwo(image.width, maxSize);
-    int height = nextPowerOfTwo(image.height, maxSize);
+    // decodePng has refused any picture whose rounded sides pass the limits.
+    const int width = static_cast<int>(roundUpToPowerOfTwo(image.width));
+    const int height = static_cast<int>(roundUpToPowerOfTwo(image.height));
     const uint8_t* upload = image.pixels;
     std::vector<uint8_t> scaled;
     if (width != static_cast<int>(image.width) || height != static_cast<int>(image.height)) {

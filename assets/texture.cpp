@@ -13,11 +13,6 @@
 
 #include <cctype>
 
-namespace {
-
-// The extension is the text after the FIRST '.', so "a.b.png" has "b.png" and "../red.png"
-// has "./red.png"; both take the JPEG path. A name without a dot has the empty extension and
-// takes the JPEG path too.
 bool isPngPath(const char* path) {
     const char* dot = path;
     while (*dot && *dot != '.') ++dot;
@@ -28,8 +23,6 @@ bool isPngPath(const char* path) {
         if (std::tolower(static_cast<unsigned char>(ext[i])) != png[i]) return false;
     return ext[3] == '\0';
 }
-
-}  // namespace
 
 Texture::Texture(const char* path) {
     textureName = 0;

@@ -4,6 +4,11 @@
 
 #include <cstdint>
 
+// Whether a Texture reads `path` as a PNG: its extension, the text after the FIRST '.', is
+// "png" in any case. So "a.b.png" ("b.png") and "../red.png" ("./red.png") are read as JPEGs,
+// as is a name without a dot.
+bool isPngPath(const char* path);
+
 class Texture {
 public:
     // Loads at once; on return the new texture is bound to GL_TEXTURE_2D and GL_TEXTURE_2D is

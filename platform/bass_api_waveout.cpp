@@ -30,7 +30,6 @@ struct Stream {
     int channels = 0;  // what the device gets: the file's first two channels at most
     ogg_int64_t frames = 0;
     ogg_int64_t queueStart = 0;  // the file frame at which the device's queue began
-    long buffersPlayed = 0;      // buffers handed back by the device since the queue began
 
     HWAVEOUT device = nullptr;
     HANDLE bufferDone = nullptr;  // signalled by the device whenever it hands a buffer back
@@ -49,10 +48,7 @@ struct Stream {
         if (device) {
             waveOutReset(device);
             for (WAVEHDR& h : headers)
-                if (h.dwFlags & WHDR_PREPARED) {
-            waveOutUnprepareHeader(device, &h, sizeof h);
-            ++buffersPlayed;
-        }
+                if (h.dwFlags & WHDR_PREPARED) waveOutUnprepareHeader(device, &h, sizeof h);
             waveOutClose(device);
         }
         if (bufferDone) CloseHandle(bufferDone);
@@ -234,10 +230,10 @@ BOOL BASS_ChannelSetPosition(DWORD handle, QWORD position) {
     ogg_int64_t fileFrame =
         static_cast<ogg_int64_t>(frame * static_cast<QWORD>(s->rate) / static_cast<QWORD>(o.rate));
     EnterCriticalSection(&s->lock);
-    // Moving to where the queue began while its first buffer has not yet played out (as right
-    // after BASS_StreamPlay) keeps the queue: dropping what the device has already started
-    // would cut the sound, and at most the first moments would differ.
-    if (fileFrame == s->queueStart && fileFrame < s->frames && s->buffersPlayed == 0) {
+    // Moving to where the queue began (as right after BASS_StreamPlay, when the demo asks for
+    // the start) keeps the queue: dropping what the device has already started would cut the
+    // sound, and at most the first moments would differ.
+    if (fileFrame == s->queueStart && fileFrame < s->frames) {
         LeaveCriticalSection(&s->lock);
         return TRUE;
     }
@@ -246,7 +242,6 @@ BOOL BASS_ChannelSetPosition(DWORD handle, QWORD position) {
     for (WAVEHDR& h : s->headers)
         if (h.dwFlags & WHDR_PREPARED) waveOutUnprepareHeader(s->device, &h, sizeof h);
     s->queueStart = fileFrame;
-    s->buffersPlayed = 0;
     if (!s->playing) waveOutPause(s->device);
     BOOL result = FALSE;
     if (fileFrame >= s->frames) {

@@ -19,12 +19,6 @@ extern char** environ;
 
 namespace {
 
-double nowSeconds() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return ts.tv_sec + ts.tv_nsec / 1e9;
-}
-
 // What the child sends back when it cannot become the program.
 struct StartFailure {
     int step;  // kEnterFolder or kExec
@@ -65,6 +59,12 @@ void closeOnExecFrom(int first) {
 }
 
 }  // namespace
+
+double monotonicSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return ts.tv_sec + ts.tv_nsec / 1e9;
+}
 
 FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
     if (this != &other) {
@@ -228,10 +228,10 @@ bool ChildProcess::reap(bool block) {
 bool ChildProcess::wait(double seconds) {
     if (pid_ <= 0) return true;
     if (seconds < 0) return reap(true);
-    const double deadline = nowSeconds() + seconds;
+    const double deadline = monotonicSeconds() + seconds;
     for (;;) {
         if (reap(false)) return true;
-        if (nowSeconds() >= deadline) return false;
+        if (monotonicSeconds() >= deadline) return false;
         usleep(5000);
     }
 }

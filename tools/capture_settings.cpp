@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr double kDemoSeconds = 90.0;
 constexpr int kMaxSide = 8192;
 // Decimal times whose double lies a hair off the frame they name still name it.
 constexpr double kFrameSlack = 1e-6;
@@ -95,7 +94,7 @@ bool parseCaptureArgs(int argc, const char* const* argv, CaptureSettings& s, std
             } else if (arg == "--size") {
                 ok = parseSize(value, s.width, s.height);
             } else if (arg == "--from" || arg == "--to") {
-                ok = parseNumber(value, seconds) && seconds >= 0.0 && seconds <= kDemoSeconds;
+                ok = parseNumber(value, seconds) && seconds >= 0.0 && seconds <= timelineSeconds;
                 (arg == "--from" ? s.from : s.to) = seconds;
             } else if (arg == "--crf") {
                 ok = parseInt(value, 0, 63, s.crf);

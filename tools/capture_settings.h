@@ -3,6 +3,8 @@
 // demo's 4:3 view lies, and the encoder's command line.
 #pragma once
 
+#include "timeline.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -13,10 +15,10 @@ struct CaptureSettings {
     std::string output;  // the video file, as given
     Container container = Container::Mp4;
     int fps = 60;
-    int width = 800;
-    int height = 600;
+    int width = screenWidth;
+    int height = screenHeight;
     double from = 0.0;  // seconds of scene time
-    double to = 90.0;
+    double to = timelineSeconds;
     int crf = -1;  // -1: the codec's default quality
     bool lossless = false;
     std::string dataDir;  // empty: the working directory

@@ -5,7 +5,11 @@
 #include "executable_folder.h"
 #include "timeline.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 std::string defaultDataFolder(const char* program) {
@@ -17,4 +21,22 @@ std::string defaultDataFolder(const char* program) {
     std::fprintf(stderr, "%s: no %s here; reading the installed data in %s (--data names another folder)\n",
                  program, musicFile, installed.c_str());
     return installed;
+}
+
+bool enterDataFolder(const std::string& dir, const std::vector<std::string*>& paths, std::string& error) {
+    struct stat info {};
+    if (stat(dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        error = "not a folder";
+        return false;
+    }
+    char* here = getcwd(nullptr, 0);
+    if (here == nullptr || chdir(dir.c_str()) != 0) {
+        error = std::strerror(errno);
+        std::free(here);
+        return false;
+    }
+    for (std::string* path : paths)
+        if (!path->empty() && (*path)[0] != '/') *path = std::string(here) + "/" + *path;
+    std::free(here);
+    return true;
 }

@@ -61,14 +61,6 @@ double now() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-std::string absolutePath(const std::string& path) {
-    if (!path.empty() && path[0] == '/') return path;
-    char* cwd = getcwd(nullptr, 0);
-    std::string result = cwd ? std::string(cwd) + "/" + path : path;
-    std::free(cwd);
-    return result;
-}
-
 // The scratch file beside the output; removed when the object goes unless kept.
 class ScratchOutput {
 public:
@@ -139,14 +131,10 @@ int main(int argc, char** argv) {
         std::fputs(captureUsage(), stdout);
         return 0;
     }
-    const std::string output = absolutePath(settings.output);
+    std::string output = settings.output;  // made absolute when the working folder changes
     if (settings.dataDir.empty()) settings.dataDir = defaultDataFolder("demo-capture");
-    if (!settings.dataDir.empty()) {
-        struct stat st {};
-        if (stat(settings.dataDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
-            chdir(settings.dataDir.c_str()) != 0)
-            return fail("--data: not a folder: " + settings.dataDir);
-    }
+    if (!settings.dataDir.empty() && !enterDataFolder(settings.dataDir, {&output}, error))
+        return fail("--data: not a folder: " + settings.dataDir);
     if (ChildProcess::findOnPath("ffmpeg").empty())
         return fail("ffmpeg not found on PATH; it is the encoder (Debian package ffmpeg)");
     struct stat st {};

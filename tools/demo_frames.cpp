@@ -55,29 +55,6 @@ bool parseTime(const char* text, float& t) {
     return true;
 }
 
-// Makes `data` the working folder, where the assets are read, after turning the relative
-// output paths into absolute ones, so that they still name what the user meant.
-bool enterDataFolder(const std::string& data, std::string& outDir, std::string& sheetPath) {
-    struct stat info;
-    if (stat(data.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-        std::fprintf(stderr, "demo-frames: --data %s: not a folder\n", data.c_str());
-        return false;
-    }
-    char* here = getcwd(nullptr, 0);
-    if (here == nullptr) {
-        std::fprintf(stderr, "demo-frames: cannot tell the working folder: %s\n", std::strerror(errno));
-        return false;
-    }
-    for (std::string* path : {&outDir, &sheetPath})
-        if (!path->empty() && (*path)[0] != '/') *path = std::string(here) + "/" + *path;
-    std::free(here);
-    if (chdir(data.c_str()) != 0) {
-        std::fprintf(stderr, "demo-frames: --data %s: %s\n", data.c_str(), std::strerror(errno));
-        return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -111,7 +88,11 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (dataDir.empty()) dataDir = defaultDataFolder("demo-frames");
-    if (!dataDir.empty() && !enterDataFolder(dataDir, outDir, sheetPath)) return 1;
+    std::string error;
+    if (!dataDir.empty() && !enterDataFolder(dataDir, {&outDir, &sheetPath}, error)) {
+        std::fprintf(stderr, "demo-frames: --data %s: %s\n", dataDir.c_str(), error.c_str());
+        return 1;
+    }
     if (mkdir(outDir.c_str(), 0777) != 0 && errno != EEXIST) {
         std::fprintf(stderr, "demo-frames: cannot create %s: %s\n", outDir.c_str(),
                      std::strerror(errno));

@@ -24,7 +24,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
-#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -54,13 +53,6 @@ std::string kindOf(const std::string& path) {
     return "";
 }
 
-// The loader the demo picks for a file name: the text after its first '.' compared with
-// "png" (see texture.h).
-bool demoReadsAsPng(const std::string& name) {
-    const size_t dot = name.find('.');
-    return dot != std::string::npos && strcasecmp(name.c_str() + dot + 1, "png") == 0;
-}
-
 // Where a file name's folder ends ("" for a bare name).
 std::string folderOf(const std::string& path) {
     const size_t slash = path.rfind('/');
@@ -77,7 +69,7 @@ std::unique_ptr<Texture> loadAsTheDemo(const std::string& path, std::string& err
         error = path + ": not a JPEG or PNG file";
         return nullptr;
     }
-    if ((kind == "PNG") != demoReadsAsPng(name)) {
+    if ((kind == "PNG") != isPngPath(name.c_str())) {
         error = path + ": a " + kind + " file, but the demo reads a file named \"" + name + "\" as " +
                 (kind == "PNG" ? "a JPEG" : "a PNG") + " (by the text after its first '.')";
         return nullptr;

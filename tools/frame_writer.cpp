@@ -36,11 +36,6 @@ bool FrameWriter::drain() {
     return !failed_;
 }
 
-bool FrameWriter::failed() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return failed_;
-}
-
 void FrameWriter::run() {
     for (;;) {
         size_t index;

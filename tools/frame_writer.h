@@ -27,7 +27,6 @@ public:
     void submit();
     // Waits until every queued frame is written; false when a write failed.
     bool drain();
-    bool failed() const;
 
 private:
     void run();
@@ -38,7 +37,7 @@ private:
     size_t queued_ = 0;   // buffers waiting to be written
     bool failed_ = false;
     bool closing_ = false;
-    mutable std::mutex mutex_;
+    std::mutex mutex_;
     std::condition_variable changed_;
     std::thread thread_;
 };

@@ -16,7 +16,6 @@ public:
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
-    const std::string& path() const { return path_; }
     // Where the writer writes.
     const std::string& temporary() const { return temporary_; }
     // Creates the temporary file empty, to learn before any long work whether the target's

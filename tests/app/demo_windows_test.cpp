@@ -28,20 +28,8 @@ std::string windowsZip() {
 
 // Runs a program to its end, output discarded; true when it exited with status 0.
 bool run(const std::vector<std::string>& args) {
-    pid_t pid = fork();
-    if (pid == 0) {
-        int quiet = open("/dev/null", O_RDWR);
-        dup2(quiet, 0);
-        dup2(quiet, 1);
-        dup2(quiet, 2);
-        std::vector<char*> argv;
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    int st = 0;
-    return pid > 0 && waitpid(pid, &st, 0) == pid && WIFEXITED(st) && WEXITSTATUS(st) == 0;
+    ChildProcess child(args);
+    return child.wait() && child.status() == 0;
 }
 
 // With DEMO_TEST_SHOTS=DIR, a screenshot is also kept as DIR/<name>.ppm for a look.

@@ -17,11 +17,6 @@ namespace fs = std::filesystem;
 
 const std::string kPackage = PACKAGE_NAME;
 
-std::string buildDir() {
-    const char* d = std::getenv("DEMO_BUILD_DIR");
-    return d ? d : ".";
-}
-
 std::vector<std::string> split(const std::string& text, char separator) {
     std::vector<std::string> parts;
     std::stringstream stream(text);

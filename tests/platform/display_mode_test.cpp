@@ -30,7 +30,7 @@ std::string config(const std::string& name) {
     return envOr("DEMO_SOURCE_DIR", ".") + "/tests/support/" + name;
 }
 
-std::string demoProgram() { return envOr("DEMO_BUILD_DIR", ".") + "/demo"; }
+std::string demoProgram() { return buildDir() + "/demo"; }
 
 const char* const kDesktop = "1280x1024";
 const char* const kDemoMode = "800x600";

@@ -16,19 +16,6 @@
 #include <time.h>
 #include <unistd.h>
 
-double monotonicSeconds() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return ts.tv_sec + ts.tv_nsec / 1e9;
-}
-
-namespace {
-std::string readFile(const std::string& path) {
-    std::vector<uint8_t> bytes = readBytes(path);
-    return std::string(bytes.begin(), bytes.end());
-}
-}  // namespace
-
 DemoProcess::DemoProcess(const std::string& program, const std::string& workDir,
                          const std::map<std::string, std::string>& env,
                          const std::vector<std::string>& args, const std::string& screen,
@@ -80,8 +67,8 @@ int DemoProcess::status() const { return child_ ? child_->status() : -1; }
 long DemoProcess::peakKilobytes() const { return child_ ? child_->peakKilobytes() : 0; }
 
 double DemoProcess::secondsSinceStart() const { return monotonicSeconds() - startTime_; }
-std::string DemoProcess::out() const { return readFile(outPath_); }
-std::string DemoProcess::err() const { return readFile(errPath_); }
+std::string DemoProcess::out() const { return readText(outPath_); }
+std::string DemoProcess::err() const { return readText(errPath_); }
 
 namespace {
 // A window may go while the tree is walked (SDL makes and drops a small window of its own at
@@ -98,10 +85,6 @@ void* DemoProcess::xdisplay() {
 }
 
 namespace {
-// A window may go away between the listing of the tree and the questions about it (SDL makes
-// and drops windows while it starts): that is no reason to end the test program.
-int ignoreXError(Display*, XErrorEvent*) { return 0; }
-
 bool findByTitle(Display* d, Window w, const std::string& title, Window* found) {
     char* name = nullptr;
     if (XFetchName(d, w, &name) && name) {
@@ -126,15 +109,6 @@ bool DemoProcess::findWindow(const std::string& title, double seconds, WindowInf
     Display* d = static_cast<Display*>(xdisplay());
     if (!d) return false;
     double deadline = monotonicSeconds() + seconds;
-    XErrorHandler previous = XSetErrorHandler(ignoreXError);
-    struct Restore {
-        Display* d;
-        XErrorHandler previous;
-        ~Restore() {
-            XSync(d, False);
-            XSetErrorHandler(previous);
-        }
-    } restore{d, previous};
     while (monotonicSeconds() < deadline) {
         Window w = 0;
         if (findByTitle(d, DefaultRootWindow(d), title, &w)) {

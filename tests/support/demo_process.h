@@ -76,9 +76,6 @@ private:
     void* xdisplay();
 };
 
-// Seconds on the monotonic clock.
-double monotonicSeconds();
-
 // The build folder under test: DEMO_BUILD_DIR, which every test program sets, or ".".
 std::string buildDir();
 

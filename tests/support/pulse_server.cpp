@@ -17,21 +17,6 @@ const char* const PulseServer::kForeignVariables[] = {
 
 namespace {
 
-double nowSeconds() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return ts.tv_sec + ts.tv_nsec / 1e9;
-}
-
-std::string readText(const std::string& path) {
-    std::vector<uint8_t> bytes = readBytes(path);
-    return std::string(bytes.begin(), bytes.end());
-}
-
-bool writeText(const std::string& path, const std::string& text) {
-    return writeBytes(path, std::vector<uint8_t>(text.begin(), text.end()));
-}
-
 // Starts `argv` with `env` added, everything PulseServer::kForeignVariables names and DISPLAY
 // removed (no X11 lookups, no D-Bus autolaunch through X), output to `outPath` (emptied first)
 // and `errPath` (added to).
@@ -92,7 +77,7 @@ PulseServer::PulseServer() {
     }
 
     // Up once it lists the sink; a server that has died or stays silent for 20 s is a failure.
-    double deadline = nowSeconds() + 20;
+    double deadline = monotonicSeconds() + 20;
     while (!ready_) {
         if (server_->wait(0)) {
             failure_ = "pulseaudio ended with status " + std::to_string(server_->status());
@@ -101,7 +86,7 @@ PulseServer::PulseServer() {
         std::string sinks;
         ready_ = runClient("pactl", "list short sinks", &sinks) &&
                  sinks.find(sink_) != std::string::npos;
-        if (!ready_ && nowSeconds() > deadline) {
+        if (!ready_ && monotonicSeconds() > deadline) {
             failure_ = "pulseaudio did not answer within 20 s";
             return;
         }
@@ -157,8 +142,8 @@ bool PulseServer::startRecording(const std::string& rawPath) {
         return false;
     }
     // Recording once the server lists the record stream, so nothing played later is missed.
-    double deadline = nowSeconds() + 10;
-    while (nowSeconds() < deadline) {
+    double deadline = monotonicSeconds() + 10;
+    while (monotonicSeconds() < deadline) {
         std::string outputs;
         if (runClient("pactl", "list short source-outputs", &outputs) && !outputs.empty()) return true;
         if (recorder_->wait(0)) break;

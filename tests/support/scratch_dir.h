@@ -41,3 +41,6 @@ private:
 bool writeBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 // The whole file; empty when it cannot be read.
 std::vector<uint8_t> readBytes(const std::string& path);
+// The same for text.
+bool writeText(const std::string& path, const std::string& text);
+std::string readText(const std::string& path);

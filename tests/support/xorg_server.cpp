@@ -15,12 +15,6 @@
 
 namespace {
 
-double now() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return ts.tv_sec + ts.tv_nsec / 1e9;
-}
-
 int ignoreErrors(Display*, XErrorEvent*) { return 0; }
 
 // The first CRTC that shows a mode: its size and the name of its first output.
@@ -94,10 +88,10 @@ std::string XorgServer::mode() {
 }
 
 double XorgServer::waitForMode(const std::string& wanted, double seconds) {
-    double start = now();
+    double start = monotonicSeconds();
     for (;;) {
-        if (mode() == wanted) return now() - start;
-        if (now() - start > seconds) return -1;
+        if (mode() == wanted) return monotonicSeconds() - start;
+        if (monotonicSeconds() - start > seconds) return -1;
         usleep(1000);
     }
 }

@@ -27,7 +27,6 @@ struct ToolRun {
     std::string out, err;
 };
 
-std::string text(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
 // Runs ebr-tool with `args` (shell words) in `folder`.
 ToolRun runTool(const ScratchDir& dir, const std::string& args, const std::string& folder = "") {
@@ -36,13 +35,9 @@ ToolRun runTool(const ScratchDir& dir, const std::string& args, const std::strin
     const int status = std::system(command.c_str());
     ToolRun run;
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.out = text(readBytes(dir.path("stdout")));
-    run.err = text(readBytes(dir.path("stderr")));
+    run.out = readText(dir.path("stdout"));
+    run.err = readText(dir.path("stderr"));
     return run;
-}
-
-bool writeText(const std::string& path, const std::string& content) {
-    return writeBytes(path, std::vector<uint8_t>(content.begin(), content.end()));
 }
 
 // A band of four quads around a square ring, its texture wrapping once so that the first
@@ -154,7 +149,7 @@ TEST(EbrTool, ObjRoundTripKeepsGroupsSeamAndGeometry) {
     for (size_t i = 0; i < got.size(); ++i)
         for (size_t k = 0; k < got[i].size(); ++k) EXPECT_NEAR(got[i][k], expected[i][k], 1e-6) << i << " " << k;
 
-    std::istringstream lines(text(readBytes(dir.path("back.obj"))));
+    std::istringstream lines(readText(dir.path("back.obj")));
     std::vector<std::vector<float>> normals;
     for (std::string line; std::getline(lines, line);) {
         float x, y, z;
