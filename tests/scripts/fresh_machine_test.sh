@@ -33,7 +33,7 @@ log=$work/run.log
 # Process 1 of the namespace: a signal ends the test (and with it every process inside).
 cleanup() {
   kill -KILL -1 2>/dev/null || true
-  umount -l "$root/dev/ptmx" "$root/dev/pts" "$root/dev/shm" "$root/sys" "$root/proc" 2>/dev/null || true
+  umount -l "$root/dev/ptmx" "$root/dev/pts" "$root/dev/shm" "$root/sys" "$root/proc" "$root" 2>/dev/null || true
   rm -rf --one-file-system "$work"
 }
 trap cleanup EXIT
@@ -47,7 +47,14 @@ fail() {
 }
 
 rm -rf --one-file-system "$work"
-mkdir -p "$work"
+mkdir -p "$root"
+# The root lives in memory when there is room for it (about 1.5 GB) with plenty to spare:
+# dpkg's many small synced writes are then quick, and so is its removal, which goes with the
+# namespace.
+available_kb=$(awk '/^MemAvailable:/ { print $2 }' /proc/meminfo)
+if [ "${available_kb:-0}" -ge $((6 * 1024 * 1024)) ]; then
+  mount -t tmpfs -o size=3g,mode=0755 tmpfs "$root"
+fi
 
 # The machine's apt: its sources and its settings (a proxy, snapshot dates, ...) go into the
 # new root, so that its apt reaches the same mirror.
@@ -90,7 +97,8 @@ chroot "$root" /usr/bin/env -i HOME=/root TERM=dumb DEMO_STATS=1 \
   bash -c 'cd /root/demo && bash scripts/run.sh' 2>&1 | tee "$log"
 status=${PIPESTATUS[0]}
 set -e
-echo "fresh_machine_test: scripts/run.sh took $((SECONDS - run_start)) s, the whole test $((SECONDS - start)) s"
+echo "fresh_machine_test: scripts/run.sh took $((SECONDS - run_start)) s, the whole test $((SECONDS - start)) s;" \
+  "the root holds $(du -sxh "$root" | cut -f1)"
 
 [ $status -eq 0 ] || fail "scripts/run.sh ended with status $status"
 grep -q "^run: no display found" "$log" || fail "scripts/run.sh did not say it runs under a virtual X server"
