@@ -48,7 +48,7 @@ fail() {
 
 rm -rf --one-file-system "$work"
 mkdir -p "$root"
-# The root lives in memory when there is room for it (about 1.5 GB) with plenty to spare:
+# The root lives in memory when there is room for it (about 1.3 GB) with plenty to spare:
 # dpkg's many small synced writes are then quick, and so is its removal, which goes with the
 # namespace.
 available_kb=$(awk '/^MemAvailable:/ { print $2 }' /proc/meminfo)
@@ -66,10 +66,11 @@ done
 [ ${#mirrors[@]} -gt 0 ] || fail "no apt sources on this machine"
 aptopts=()
 for f in /etc/apt/apt.conf /etc/apt/apt.conf.d/*; do
-  name=${f##*/}
-  # apt's own rule: in apt.conf.d, names without a dot or ending in .conf.
-  [ -f "$f" ] && { [[ $name != *.* || $name == *.conf ]] || [ "$f" = /etc/apt/apt.conf ]; } || continue
-  aptopts+=(--aptopt="$f")
+  name=${f#/etc/apt/apt.conf.d/}
+  # What apt itself reads: in apt.conf.d, the names without a dot or ending in .conf.
+  if [ -f "$f" ] && [[ $name != *.* || $name == *.conf ]]; then
+    aptopts+=(--aptopt="$f")
+  fi
 done
 
 start=$SECONDS
