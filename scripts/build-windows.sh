@@ -10,9 +10,10 @@ bash scripts/setup.sh --windows
 
 deps=$(bash scripts/build-windows-deps.sh)
 
-# The data: the native build's generators, run on this machine.
+# The data: the native build's generators, run on this machine (a build folder of its own
+# needs nothing more than the run command's).
 if [ ! -f build/CMakeCache.txt ]; then
-  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDEMO_TOOLS=OFF -DDEMO_TESTS=OFF
 fi
 cmake --build build --target data music -j"$(nproc)"
 

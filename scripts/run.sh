@@ -2,10 +2,13 @@
 # Sets up what running needs (packages, the demo and its data files, nothing else) and runs
 # the demo. Without a reachable display it runs under a virtual X server (Xvfb, 800x600x24)
 # and says so; message boxes then go to standard error, since nobody could click them.
+# The tools and tests stay out of the configuration, so whatever development packages the
+# machine happens to have (GoogleTest without the rest of the test set, say) cannot stop it;
+# scripts/build.sh puts them back.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDEMO_TOOLS=OFF -DDEMO_TESTS=OFF
 cmake --build build --target demo -j"$(nproc)"
 
 cd build/data

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building and running the demo need; with --tests, also
-# those that only the test suite needs (real X and sound servers, Wine, encoders, checkers).
+# Installs the Debian packages that building and running the demo need; with --tools, also
+# those that only the makers' tools need (scripts/build.sh); with --tests, also those that only
+# the test suite needs (real X and sound servers, Wine, encoders, checkers, a fresh Debian root).
 # Those stay out of a plain run: on a user's desktop, a second sound server would break their
 # sound. With --package, also those that making the Debian package needs (scripts/package.sh).
 # With --windows, also what the Windows build needs (the MinGW-w64 cross compiler and the tools
@@ -11,21 +12,28 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config
   libsdl2-dev libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri
-  libjpeg62-turbo-dev libpng-dev zlib1g-dev libtinyobjloader-dev
+  libjpeg62-turbo-dev libpng-dev zlib1g-dev
   libogg-dev libvorbis-dev
   libx11-dev libxrandr-dev xvfb xauth x11-utils
-  ffmpeg
+)
+
+# Only the makers' tools use these: ffmpeg encodes demo-capture's videos, tinyobjloader reads
+# OBJ files for ebr-tool.
+tools_packages=(
+  ffmpeg libtinyobjloader-dev
 )
 
 # Only the tests use these: GoogleTest, clang for the fuzz targets, XTest for pressing keys
-# in end-to-end runs, oggdec for an independent decoding of the music, and a real X server
-# with the dummy driver for the display-mode tests.
+# in end-to-end runs, oggdec for an independent decoding of the music, a real X server
+# with the dummy driver for the display-mode tests, and mmdebstrap for the brand-new Debian
+# root that the run command is tried in.
 test_packages=(
   libgtest-dev libgmock-dev clang libclang-rt-14-dev libxtst-dev vorbis-tools
   xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
   lintian dpkg-dev file
   pulseaudio pulseaudio-utils
   wine wine64 unzip
+  mmdebstrap
 )
 
 # Making the package: dpkg-shlibdeps (dpkg-dev) works out its dependencies, after CPack has
@@ -41,10 +49,11 @@ windows_packages=(
 
 for option in "$@"; do
   case "$option" in
+    --tools) packages+=("${tools_packages[@]}") ;;
     --tests) packages+=("${test_packages[@]}") ;;
     --package) packages+=("${package_packages[@]}") ;;
     --windows) packages+=("${windows_packages[@]}") ;;
-    *) echo "usage: setup.sh [--tests] [--package] [--windows]" >&2; exit 1 ;;
+    *) echo "usage: setup.sh [--tools] [--tests] [--package] [--windows]" >&2; exit 1 ;;
   esac
 done
 

@@ -1,18 +1,25 @@
 #!/usr/bin/env bash
 # Sets up, builds, and runs the whole test suite: unit, GL (each test program starts its own
-# Xvfb), end-to-end tests of the built programs and the Windows build under Wine (so the
-# Windows build is made too); then the sanitizer pass
-# (scripts/sanitize.sh). With arguments, runs only the ctest selection they make (for example
-# `-L unit`) on the plain build, without the sanitizer pass.
+# Xvfb), end-to-end tests of the built programs, the Windows build under Wine (so the
+# Windows build is made too) and the run command in a brand-new Debian root; then the
+# sanitizer pass (scripts/sanitize.sh). With arguments, runs only the ctest selection they make
+# (for example `-L unit`) on the plain build, without the sanitizer pass, and makes the Windows
+# build only when that selection holds a Windows test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh --tests
+bash scripts/setup.sh --tools --tests
 bash scripts/build.sh -DDEMO_TESTS=ON
-bash scripts/build-windows.sh
+ctest=(ctest --test-dir build --output-on-failure -j2 --timeout 600)
 if [ $# -gt 0 ]; then
-  exec ctest --test-dir build --output-on-failure -j2 --timeout 600 "$@"
+  # With more than one -L, ctest keeps the tests that match each of them.
+  listed=$(ctest --test-dir build -N "$@" -L '^windows$')
+  if grep -q '^Total Tests: [1-9]' <<<"$listed"; then
+    bash scripts/build-windows.sh
+  fi
+  exec "${ctest[@]}" "$@"
 fi
+bash scripts/build-windows.sh
 status=0
-ctest --test-dir build --output-on-failure -j2 --timeout 600 || status=1
+"${ctest[@]}" || status=1
 bash scripts/sanitize.sh || status=1
 exit $status
