@@ -200,9 +200,9 @@ TEST(EbrTool, BadInputsGiveOneLineAndNoFile) {
         const char* says;
     } cases[] = {
         {"from-obj none.obj out.ebr", "none.obj: cannot open"},
-        {"from-obj far.obj out.ebr", "far.obj: Vertex indices out of bounds"},
-        {"from-obj farquad.obj out.ebr", "farquad.obj: Face with invalid vertex index"},
-        {"from-obj badvt.obj out.ebr", "badvt.obj: Vertex texcoord indices out of bounds"},
+        {"from-obj far.obj out.ebr", "far.obj: line 4: a face names vertex 9, but the file has 3 vertices"},
+        {"from-obj farquad.obj out.ebr", "farquad.obj: line 4: a face names vertex -7, counting back from the 3"},
+        {"from-obj badvt.obj out.ebr", "badvt.obj: line 5: a face names texture coordinate 5, but the file has 1"},
         {"from-obj lines.obj out.ebr", "no faces"},
         {"from-obj broken.obj out.ebr", "broken.obj: Failed parse `f' line"},
         {"from-obj binary.obj out.ebr", "binary.obj"},
