@@ -34,6 +34,7 @@ struct FileInfo {
     long openEdgesOfAll = 0;      // of the parts taken together
     MeshBounds bounds;
     long triangles = 0;
+    long nonFinite = 0;  // vertices whose position is NaN or infinite: the model cannot be placed
 };
 
 FileInfo examine(const std::string& path) {
@@ -54,6 +55,10 @@ FileInfo examine(const std::string& path) {
         f.openEdges.push_back(openEdges({part.get()}));
         f.triangles += part->triangleCount;
         all.push_back(part.get());
+        for (int j = 0; j < part->vertexCount; ++j) {
+            const Vec3& p = part->positions[j];
+            f.nonFinite += !(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
+        }
     }
     f.openEdgesOfAll = openEdges(all);
     f.bounds = meshBounds(f.parts);
@@ -96,6 +101,7 @@ void printText(const FileInfo& f) {
     if (!f.report.refused.empty()) std::printf("  %s\n", f.report.refused.c_str());
     for (const std::string& fault : f.report.faults) std::printf("  %s\n", malformedLine(f.file, fault).c_str());
     if (f.report.moreFaults > 0) std::printf("  ... and %ld more fault(s)\n", f.report.moreFaults);
+    if (f.nonFinite > 0) std::printf("  %s: %ld vertex position(s) not finite (NaN or infinity)\n", f.file.c_str(), f.nonFinite);
 }
 
 // JSON text: strings escaped, bytes that are not UTF-8 replaced by U+FFFD, and numbers that
@@ -179,6 +185,7 @@ std::string json(const FileInfo& f) {
     o += ",\n   \"faults\": [";
     for (size_t i = 0; i < f.report.faults.size(); ++i) o += (i ? ", " : "") + jsonString(f.report.faults[i]);
     o += "], \"moreFaults\": " + std::to_string(f.report.moreFaults);
+    o += ", \"nonFinitePositions\": " + std::to_string(f.nonFinite);
     if (!f.report.refused.empty()) o += ", \"refused\": " + jsonString(f.report.refused);
     o += "}";
     return o;
@@ -201,7 +208,7 @@ int infoCommand(int argc, char** argv, int first) {
             anyError = true;
             fail("info", f.file + ": " + f.error);
         }
-        anyFault = anyFault || !f.report.faults.empty() || !f.report.refused.empty();
+        anyFault = anyFault || !f.report.faults.empty() || !f.report.refused.empty() || f.nonFinite > 0;
         if (asJson) std::printf("%s%s", json(f).c_str(), i + 1 < args.operands.size() ? ",\n" : "\n");
         else if (f.error.empty()) printText(f);
     }

@@ -25,7 +25,7 @@ namespace {
 
 constexpr uint32_t none = std::numeric_limits<uint32_t>::max();
 
-// Lines of a tinyobjloader message, without empty ones.
+// Lines of a tinyobjloader message, without empty ones or stray dots and spaces at their ends.
 std::vector<std::string> linesOf(const std::string& text) {
     std::vector<std::string> lines;
     size_t start = 0;
@@ -34,6 +34,8 @@ std::vector<std::string> linesOf(const std::string& text) {
         if (end == std::string::npos) end = text.size();
         std::string line = text.substr(start, end - start);
         while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '.')) line.pop_back();
+        // tinyobjloader ends one of its warnings with "\n." and so starts the next with '.'.
+        while (!line.empty() && (line.front() == '.' || line.front() == ' ')) line.erase(0, 1);
         if (!line.empty()) lines.push_back(line);
         start = end + 1;
     }
