@@ -21,8 +21,9 @@ struct PolygonTriangulation {
 };
 
 // The sweep's time grows with the corners times the edges a line across the face meets: with
-// the square of the corners on faces of many side-by-side spikes (a comb, a star), about a
-// second for 10 000 corners and a minute for 100 000 on one core. The OBJ reader refuses
+// the square of the corners on faces of many side-by-side spikes (a comb, a star): 0.1 s to
+// 1 s for 10 000 corners (from_obj_bench, busy machine), a hundred times that for 100 000,
+// where a convex face of any size takes no time at all. The OBJ reader refuses
 // faces larger than this, and more such work in one file than one face of this size.
 constexpr size_t maxPolygonCorners = 10000;
 
