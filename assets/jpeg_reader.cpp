@@ -7,6 +7,7 @@
 
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -20,6 +21,34 @@ void Image::clear() {
     stride = width = height = 0;
 }
 
+namespace {
+
+// libjpeg's standard error manager with a line naming the file before each message it
+// writes: which of several files a message is about shows without guessing.
+struct NamedErrors {
+    jpeg_error_mgr manager;  // first, so that libjpeg's pointer to it is a pointer to this
+    const char* path;
+    void (*libjpegOutput)(j_common_ptr);  // the standard manager's writer of one message
+};
+
+// The writer that the standard manager's emit_message calls for the first warning.
+void namedWarning(j_common_ptr info) {
+    const auto* errors = reinterpret_cast<const NamedErrors*>(info->err);
+    std::fprintf(stderr, "%s: JPEG file damaged; decoded as far as it goes:\n", errors->path);
+    errors->libjpegOutput(info);
+}
+
+// The standard error_exit (message, destroy, exit status 1), named.
+void namedError(j_common_ptr info) {
+    const auto* errors = reinterpret_cast<const NamedErrors*>(info->err);
+    std::fprintf(stderr, "%s: JPEG file cannot be decoded:\n", errors->path);
+    errors->libjpegOutput(info);
+    jpeg_destroy(info);
+    std::exit(EXIT_FAILURE);
+}
+
+}  // namespace
+
 std::unique_ptr<Image> loadJpeg(const char* path, const PictureLimits& limits) {
     FILE* file = openRegularFile(path);
     if (!file) {
@@ -27,8 +56,12 @@ std::unique_ptr<Image> loadJpeg(const char* path, const PictureLimits& limits) {
         return nullptr;
     }
     jpeg_decompress_struct info;
-    jpeg_error_mgr errors;
-    info.err = jpeg_std_error(&errors);
+    NamedErrors errors;
+    info.err = jpeg_std_error(&errors.manager);
+    errors.path = path;
+    errors.libjpegOutput = errors.manager.output_message;
+    errors.manager.output_message = namedWarning;
+    errors.manager.error_exit = namedError;
     jpeg_create_decompress(&info);
     jpeg_stdio_src(&info, file);
     auto image = std::make_unique<Image>();

@@ -38,7 +38,9 @@ constexpr int maxJpegScans = 100;
 // directory, a FIFO), shows "Unable to load JPG File!" captioned with the path and gives
 // nullptr. Any error libjpeg detects once the file is open, a stream of more than maxJpegScans
 // scans included, writes libjpeg's message to stderr and ends the process with status 1
-// (libjpeg's standard error manager). A picture that decodeJpeg refuses gives an empty Image.
+// (libjpeg's standard error manager), after a line "<path>: JPEG file cannot be decoded:".
+// The first warning (data that ends early, say) is written after a line "<path>: JPEG file
+// damaged; decoded as far as it goes:". A picture that decodeJpeg refuses gives an empty Image.
 std::unique_ptr<Image> loadJpeg(const char* path, const PictureLimits& limits = PictureLimits());
 
 // Decodes the stream that info's data source delivers into image. Colour and greyscale files

@@ -36,7 +36,17 @@ struct Decode {
     png_bytep* rows;
     png_uint_32 width, height;
     int channels, fileDepth;
+    const char* name;  // the file's, for the line before libpng's message; may be null
 };
+
+// libpng's own error line, after a line naming the file (two pictures refused in one run can
+// be told apart); then back to runDecode, as libpng's default handler would go.
+void onPngError(png_structp png, png_const_charp message) {
+    const Decode* d = static_cast<const Decode*>(png_get_error_ptr(png));
+    if (d && d->name) std::fprintf(stderr, "%s: PNG file not loaded:\n", d->name);
+    std::fprintf(stderr, "libpng error: %s\n", message);
+    png_longjmp(png, 1);
+}
 
 void readBytes(png_structp png, png_bytep out, png_size_t count) {
     Decode* d = static_cast<Decode*>(png_get_io_ptr(png));
@@ -67,27 +77,42 @@ void decodeBody(Decode* d) {
     png_get_IHDR(png, info, &width, &height, &depth, &colorType, nullptr, nullptr, nullptr);
     d->fileDepth = depth;
 
+    // Gamma correction only when both sides are known: the display's from VIEWING_GAMMA and
+    // the file's from its gAMA chunk. A 16-bit file is then corrected at 16 bits and cut to 8
+    // here afterwards: cut first, its darkest tones would all be 0 before the correction.
+    double fileGamma = 0.0;
+    const double screen = viewingGamma();
+    const bool gamma = screen > 0.0 && png_get_gAMA(png, info, &fileGamma) && fileGamma > 0.0;
+    const bool wide = depth == 16 && gamma;
+
     if (colorType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
     if (colorType == PNG_COLOR_TYPE_GRAY && depth < 8) png_set_expand_gray_1_2_4_to_8(png);
-    if (png_get_valid(png, info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(png);
-    if (depth == 16) png_set_strip_16(png);
+    // A grey or colour tRNS value outside the file's sample range matches no pixel: ignored,
+    // as libpng's own readers ignore it (expanded, a 1-bit value of 255 would hit white).
+    png_bytep paletteAlpha = nullptr;
+    int transCount = 0;
+    png_color_16p transColour = nullptr;
+    if (png_get_tRNS(png, info, &paletteAlpha, &transCount, &transColour)) {
+        const unsigned top = depth < 16 ? (1u << depth) - 1 : 0xffffu;
+        const bool outside = transColour &&
+                             ((colorType == PNG_COLOR_TYPE_GRAY && transColour->gray > top) ||
+                              (colorType == PNG_COLOR_TYPE_RGB &&
+                               (transColour->red > top || transColour->green > top || transColour->blue > top)));
+        if (!outside) png_set_tRNS_to_alpha(png);
+    }
+    if (depth == 16 && !wide) png_set_strip_16(png);
     if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
     if (!d->keepAlpha) png_set_strip_alpha(png);
-
-    // Gamma correction only when both sides are known: the display's from VIEWING_GAMMA and
-    // the file's from its gAMA chunk.
-    double fileGamma = 0.0;
-    double screen = viewingGamma();
-    if (screen > 0.0 && png_get_gAMA(png, info, &fileGamma) && fileGamma > 0.0)
-        png_set_gamma(png, screen, fileGamma);
+    if (gamma) png_set_gamma(png, screen, fileGamma);
 
     png_set_interlace_handling(png);
     png_read_update_info(png, info);
 
     int channels = png_get_channels(png, info);
+    const size_t sampleBytes = wide ? 2 : 1;
     size_t rowBytes = png_get_rowbytes(png, info);
-    if ((channels != 3 && channels != 4) || png_get_bit_depth(png, info) != 8 ||
-        rowBytes != static_cast<size_t>(width) * channels)
+    if ((channels != 3 && channels != 4) || png_get_bit_depth(png, info) != 8 * sampleBytes ||
+        rowBytes != static_cast<size_t>(width) * channels * sampleBytes)
         png_error(png, "unexpected layout after expansion");
     // Refused from the header, before any sample is decoded; png_error copies the text.
     char reason[160], message[220];
@@ -103,6 +128,12 @@ void decodeBody(Decode* d) {
     for (png_uint_32 r = 0; r < height; ++r) d->rows[r] = d->pixels + r * rowBytes;
     png_read_image(png, d->rows);
     png_read_end(png, nullptr);
+    // 16-bit samples, most significant byte first, to their high byte as png_set_strip_16
+    // would: front to back in place, a write never passing the next read.
+    if (wide) {
+        const size_t samples = static_cast<size_t>(width) * channels * height;
+        for (size_t i = 0; i < samples; ++i) d->pixels[i] = d->pixels[2 * i];
+    }
 
     d->width = width;
     d->height = height;
@@ -117,13 +148,15 @@ bool runDecode(Decode* d) {
 
 }  // namespace
 
-bool decodePng(const uint8_t* data, size_t size, bool keepAlpha, PngImage* image, const PictureLimits& limits) {
+bool decodePng(const uint8_t* data, size_t size, bool keepAlpha, PngImage* image, const PictureLimits& limits,
+               const char* name) {
     Decode d{};
     d.data = data;
     d.size = size;
     d.keepAlpha = keepAlpha;
     d.limits = &limits;
-    d.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    d.name = name;
+    d.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &d, onPngError, nullptr);
     if (!d.png) return false;
     d.info = png_create_info_struct(d.png);
     bool ok = d.info && runDecode(&d);
@@ -164,7 +197,7 @@ unsigned int pngBind(const char* file, int mipmap, int trans, pngInfo* info, int
 
     const PictureLimits limits = textureLimits();
     PngImage image;
-    if (!decodePng(bytes.data(), got, trans == PNG_ALPHA, &image, limits)) return 0;
+    if (!decodePng(bytes.data(), got, trans == PNG_ALPHA, &image, limits, file)) return 0;
     bytes = std::vector<uint8_t>();
     if (info) {
         info->Width = image.width;

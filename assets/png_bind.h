@@ -44,9 +44,10 @@ struct PngImage {
 // A picture outside `limits` (see pictureRefusal; counted with the channels after expansion)
 // is refused from its header, before any sample is decoded, with the line
 // "libpng error: picture W x H refused: <reason>". A damaged file returns false after
-// libpng's "libpng error: ..." line on stderr, and leaves image empty; nothing leaks.
+// libpng's "libpng error: ..." line on stderr, and leaves image empty; nothing leaks. With a
+// name, a line "<name>: PNG file not loaded:" comes before libpng's.
 bool decodePng(const uint8_t* data, size_t size, bool keepAlpha, PngImage* image,
-               const PictureLimits& limits = PictureLimits());
+               const PictureLimits& limits = PictureLimits(), const char* name = nullptr);
 
 // A PNG file larger than this is refused unread: twice the byte cap of a decoded picture
 // leaves room for any compression of a picture within the limits.

@@ -1,9 +1,12 @@
 // ebr-tool from-obj on a 1-million-triangle OBJ that this program writes first (a torus of
 // 500 × 1000 quads with texture coordinates and seams), against tinyobjloader's own parse of
 // the same file: the conversion should add little beyond the parse.
+// Then the time one face of many corners takes to split into triangles, shaped as the worst
+// case of the sweep (a star of spikes) and convex, up to the reader's cap.
 // Usage: from_obj_bench [runs]   (default 3; each figure is the median of the runs)
 #include "ebr_writer.h"
 #include "obj_import.h"
+#include "polygon_triangulation.h"
 #include "scratch_dir.h"
 
 #include <tiny_obj_loader.h>
@@ -132,6 +135,19 @@ int main(int argc, char** argv) {
                 median(convertWall), median(convertCpu), median(convertCpu) / parse, vertices, triangles);
     std::printf("ebr-tool from-obj as a program               %6.3f s  %6.3f s   %.2f\n", median(toolWall),
                 median(toolCpu), median(toolCpu) / parse);
+    std::printf("one face split into triangles                 star CPU   circle CPU\n");
+    for (size_t corners : {size_t(1000), size_t(3000), maxPolygonCorners}) {
+        std::vector<std::array<double, 3>> star, circle;
+        for (size_t i = 0; i < corners; ++i) {
+            const double a = 2 * 3.14159265358979323846 * static_cast<double>(i) / static_cast<double>(corners);
+            const double r = i % 2 ? 1.0 : 0.9;
+            star.push_back({r * std::cos(a), r * std::sin(a), 0});
+            circle.push_back({std::cos(a), std::sin(a), 0});
+        }
+        const Timing spiky = measure(RUSAGE_SELF, [&] { triangulatePolygon(star); });
+        const Timing round = measure(RUSAGE_SELF, [&] { triangulatePolygon(circle); });
+        std::printf("  %6zu corners                              %6.3f s   %6.3f s\n", corners, spiky.cpu, round.cpu);
+    }
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     std::printf("peak memory of this process: %.0f MB\n", usage.ru_maxrss / 1024.0);

@@ -39,7 +39,10 @@ struct FileInfo {
     long openEdgesOfAll = 0;      // of the parts taken together
     MeshBounds bounds;
     long triangles = 0;
-    std::string inward;  // the fault of a closed model whose faces point inward
+    // Faults of the model as a whole, beyond the reader's repairs: inward faces, positions that
+    // are not finite.
+    std::vector<std::string> modelFaults;
+    long nonFinite = 0;  // vertices whose position is NaN or infinite: the model cannot be placed
 };
 
 // False when the file's first bytes could not begin an ".ebr" file; true too when it cannot
@@ -88,9 +91,18 @@ FileInfo examine(const std::string& path) {
         f.openEdges.push_back(openEdges({part.get()}));
         f.triangles += part->triangleCount;
         all.push_back(part.get());
+        for (int j = 0; j < part->vertexCount; ++j) {
+            const Vec3& p = part->positions[j];
+            f.nonFinite += !(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
+        }
     }
     f.openEdgesOfAll = openEdges(all);
-    if (f.openEdgesOfAll == 0) f.inward = inwardFault(all);
+    if (f.openEdgesOfAll == 0) {
+        std::string inward = inwardFault(all);
+        if (!inward.empty()) f.modelFaults.push_back(inward);
+    }
+    if (f.nonFinite > 0)
+        f.modelFaults.push_back(std::to_string(f.nonFinite) + " vertex position(s) not finite (NaN or infinity)");
     f.bounds = meshBounds(f.parts);
     return f;
 }
@@ -131,7 +143,7 @@ void printText(const FileInfo& f) {
     if (!f.report.refused.empty()) std::printf("  %s\n", f.report.refused.c_str());
     for (const std::string& fault : f.report.faults) std::printf("  %s\n", malformedLine(f.file, fault).c_str());
     if (f.report.moreFaults > 0) std::printf("  ... and %ld more fault(s)\n", f.report.moreFaults);
-    if (!f.inward.empty()) std::printf("  %s: %s\n", f.file.c_str(), f.inward.c_str());
+    for (const std::string& fault : f.modelFaults) std::printf("  %s: %s\n", f.file.c_str(), fault.c_str());
 }
 
 // JSON text: strings escaped, bytes that are not UTF-8 replaced by U+FFFD, and numbers that
@@ -214,8 +226,10 @@ std::string json(const FileInfo& f) {
     }
     o += ",\n   \"faults\": [";
     for (size_t i = 0; i < f.report.faults.size(); ++i) o += (i ? ", " : "") + jsonString(f.report.faults[i]);
-    if (!f.inward.empty()) o += (f.report.faults.empty() ? "" : ", ") + jsonString(f.inward);
+    for (size_t i = 0; i < f.modelFaults.size(); ++i)
+        o += (f.report.faults.empty() && i == 0 ? "" : ", ") + jsonString(f.modelFaults[i]);
     o += "], \"moreFaults\": " + std::to_string(f.report.moreFaults);
+    o += ", \"nonFinitePositions\": " + std::to_string(f.nonFinite);
     if (!f.report.refused.empty()) o += ", \"refused\": " + jsonString(f.report.refused);
     o += "}";
     return o;
@@ -238,7 +252,7 @@ int infoCommand(int argc, char** argv, int first) {
             anyError = true;
             fail("info", f.file + ": " + f.error);
         }
-        anyFault = anyFault || !f.report.faults.empty() || !f.report.refused.empty() || !f.inward.empty();
+        anyFault = anyFault || !f.report.faults.empty() || !f.report.refused.empty() || !f.modelFaults.empty();
         if (asJson) std::printf("%s%s", json(f).c_str(), i + 1 < args.operands.size() ? ",\n" : "\n");
         else if (f.error.empty()) printText(f);
     }

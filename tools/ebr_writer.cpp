@@ -18,11 +18,15 @@ void putF32(std::vector<uint8_t>& out, float value) {
 
 }  // namespace
 
-std::vector<uint8_t> encodeEbr(const std::vector<EbrPart>& parts) {
-    size_t size = 4;
+uint64_t ebrFileBytes(const std::vector<EbrPart>& parts) {
+    uint64_t size = 4;
     for (const EbrPart& part : parts) size += 12 + part.name.size() + 20 * part.vertices.size() + 4 * part.indices.size();
+    return size;
+}
+
+std::vector<uint8_t> encodeEbr(const std::vector<EbrPart>& parts) {
     std::vector<uint8_t> out;
-    out.reserve(size);
+    out.reserve(ebrFileBytes(parts));
     putU32(out, static_cast<uint32_t>(parts.size()));
     for (const EbrPart& part : parts) {
         putU32(out, static_cast<uint32_t>(part.vertices.size()));

@@ -17,6 +17,8 @@ struct EbrPart {
     std::vector<uint32_t> indices;  // three per triangle, counter-clockwise seen from the front
 };
 
+// The size of the file these parts make, in bytes.
+uint64_t ebrFileBytes(const std::vector<EbrPart>& parts);
 // The file's bytes for these parts, in order.
 std::vector<uint8_t> encodeEbr(const std::vector<EbrPart>& parts);
 // Writes encodeEbr(parts) to path; false when the file cannot be written completely.

@@ -1,14 +1,21 @@
-// OBJ to ".ebr" parts: tinyobjloader parses and triangulates; here every index is checked,
-// (position, texture coordinate) pairs become shared vertices, and the model is scaled and
-// centred.
+// OBJ to ".ebr" parts: a first pass over the text checks what tinyobjloader takes on trust
+// (numbers, indices, sizes, text encoding) and counts what the format leaves out;
+// tinyobjloader then parses, faces are split into triangles here, (position, texture
+// coordinate) pairs become shared vertices, and the model is scaled and centred.
 #include "obj_import.h"
+
+#include "mesh.h"
+#include "polygon_triangulation.h"
 
 #include <tiny_obj_loader.h>
 
 #include <algorithm>
+#include <array>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <limits>
@@ -18,7 +25,7 @@ namespace {
 
 constexpr uint32_t none = std::numeric_limits<uint32_t>::max();
 
-// Lines of a tinyobjloader message, without empty ones.
+// Lines of a tinyobjloader message, without empty ones or stray dots and spaces at their ends.
 std::vector<std::string> linesOf(const std::string& text) {
     std::vector<std::string> lines;
     size_t start = 0;
@@ -27,6 +34,8 @@ std::vector<std::string> linesOf(const std::string& text) {
         if (end == std::string::npos) end = text.size();
         std::string line = text.substr(start, end - start);
         while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '.')) line.pop_back();
+        // tinyobjloader ends one of its warnings with "\n." and so starts the next with '.'.
+        while (!line.empty() && (line.front() == '.' || line.front() == ' ')) line.erase(0, 1);
         if (!line.empty()) lines.push_back(line);
         start = end + 1;
     }
@@ -71,6 +80,215 @@ std::string groupName(const std::string& name) {
     return name.empty() ? "the file's first group" : "group \"" + name + "\"";
 }
 
+// "1 face" or "3 faces".
+std::string count(uint64_t n, const std::string& one, const std::string& many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// Faces above this many corners count toward the file's triangulation work (see
+// maxPolygonCorners); smaller ones take no time worth counting.
+constexpr uint64_t largeFaceCorners = 1000;
+
+// What a first pass over the text finds: the refusal, or the counts and face sizes.
+struct ObjCensus {
+    std::string error;  // one line without the file's name; empty when the file may be parsed
+    uint64_t positions = 0, texCoords = 0, normals = 0, lines = 0, points = 0, materialLines = 0;
+    uint64_t smallFaces = 0;  // fewer than three corners: tinyobjloader drops them
+    // The corners of each face of three or more, in the file's order, as tinyobjloader keeps
+    // them (its own count per face is one byte).
+    std::vector<uint32_t> faceSizes;
+    uint64_t triangles = 0;
+    uint64_t largeFaceWork = 0;  // the sum of squared corner counts of large faces
+};
+
+// A number as tinyobjloader reads one: a sign, digits with a point, an exponent. strtod
+// would also take "nan", "inf" and hexadecimal, which tinyobjloader reads as 0.
+bool objNumber(const std::string& text, double& value) {
+    size_t i = 0;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    size_t digits = 0;
+    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) ++i, ++digits;
+    if (i < text.size() && text[i] == '.') ++i;
+    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) ++i, ++digits;
+    if (digits == 0) return false;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+        size_t exponent = 0;
+        while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) ++i, ++exponent;
+        if (exponent == 0) return false;
+    }
+    if (i != text.size()) return false;
+    value = std::strtod(text.c_str(), nullptr);
+    return true;
+}
+
+std::vector<std::string> wordsOf(const std::string& line, size_t from) {
+    std::vector<std::string> words;
+    size_t at = from;
+    while (at < line.size()) {
+        at = line.find_first_not_of(" \t", at);
+        if (at == std::string::npos) break;
+        const size_t end = std::min(line.find_first_of(" \t", at), line.size());
+        words.push_back(line.substr(at, end - at));
+        at = end;
+    }
+    return words;
+}
+
+// Why the first bytes are no OBJ text, or "".
+std::string notText(const std::string& head) {
+    if (head.size() >= 2 && ((head[0] == '\xff' && head[1] == '\xfe') || (head[0] == '\xfe' && head[1] == '\xff')))
+        return "UTF-16 text; the OBJ reader reads ASCII or UTF-8: save the file as UTF-8";
+    size_t zeros[2] = {0, 0};
+    for (size_t i = 0; i < head.size(); ++i)
+        if (head[i] == '\0') ++zeros[i % 2];
+    // Text of Latin letters in UTF-16 has a zero byte beside every letter.
+    if (head.size() >= 8 && (zeros[0] == 0 || zeros[1] == 0) && zeros[0] + zeros[1] >= head.size() / 4)
+        return "UTF-16 text; the OBJ reader reads ASCII or UTF-8: save the file as UTF-8";
+    return "";
+}
+
+// The first pass: every line as tinyobjloader splits them (at '\n', '\r' or both), each
+// number of a position or texture coordinate and each face index checked.
+ObjCensus takeCensus(std::istream& in) {
+    ObjCensus c;
+    std::string head(4096, '\0');
+    in.read(&head[0], static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<size_t>(in.gcount()));
+    in.clear();
+    in.seekg(0);
+    c.error = notText(head);
+    if (!c.error.empty()) return c;
+
+    // The largest positive index of each kind and its line: checked against the whole file's
+    // count at the end (a face may name a position written after it).
+    int64_t highestPosition = 0, highestTexCoord = 0;
+    uint64_t highestPositionLine = 0, highestTexCoordLine = 0;
+    std::string text;
+    uint64_t lineNumber = 0;
+    while (std::getline(in, text)) {
+        ++lineNumber;
+        const std::string where = "line " + std::to_string(lineNumber) + ": ";
+        for (unsigned char b : text) {
+            if (b < 0x20 && b != '\t' && b != '\r' && b != '\f' && b != '\v') {
+                char hex[8];
+                std::snprintf(hex, sizeof hex, "0x%02x", b);
+                c.error = where + "byte " + hex + ": not a text file; an OBJ model is text";
+                return c;
+            }
+        }
+        size_t start = 0;
+        while (start <= text.size()) {
+            size_t end = text.find('\r', start);
+            if (end == std::string::npos) end = text.size();
+            const std::string line = text.substr(start, end - start);
+            start = end + 1;
+            const size_t at = line.find_first_not_of(" \t");
+            if (at == std::string::npos) continue;
+            const size_t keyEnd = line.find_first_of(" \t", at);
+            if (keyEnd == std::string::npos) continue;  // tinyobjloader wants a space after the key
+            const std::string key = line.substr(at, keyEnd - at);
+            if (key == "v" || key == "vt") {
+                const bool position = key == "v";
+                const std::vector<std::string> words = wordsOf(line, keyEnd);
+                const char* const axes[] = {position ? "x" : "u", position ? "y" : "v", "z"};
+                const uint64_t number = position ? ++c.positions : ++c.texCoords;
+                for (size_t k = 0; k < words.size() && k < (position ? 3u : 2u); ++k) {
+                    double value = 0.0;
+                    if (!objNumber(words[k], value) || !std::isfinite(static_cast<float>(value))) {
+                        c.error = where + (position ? "position " : "texture coordinate ") + std::to_string(number) +
+                                  ": " + axes[k] + " = " + words[k] + " is not a finite 32-bit number";
+                        return c;
+                    }
+                }
+            } else if (key == "vn") {
+                ++c.normals;
+            } else if (key == "l") {
+                ++c.lines;
+            } else if (key == "p") {
+                ++c.points;
+            } else if (key == "usemtl" || key == "mtllib") {
+                ++c.materialLines;
+            } else if (key == "f") {
+                const std::vector<std::string> corners = wordsOf(line, keyEnd);
+                for (const std::string& corner : corners) {
+                    // v, v/vt, v//vn or v/vt/vn; normals are not used, zero is tinyobjloader's
+                    // to refuse.
+                    const size_t slash = corner.find('/');
+                    const std::string fields[2] = {corner.substr(0, slash),
+                                                   slash == std::string::npos
+                                                       ? ""
+                                                       : corner.substr(slash + 1, corner.find('/', slash + 1) - slash - 1)};
+                    for (int kind = 0; kind < 2; ++kind) {
+                        const std::string& field = fields[kind];
+                        if (field.empty() && kind == 1) continue;
+                        const char* what = kind == 0 ? "vertex " : "texture coordinate ";
+                        const uint64_t before = kind == 0 ? c.positions : c.texCoords;
+                        char* end = nullptr;
+                        errno = 0;
+                        const long long index = std::strtoll(field.c_str(), &end, 10);
+                        if (field.empty() || *end != '\0' || !(std::isdigit(static_cast<unsigned char>(field.back())))) {
+                            c.error = where + "a face corner \"" + corner + "\" is not " +
+                                      (kind == 0 ? "a vertex number" : "vertex/texture coordinate numbers");
+                            return c;
+                        }
+                        if (errno == ERANGE || index > std::numeric_limits<int32_t>::max() ||
+                            index < -static_cast<long long>(std::numeric_limits<int32_t>::max())) {
+                            c.error = where + "a face names " + what + field + ", beyond any index the reader takes";
+                            return c;
+                        }
+                        if (index < 0 && static_cast<uint64_t>(-index) > before) {
+                            c.error = where + "a face names " + what + field + ", counting back from the " +
+                                      std::to_string(before) + " before it";
+                            return c;
+                        }
+                        int64_t& highest = kind == 0 ? highestPosition : highestTexCoord;
+                        if (index > highest) {
+                            highest = index;
+                            (kind == 0 ? highestPositionLine : highestTexCoordLine) = lineNumber;
+                        }
+                    }
+                }
+                const uint64_t n = corners.size();
+                if (n < 3) {
+                    ++c.smallFaces;
+                    continue;
+                }
+                if (n > maxPolygonCorners) {
+                    c.error = where + "a face of " + std::to_string(n) + " corners; faces of more than " +
+                              std::to_string(maxPolygonCorners) +
+                              " corners are refused: splitting them into triangles could take minutes";
+                    return c;
+                }
+                if (n > largeFaceCorners) c.largeFaceWork += n * n;
+                if (c.largeFaceWork > uint64_t(maxPolygonCorners) * maxPolygonCorners) {
+                    c.error = where + "faces of more than " + std::to_string(largeFaceCorners) +
+                              " corners, up to this one, would together take minutes to split into triangles "
+                              "(as long as one face of more than " + std::to_string(maxPolygonCorners) + " corners)";
+                    return c;
+                }
+                c.faceSizes.push_back(static_cast<uint32_t>(n));
+                c.triangles += n - 2;
+            }
+        }
+    }
+    if (static_cast<uint64_t>(highestPosition) > c.positions) {
+        c.error = "line " + std::to_string(highestPositionLine) + ": a face names vertex " +
+                  std::to_string(highestPosition) + ", but the file has " + count(c.positions, "vertex", "vertices");
+    } else if (static_cast<uint64_t>(highestTexCoord) > c.texCoords) {
+        c.error = "line " + std::to_string(highestTexCoordLine) + ": a face names texture coordinate " +
+                  std::to_string(highestTexCoord) + ", but the file has " +
+                  count(c.texCoords, "texture coordinate", "texture coordinates");
+    } else if (4 + 12 * c.triangles > maxEbrFileBytes) {
+        // Refused before tinyobjloader holds the whole model in memory.
+        c.error = std::to_string(c.triangles) + " triangles make an .ebr file of at least " +
+                  std::to_string(4 + 12 * c.triangles) + " bytes, more than the " + std::to_string(maxEbrFileBytes) +
+                  " bytes the demo reads";
+    }
+    return c;
+}
+
 }  // namespace
 
 ObjImport importObj(const char* path, const ObjImportOptions& options) {
@@ -91,70 +309,93 @@ ObjImport importObj(const char* path, const ObjImportOptions& options) {
         return result;
     }
 
+    const std::string name = path;
+    const ObjCensus census = takeCensus(in);
+    if (!census.error.empty()) {
+        result.error = name + ": " + census.error;
+        return result;
+    }
+    in.clear();
+    in.seekg(0);
+
     // The stream form reads no material library: materials have no place in the format.
+    // Faces are split here, not by tinyobjloader, whose ear clipping fails on concave faces.
     tinyobj::attrib_t attrib;
     std::vector<tinyobj::shape_t> shapes;
     std::vector<tinyobj::material_t> materials;
     std::string warn, err;
-    const bool parsed = tinyobj::LoadObj(&attrib, &shapes, &materials, &warn, &err, &in, nullptr, true, false);
-    // tinyobjloader warns of faces naming positions or texture coordinates that the file does
-    // not have, and leaves some of them out: that is a broken file, not a warning.
+    const bool parsed = tinyobj::LoadObj(&attrib, &shapes, &materials, &warn, &err, &in, nullptr, false, false);
+    // Its warnings of faces naming what the file does not have are a broken file (the census
+    // has caught them already); those about what is left out are counted below, once each.
     for (const std::string& line : linesOf(warn)) {
-        const bool broken = line.rfind("Vertex indices", 0) == 0 || line.rfind("Vertex texcoord indices", 0) == 0 ||
-                            line.rfind("Face with invalid", 0) == 0;
+        const bool broken = line.rfind("Vertex indices", 0) == 0 || line.rfind("Vertex texcoord indices", 0) == 0;
+        const bool counted = line.rfind("material [", 0) == 0 || line.rfind("Vertex normal indices", 0) == 0 ||
+                             line.rfind("Degenerated face", 0) == 0;
         if (broken && err.empty()) err = line;
-        else if (!broken) result.warnings.push_back(std::string(path) + ": " + line);
+        else if (!broken && !counted) result.warnings.push_back(name + ": " + line);
     }
     if (!parsed || !err.empty()) {
         std::vector<std::string> lines = linesOf(err);
         std::string message = lines.empty() ? "not a Wavefront OBJ file" : lines.front();
         for (size_t i = 1; i < lines.size(); ++i) message += "; " + lines[i];
-        result.error = std::string(path) + ": " + message;
+        result.error = name + ": " + message;
         return result;
     }
 
     const size_t positionCount = attrib.vertices.size() / 3;
     const size_t texCoordCount = attrib.texcoords.size() / 2;
     PairTable pairs(positionCount);
-    size_t withoutTexCoord = 0;
+    size_t withoutTexCoord = 0, crossing = 0, flat = 0, nextFace = 0;
+    std::vector<std::string> faceless;
+    std::vector<uint32_t> corners;
+    std::vector<std::array<double, 3>> points;
     for (const tinyobj::shape_t& shape : shapes) {
         const tinyobj::mesh_t& mesh = shape.mesh;
         if (mesh.num_face_vertices.empty()) {
-            result.warnings.push_back(std::string(path) + ": " + groupName(shape.name) +
-                                      " has no faces; left out");
+            faceless.push_back(shape.name);
             continue;
         }
         EbrPart part;
         part.name = shape.name;
-        part.indices.reserve(mesh.indices.size());
+        part.indices.reserve(3 * mesh.indices.size());
         part.vertices.reserve(std::min(positionCount, mesh.indices.size()));
-        std::vector<uint32_t> corners;
         size_t first = 0;
-        for (unsigned char faceSize : mesh.num_face_vertices) {
-            if (first + faceSize > mesh.indices.size()) break;
+        for (unsigned char byteCount : mesh.num_face_vertices) {
+            // tinyobjloader keeps a face's corner count in one byte; the census has them whole.
+            const size_t faceSize = nextFace < census.faceSizes.size() ? census.faceSizes[nextFace++] : 0;
+            if (faceSize % 256 != byteCount || first + faceSize > mesh.indices.size()) {
+                result.error = name + ": faces of " + groupName(shape.name) + " are not as the file's lines have them";
+                return result;
+            }
             corners.clear();
+            points.clear();
             for (size_t c = first; c < first + faceSize; ++c) {
                 const tinyobj::index_t& index = mesh.indices[c];
                 if (index.vertex_index < 0 || static_cast<size_t>(index.vertex_index) >= positionCount) {
-                    result.error = std::string(path) + ": a face of " + groupName(shape.name) + " names vertex " +
+                    result.error = name + ": a face of " + groupName(shape.name) + " names vertex " +
                                    std::to_string(static_cast<long>(index.vertex_index) + 1) + " of " +
                                    std::to_string(positionCount);
                     return result;
                 }
                 int texCoord = index.texcoord_index;
                 if (texCoord >= 0 && static_cast<size_t>(texCoord) >= texCoordCount) {
-                    result.error = std::string(path) + ": a face of " + groupName(shape.name) +
-                                   " names texture coordinate " + std::to_string(texCoord + 1) + " of " +
-                                   std::to_string(texCoordCount);
+                    result.error = name + ": a face of " + groupName(shape.name) + " names texture coordinate " +
+                                   std::to_string(texCoord + 1) + " of " + std::to_string(texCoordCount);
                     return result;
                 }
                 if (texCoord < 0) texCoord = -1;
                 const uint32_t position = static_cast<uint32_t>(index.vertex_index);
+                const float* p = &attrib.vertices[3 * static_cast<size_t>(position)];
+                points.push_back({p[0], p[1], p[2]});
                 const uint32_t fresh = static_cast<uint32_t>(part.vertices.size());
                 const uint32_t vertex = pairs.find(position, texCoord, fresh);
                 if (vertex == fresh) {
-                    const float* p = &attrib.vertices[3 * position];
                     EbrVertex v{p[0] * options.scale, p[1] * options.scale, p[2] * options.scale, 0.0f, 0.0f};
+                    if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z)) {
+                        result.error = name + ": the scale makes vertex " + std::to_string(position + 1) +
+                                       " larger than a 32-bit number holds";
+                        return result;
+                    }
                     if (texCoord >= 0) {
                         v.u = attrib.texcoords[2 * static_cast<size_t>(texCoord)];
                         v.v = 1.0f - attrib.texcoords[2 * static_cast<size_t>(texCoord) + 1];
@@ -166,33 +407,73 @@ ObjImport importObj(const char* path, const ObjImportOptions& options) {
                 corners.push_back(vertex);
             }
             first += faceSize;
-            // tinyobjloader has triangulated already; a larger face would be a fan.
-            for (size_t k = 1; k + 1 < corners.size(); ++k) {
-                part.indices.push_back(corners[0]);
-                part.indices.push_back(corners[k]);
-                part.indices.push_back(corners[k + 1]);
-            }
+            const PolygonTriangulation split = triangulatePolygon(points);
+            crossing += split.selfIntersecting;
+            flat += split.degenerate;
+            for (uint32_t corner : split.triangles) part.indices.push_back(corners[corner]);
         }
         pairs.clear();
         if (part.vertices.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max()) ||
             part.indices.size() / 3 > static_cast<size_t>(std::numeric_limits<int32_t>::max())) {
-            result.error = std::string(path) + ": " + groupName(shape.name) + " is too large for an .ebr part";
+            result.error = name + ": " + groupName(shape.name) + " is too large for an .ebr part";
             return result;
         }
         if (part.indices.empty()) {
-            result.warnings.push_back(std::string(path) + ": " + groupName(shape.name) +
-                                      " has no triangles; left out");
+            faceless.push_back(shape.name);
             continue;
         }
         result.parts.push_back(std::move(part));
     }
     if (result.parts.empty()) {
-        result.error = std::string(path) + ": no faces";
+        // Say what the file has instead.
+        std::vector<std::string> has;
+        if (census.positions > 0) has.push_back(count(census.positions, "vertex", "vertices"));
+        if (census.lines > 0) has.push_back(count(census.lines, "line (l)", "lines (l)"));
+        if (census.points > 0) has.push_back(count(census.points, "point element (p)", "point elements (p)"));
+        if (census.smallFaces > 0)
+            has.push_back(count(census.smallFaces, "face", "faces") + " of fewer than three corners");
+        std::string what;
+        for (size_t i = 0; i < has.size(); ++i) what += (i == 0 ? "" : i + 1 == has.size() ? " and " : ", ") + has[i];
+        result.error = name + ": no faces" + (has.empty() ? std::string(" (nothing an OBJ model holds)") : ": it has " + what);
         return result;
     }
+    const uint64_t bytes = ebrFileBytes(result.parts);
+    if (bytes > maxEbrFileBytes) {
+        result.error = name + ": the .ebr file would be " + std::to_string(bytes) + " bytes, more than the " +
+                       std::to_string(maxEbrFileBytes) + " bytes the demo reads";
+        result.parts.clear();
+        return result;
+    }
+
+    // What the format leaves out, one line per kind.
+    auto leftOut = [&](const std::string& line) { result.warnings.push_back(name + ": " + line); };
+    if (census.materialLines > 0)
+        leftOut(count(census.materialLines, "material line", "material lines") +
+                " (usemtl, mtllib) left out: materials and textures named in the OBJ are not read: the demo's "
+                "textures come from its own file names");
+    if (census.normals > 0)
+        leftOut(count(census.normals, "normal", "normals") + " (vn) left out: normals are computed by the demo");
+    if (census.lines > 0)
+        leftOut(count(census.lines, "line", "lines") + " (l) left out: the demo draws faces only");
+    if (census.points > 0)
+        leftOut(count(census.points, "point element", "point elements") + " (p) left out: the demo draws faces only");
+    if (census.smallFaces > 0)
+        leftOut(count(census.smallFaces, "face", "faces") + " of fewer than three corners left out");
+    if (!faceless.empty()) {
+        std::string names;
+        for (size_t i = 0; i < faceless.size() && i < 3; ++i) names += (i ? ", " : "") + groupName(faceless[i]);
+        if (faceless.size() > 3) names += ", ...";
+        leftOut(count(faceless.size(), "group", "groups") + " without faces left out: " + names);
+    }
+    if (crossing + flat > 0) {
+        std::string faults;
+        if (crossing > 0) faults = count(crossing, "face crosses itself", "faces cross themselves");
+        if (crossing > 0 && flat > 0) faults += " and ";
+        if (flat > 0) faults += count(flat, "face has no area", "faces have no area");
+        leftOut(faults + "; triangulated as well as they can be");
+    }
     if (withoutTexCoord > 0)
-        result.warnings.push_back(std::string(path) + ": " + std::to_string(withoutTexCoord) +
-                                  " vertices have no texture coordinate; they get (0, 0)");
+        leftOut(std::to_string(withoutTexCoord) + " vertices have no texture coordinate; they get (0, 0)");
 
     if (options.center) {
         float low[3] = {INFINITY, INFINITY, INFINITY}, high[3] = {-INFINITY, -INFINITY, -INFINITY};

@@ -1,5 +1,6 @@
 // Wavefront OBJ models turned into ".ebr" parts, read through tinyobjloader. Each group or
-// object with faces becomes a part named after it; polygons are triangulated; a vertex is one
+// object with faces becomes a part named after it; polygons, concave ones too, are split into
+// triangles between their own corners (see triangulatePolygon); a vertex is one
 // (position, texture coordinate) pair of the file, shared by every corner that names the same
 // pair, so the demo's smooth normals follow the modeller's own sharing. OBJ normals are not
 // kept: the format has none and the demo computes its own.
@@ -17,10 +18,16 @@ struct ObjImportOptions {
 
 struct ObjImport {
     bool ok = false;
-    // When !ok: one line, tinyobjloader's own message where it refused the file.
+    // When !ok: one line, beginning with the file's name: a number or index that does not fit
+    // (not finite, beyond the file's count or any 32-bit index), text that is not ASCII or
+    // UTF-8, a face of more corners than maxPolygonCorners, a result larger than the demo
+    // reads (maxEbrFileBytes), no faces (with what the file has instead), or tinyobjloader's
+    // own message where it refused the file.
     std::string error;
-    // tinyobjloader's warnings, and ours: corners without a texture coordinate (they get
-    // (0, 0)), groups without faces (left out).
+    // One line per kind of thing left out or repaired, with its count, each beginning with the
+    // file's name: materials, normals, lines, points, faces of fewer than three corners,
+    // groups without faces, faces that cross themselves or have no area, corners without a
+    // texture coordinate (they get (0, 0)).
     std::vector<std::string> warnings;
     std::vector<EbrPart> parts;
 };

@@ -160,7 +160,10 @@ TEST(LoadJpeg, TruncatedFileWarnsAndStillGivesAWholeImage) {
     std::string err = testing::internal::GetCapturedStderr();
     ASSERT_TRUE(image && image->pixels);
     EXPECT_EQ(image->height, 64);
-    EXPECT_NE(err.find("Premature end of JPEG file"), std::string::npos) << err;
+    EXPECT_NE(err.find(dir.path("picture.jpg") + ": JPEG file damaged; decoded as far as it goes:\n"
+                                                "Premature end of JPEG file"),
+              std::string::npos)
+        << err;
 }
 
 TEST(LoadJpegDeathTest, FileThatIsNoJpegEndsTheProcessWithStatusOne) {
@@ -169,7 +172,19 @@ TEST(LoadJpegDeathTest, FileThatIsNoJpegEndsTheProcessWithStatusOne) {
     png.samples = {1, 2, 3};
     std::string path = dir.path("picture.jpg");
     ASSERT_TRUE(writeBytes(path, encodePng(png)));
-    EXPECT_EXIT(loadJpeg(path.c_str()), testing::ExitedWithCode(1), "Not a JPEG file: starts with 0x89 0x50");
+    EXPECT_EXIT(loadJpeg(path.c_str()), testing::ExitedWithCode(1),
+                "picture\\.jpg: JPEG file cannot be decoded:\nNot a JPEG file: starts with 0x89 0x50");
+    // A 12-bit JPEG (the frame header's precision byte made 12), which this libjpeg does not
+    // decode: named too.
+    std::vector<uint8_t> twelve = encodeJpeg(16, 16, 3, twoBands(16, 16, 8, red, blue));
+    size_t sof = 2;
+    while (sof + 4 < twelve.size() && !(twelve[sof] == 0xFF && twelve[sof + 1] == 0xC0)) ++sof;
+    ASSERT_LT(sof + 4, twelve.size());
+    twelve[sof + 4] = 12;
+    const std::string twelvePath = dir.path("twelve.jpg");
+    ASSERT_TRUE(writeBytes(twelvePath, twelve));
+    EXPECT_EXIT(loadJpeg(twelvePath.c_str()), testing::ExitedWithCode(1),
+                "twelve\\.jpg: JPEG file cannot be decoded:\nUnsupported JPEG data precision 12");
     std::string empty = dir.path("empty.jpg");
     ASSERT_TRUE(writeBytes(empty, {}));
     EXPECT_EXIT(loadJpeg(empty.c_str()), testing::ExitedWithCode(1), "Empty input file");

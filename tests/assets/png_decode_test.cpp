@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <cmath>
 #include <cstdlib>
 
 #include <zlib.h>
@@ -151,6 +152,61 @@ TEST(DecodePng, ViewingGammaCorrectsOnlyFilesWithGama) {
     unsetenv("VIEWING_GAMMA");
 }
 
+// A grey file with a tRNS chunk, written by hand: libpng's writer will not write a value
+// outside the file's range.
+std::vector<uint8_t> withGreyTrns(std::vector<uint8_t> file, uint16_t grey) {
+    const uint8_t chunk[] = {0, 0, 0, 2, 't', 'R', 'N', 'S', static_cast<uint8_t>(grey >> 8), static_cast<uint8_t>(grey)};
+    const uLong crc = crc32(0L, chunk + 4, 6);
+    std::vector<uint8_t> tail(chunk, chunk + sizeof chunk);
+    for (int i = 0; i < 4; ++i) tail.push_back(static_cast<uint8_t>(crc >> (24 - 8 * i)));
+    file.insert(file.begin() + 33, tail.begin(), tail.end());  // after the signature and IHDR
+    return file;
+}
+
+// A tRNS value that no sample of the file can have makes nothing transparent: 255 in a 1-bit
+// file is not white (1), as libpng's own readers have it; 1 is.
+TEST(DecodePng, TransparentGreyOutsideTheFilesRangeIsIgnored) {
+    unsetenv("VIEWING_GAMMA");
+    const std::vector<uint8_t> plain = encodePng(layout(PNG_COLOR_TYPE_GRAY, 1, {0, 1, 0, 1, 0, 1}));
+    for (uint16_t value : {255, 1}) {
+        SCOPED_TRACE(value);
+        const std::vector<uint8_t> file = withGreyTrns(plain, value);
+        PngImage image;
+        ASSERT_TRUE(decodePng(file.data(), file.size(), true, &image));
+        if (value == 255) {
+            ASSERT_EQ(image.channels, 3);
+            EXPECT_EQ(std::vector<uint8_t>(image.pixels, image.pixels + 6),
+                      (std::vector<uint8_t>{0, 0, 0, 255, 255, 255}));
+        } else {
+            ASSERT_EQ(image.channels, 4);
+            EXPECT_EQ(std::vector<uint8_t>(image.pixels, image.pixels + 8),
+                      (std::vector<uint8_t>{0, 0, 0, 255, 255, 255, 255, 0}));
+        }
+    }
+}
+
+// A 16-bit file is gamma-corrected before its samples are cut to 8 bits: its darkest tones,
+// below 256 of 65535, come out as the correction makes them and not all 0.
+TEST(DecodePng, SixteenBitSamplesAreCorrectedBeforeTheyAreCut) {
+    const std::vector<uint16_t> samples = {0, 40, 255, 256, 1024, 65535};
+    PngLayout linear = layout(PNG_COLOR_TYPE_GRAY, 16, samples);
+    linear.gamma = 1.0;
+    const std::vector<uint8_t> file = encodePng(linear);
+    setenv("VIEWING_GAMMA", "2.2", 1);
+    PngImage image;
+    const bool ok = decodePng(file.data(), file.size(), true, &image);
+    unsetenv("VIEWING_GAMMA");
+    ASSERT_TRUE(ok);
+    ASSERT_EQ(image.channels, 3);
+    for (size_t i = 0; i < samples.size(); ++i) {
+        SCOPED_TRACE(samples[i]);
+        const double corrected = 65535.0 * std::pow(samples[i] / 65535.0, 1.0 / 2.2);
+        const int expected = static_cast<int>(std::lround(corrected)) >> 8;
+        EXPECT_NEAR(image.pixels[3 * i], expected, 1);
+    }
+    EXPECT_GE(image.pixels[3 * 2], 19);  // 255 of 65535: 20 after the correction, 0 if cut first
+}
+
 TEST(DecodePng, DamagedFilesFailWithLibpngsMessage) {
     std::vector<uint8_t> good = encodePng(layout(PNG_COLOR_TYPE_RGB, 8, std::vector<uint16_t>(18, 9)));
     std::vector<uint8_t> truncated(good.begin(), good.begin() + good.size() / 2);
@@ -181,6 +237,11 @@ TEST(DecodePng, DamagedFilesFailWithLibpngsMessage) {
         EXPECT_NE(err.find("libpng error: "), std::string::npos) << err;
         EXPECT_EQ(image.pixels, nullptr);
         EXPECT_EQ(image.width, 0u);
+        // Given the file's name, a line with it comes first and libpng's line stays as it is.
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(decodePng(c.bytes.data(), c.bytes.size(), true, &image, PictureLimits(), "damaged.png"));
+        const std::string named = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(named, "damaged.png: PNG file not loaded:\n" + err) << named;
         if (std::string(c.what) == "huge") {
             EXPECT_NE(err.find("picture 60000 x 60000 refused: its sides round up to 65536 x 65536"), std::string::npos) << err;
         }

@@ -35,6 +35,13 @@ TEST(TextureWithoutContext, ReadsAndDecodesButUploadsNothing) {
     Texture missingJpeg(dir.path("none.jpg").c_str());
     Texture missingPng(dir.path("none.png").c_str());
     EXPECT_EQ(testing::internal::GetCapturedStderr(), dir.path("none.jpg") + ": Unable to load JPG File!\n");
+    // A damaged PNG: libpng's line, after one naming the file.
+    const std::string damaged = dir.path("damaged.png");
+    ASSERT_TRUE(writeBytes(damaged, {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0}));
+    testing::internal::CaptureStderr();
+    Texture damagedPng(damaged.c_str());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              damaged + ": PNG file not loaded:\nlibpng error: Not a PNG file\n");
 }
 
 }  // namespace

@@ -4,12 +4,14 @@
 #include "mesh.h"
 #include "obj_import.h"
 #include "png_bind.h"
+#include "polygon_triangulation.h"
 #include "scratch_dir.h"
 #include "test_meshes.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -201,9 +203,9 @@ TEST(EbrTool, BadInputsGiveOneLineAndNoFile) {
         const char* says;
     } cases[] = {
         {"from-obj none.obj out.ebr", "none.obj: cannot open"},
-        {"from-obj far.obj out.ebr", "far.obj: Vertex indices out of bounds"},
-        {"from-obj farquad.obj out.ebr", "farquad.obj: Face with invalid vertex index"},
-        {"from-obj badvt.obj out.ebr", "badvt.obj: Vertex texcoord indices out of bounds"},
+        {"from-obj far.obj out.ebr", "far.obj: line 4: a face names vertex 9, but the file has 3 vertices"},
+        {"from-obj farquad.obj out.ebr", "farquad.obj: line 4: a face names vertex -7, counting back from the 3"},
+        {"from-obj badvt.obj out.ebr", "badvt.obj: line 5: a face names texture coordinate 5, but the file has 1"},
         {"from-obj lines.obj out.ebr", "no faces"},
         {"from-obj broken.obj out.ebr", "broken.obj: Failed parse `f' line"},
         {"from-obj binary.obj out.ebr", "binary.obj"},
@@ -453,4 +455,221 @@ TEST(EbrTool, PreviewOfACentredModelIsCentred) {
     const Box offset = drawn("offset.ebr");
     ASSERT_GE(offset.right, 0) << "nothing drawn";
     EXPECT_GT(std::fabs((offset.left + offset.right) / 2.0 - 399.5), 40.0);
+}
+
+namespace {
+
+using Corner = std::array<double, 2>;
+
+// One face in a plane through (1, 2, 3) tilted about two axes, as an OBJ file: the corners
+// given in the plane's own coordinates.
+std::string tiltedFace(const std::vector<Corner>& corners) {
+    std::string obj;
+    for (const Corner& c : corners) {
+        // In-plane axes (0.6, 0, 0.8) and (0, 1, 0): a plane facing (-0.8, 0, 0.6).
+        char line[96];
+        std::snprintf(line, sizeof line, "v %.9g %.9g %.9g\n", 1 + 0.6 * c[0], 2 + c[1], 3 + 0.8 * c[0]);
+        obj += line;
+    }
+    obj += "f";
+    for (size_t i = 1; i <= corners.size(); ++i) obj += " " + std::to_string(i);
+    return obj + "\n";
+}
+
+double shoelace(const std::vector<Corner>& c) {
+    double twice = 0;
+    for (size_t i = 0; i < c.size(); ++i) {
+        const Corner& a = c[i];
+        const Corner& b = c[(i + 1) % c.size()];
+        twice += a[0] * b[1] - a[1] * b[0];
+    }
+    return twice / 2;
+}
+
+// A ring cut open into one polygon: around the outside, across the cut, around the inside
+// the other way, and back: 2 (k + 1) corners, the cut's two edges on one line.
+std::vector<Corner> cutRing(int k, double outer, double inner) {
+    std::vector<Corner> c;
+    for (int i = 0; i <= k; ++i) c.push_back({outer * std::cos(2 * M_PI * i / k), outer * std::sin(2 * M_PI * i / k)});
+    for (int i = 0; i <= k; ++i) c.push_back({inner * std::cos(-2 * M_PI * i / k), inner * std::sin(-2 * M_PI * i / k)});
+    return c;
+}
+
+}  // namespace
+
+// Every simple face, concave ones too, becomes n - 2 triangles covering exactly its own area,
+// each facing the way the face does; its corners keep their sharing.
+TEST(EbrTool, FacesOfAnyShapeAreSplitIntoTheirOwnArea) {
+    std::vector<Corner> star;
+    for (int i = 0; i < 40; ++i)
+        star.push_back({(i % 2 ? 1.0 : 0.4) * std::cos(M_PI * i / 20), (i % 2 ? 1.0 : 0.4) * std::sin(M_PI * i / 20)});
+    const struct {
+        const char* what;
+        std::vector<Corner> corners;
+    } cases[] = {
+        {"convex hexagon", {{0, 0}, {2, 0}, {3, 1}, {2, 2}, {0, 2}, {-1, 1}}},
+        {"convex quad", {{0, 0}, {2, 0}, {2, 1}, {0, 1}}},
+        {"concave quad (a dart)", {{0, 0}, {2, 1}, {0, 2}, {0.5, 1}}},
+        {"L shape", {{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 3}, {0, 3}}},
+        {"L shape with a collinear corner on each leg", {{0, 0}, {1, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 3}, {0, 3}, {0, 1.5}}},
+        {"notch reaching almost across", {{0, 0}, {4, 0}, {4, 4}, {2.1, 4}, {2.1, 0.2}, {1.9, 0.2}, {1.9, 4}, {0, 4}}},
+        {"triangle with a corner at each side's middle", {{0, 0}, {1, 0}, {2, 0}, {1.5, 1}, {1, 2}, {0.5, 1}}},
+        {"star of 40 corners", star},
+        {"ring cut open, 66 corners", cutRing(32, 0.5, 0.35)},
+        {"clockwise L", {{0, 0}, {0, 3}, {1, 3}, {1, 1}, {2, 1}, {2, 0}}},
+    };
+    ScratchDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(writeText(dir.path("face.obj"), tiltedFace(c.corners)));
+        const ObjImport model = importObj(dir.path("face.obj").c_str());
+        ASSERT_TRUE(model.ok) << model.error;
+        EXPECT_TRUE(model.warnings.empty() || model.warnings[0].find("texture coordinate") != std::string::npos)
+            << model.warnings[0];
+        ASSERT_EQ(model.parts.size(), 1u);
+        const EbrPart& part = model.parts[0];
+        EXPECT_EQ(part.vertices.size(), c.corners.size());
+        EXPECT_EQ(part.indices.size(), 3 * (c.corners.size() - 2));
+        // Areas measured along the plane's normal: a triangle turned the wrong way counts
+        // against the sum and shows as one facing back.
+        const double normal[3] = {-0.8, 0, 0.6};
+        double area = 0;
+        for (size_t i = 0; i + 2 < part.indices.size(); i += 3) {
+            const EbrVertex& a = part.vertices[part.indices[i]];
+            const EbrVertex& b = part.vertices[part.indices[i + 1]];
+            const EbrVertex& d = part.vertices[part.indices[i + 2]];
+            const double e[3] = {b.x - a.x, b.y - a.y, b.z - a.z}, f[3] = {d.x - a.x, d.y - a.y, d.z - a.z};
+            const double cross[3] = {e[1] * f[2] - e[2] * f[1], e[2] * f[0] - e[0] * f[2], e[0] * f[1] - e[1] * f[0]};
+            const double facing = (cross[0] * normal[0] + cross[1] * normal[1] + cross[2] * normal[2]) / 2;
+            const double own = shoelace(c.corners);
+            EXPECT_GE(facing * (own > 0 ? 1 : -1), -1e-6) << "triangle " << i / 3 << " faces back";
+            area += facing;
+        }
+        EXPECT_NEAR(area, shoelace(c.corners), 1e-5);
+    }
+}
+
+// Faces that cross themselves or have no area are still split, and counted on one line.
+TEST(EbrTool, CrossingAndFlatFacesAreCountedOnOneLine) {
+    ScratchDir dir;
+    ASSERT_TRUE(writeText(dir.path("odd.obj"),
+                          "v 0 0 0\nv 1 1 0\nv 1 0 0\nv 0 1 0\nv 2 0 0\nv 3 0 0\n"
+                          "f 1 2 3 4\n"         // a figure eight
+                          "f 1 3 5 6\n"         // four corners on a line
+                          "f 1 3 2 4\n"));     // a plain square
+    const ObjImport model = importObj(dir.path("odd.obj").c_str());
+    ASSERT_TRUE(model.ok) << model.error;
+    ASSERT_EQ(model.parts.size(), 1u);
+    EXPECT_EQ(model.parts[0].indices.size(), 18u);
+    const std::string expected =
+        dir.path("odd.obj") + ": 1 face crosses itself and 1 face has no area; triangulated as well as they can be";
+    EXPECT_EQ(std::count(model.warnings.begin(), model.warnings.end(), expected), 1) << ::testing::PrintToString(model.warnings);
+}
+
+// What the .ebr format has no place for is named once with its count, and a file without
+// faces says what it has instead.
+TEST(EbrTool, FromObjSaysOnceWhatItLeavesOut) {
+    ScratchDir dir;
+    std::string obj = "mtllib model.mtl\nv 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nvn 0 0 1\nvn 0 0 1\n";
+    for (int i = 0; i < 36; ++i) obj += "usemtl m" + std::to_string(i % 3) + "\nf 1//1 2//1 3//2\n";
+    obj += "f 1//7 3//7 4//7\n";  // a normal the file does not have: normals are not read
+    obj += "l 1 2 3\nl 3 4\np 1\nf 1 2\ng wires\nl 1 3\n";
+    ASSERT_TRUE(writeText(dir.path("model.obj"), obj));
+    ToolRun run = runTool(dir, "from-obj model.obj model.ebr");
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string warning = "ebr-tool from-obj: warning: model.obj: ";
+    EXPECT_EQ(run.err,
+              warning + "37 material lines (usemtl, mtllib) left out: materials and textures named in the OBJ are "
+                        "not read: the demo's textures come from its own file names\n" +
+                  warning + "2 normals (vn) left out: normals are computed by the demo\n" +
+                  warning + "3 lines (l) left out: the demo draws faces only\n" +
+                  warning + "1 point element (p) left out: the demo draws faces only\n" +
+                  warning + "1 face of fewer than three corners left out\n" +
+                  warning + "1 group without faces left out: group \"wires\"\n" +
+                  warning + "4 vertices have no texture coordinate; they get (0, 0)\n");
+
+    ASSERT_TRUE(writeText(dir.path("wires.obj"), "v 0 0 0\nv 1 0 0\nv 0 1 0\nl 1 2\nl 2 3\np 1\nf 1 2\n"));
+    run = runTool(dir, "from-obj wires.obj out.ebr");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err,
+              "ebr-tool from-obj: wires.obj: no faces: it has 3 vertices, 2 lines (l), 1 point element (p) and 1 "
+              "face of fewer than three corners\n");
+    std::string utf16 = {'\xff', '\xfe'};
+    for (char c : std::string("v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n")) utf16 += std::string{c, '\0'};
+    ASSERT_TRUE(writeText(dir.path("utf16.obj"), utf16));
+    ASSERT_TRUE(writeText(dir.path("utf16-no-mark.obj"), utf16.substr(2)));
+    for (const char* file : {"utf16.obj", "utf16-no-mark.obj"}) {
+        run = runTool(dir, std::string("from-obj ") + file + " out.ebr");
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, std::string("ebr-tool from-obj: ") + file +
+                               ": UTF-16 text; the OBJ reader reads ASCII or UTF-8: save the file as UTF-8\n");
+    }
+    EXPECT_TRUE(readBytes(dir.path("out.ebr")).empty());
+}
+
+// Numbers that do not fit are refused where they enter, each with one line naming the file
+// and the line, status 1 and no file left.
+TEST(EbrTool, NumbersThatDoNotFitAreRefusedWithTheirLine) {
+    ScratchDir dir;
+    const std::string triangle = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
+    std::string hugeFace = triangle + "f";
+    for (size_t i = 0; i <= maxPolygonCorners; ++i) hugeFace += " " + std::to_string(1 + i % 3);
+    std::string manyLargeFaces = triangle;
+    for (int f = 0; f < 101; ++f) {
+        manyLargeFaces += "f";
+        for (int i = 0; i < 1001; ++i) manyLargeFaces += " " + std::to_string(1 + i % 3);
+        manyLargeFaces += "\n";
+    }
+    // 22 416 faces of 1000 corners: 22 371 168 triangles, just over the demo's 256 MB.
+    std::string oversize = triangle;
+    std::string face = "f";
+    for (int i = 0; i < 1000; ++i) face += " 1";
+    face += "\n";
+    for (int f = 0; f < 22416; ++f) oversize += face;
+    const struct {
+        const char* what;
+        std::string obj;
+        const char* says;
+    } cases[] = {
+        {"index beyond 32 bits", triangle + "f 1 2 4294967297\n",
+         "line 4: a face names vertex 4294967297, beyond any index the reader takes"},
+        {"texture index beyond 32 bits", triangle + "vt 0 0\nf 1/1 2/1 3/-4294967297\n",
+         "line 5: a face names texture coordinate -4294967297, beyond any index the reader takes"},
+        {"counting back past the start", triangle + "f -1 -2 -9\n",
+         "line 4: a face names vertex -9, counting back from the 3 before it"},
+        {"nan", "v 0 0 0\nv 1 nan 0\nv 0 1 0\nf 1 2 3\n", "line 2: position 2: y = nan is not a finite 32-bit number"},
+        {"inf", "v 0 0 0\nv 1 0 -inf\nv 0 1 0\nf 1 2 3\n", "line 2: position 2: z = -inf is not a finite 32-bit number"},
+        {"beyond a float", "v 0 0 0\nv 1e39 0 0\nv 0 1 0\nf 1 2 3\n",
+         "line 2: position 2: x = 1e39 is not a finite 32-bit number"},
+        {"texture coordinate", triangle + "vt 0 nan\nf 1/1 2/1 3/1\n",
+         "line 4: texture coordinate 1: v = nan is not a finite 32-bit number"},
+        {"huge face", hugeFace, "line 4: a face of 10001 corners; faces of more than 10000 corners are refused"},
+        {"many large faces", manyLargeFaces, "line 103: faces of more than 1000 corners, up to this one, would together"},
+        {"oversize result", oversize,
+         "22371168 triangles make an .ebr file of at least 268454020 bytes, more than the 268435456 bytes the demo reads"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(writeText(dir.path("model.obj"), c.obj));
+        const ToolRun run = runTool(dir, "from-obj model.obj out.ebr");
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err.rfind(std::string("ebr-tool from-obj: model.obj: ") + c.says, 0), 0u) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_TRUE(readBytes(dir.path("out.ebr")).empty());
+    }
+}
+
+// info counts positions that are no finite numbers as a fault.
+TEST(EbrTool, InfoReportsPositionsThatAreNotFinite) {
+    ScratchDir dir;
+    EbrPart part = triangleMesh("bad");
+    part.vertices[1].y = NAN;
+    part.vertices[2].x = INFINITY;
+    ASSERT_TRUE(writeBytes(dir.path("bad.ebr"), encodeEbr({part})));
+    ToolRun run = runTool(dir, "info bad.ebr");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.out.find("  bad.ebr: 2 vertex position(s) not finite (NaN or infinity)\n"), std::string::npos) << run.out;
+    run = runTool(dir, "info --json bad.ebr");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.out.find("\"nonFinitePositions\": 2"), std::string::npos) << run.out;
 }

@@ -1,0 +1,158 @@
+// Face triangulation: a fan for strictly convex faces, GLU's tessellator for the rest, its
+// triangles mapped back to the face's own corners.
+#include "polygon_triangulation.h"
+
+#include <GL/glu.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+using Point = std::array<double, 3>;
+
+// Newell's normal: points to the side from which the corners run counter-clockwise; its
+// length is twice the face's area (for a hasArea face).
+Point newellNormal(const std::vector<Point>& p) {
+    Point n{0, 0, 0};
+    for (size_t i = 0; i < p.size(); ++i) {
+        const Point& a = p[i];
+        const Point& b = p[(i + 1) % p.size()];
+        n[0] += (a[1] - b[1]) * (a[2] + b[2]);
+        n[1] += (a[2] - b[2]) * (a[0] + b[0]);
+        n[2] += (a[0] - b[0]) * (a[1] + b[1]);
+    }
+    return n;
+}
+
+// True when every corner turns the same way, strictly, and the turns add up to one round:
+// a fan from any corner then covers the face exactly.
+bool strictlyConvex(const std::vector<Point>& p, const Point& normal) {
+    int drop = 0;  // the axis the face is flattest along
+    for (int a = 1; a < 3; ++a)
+        if (std::fabs(normal[a]) > std::fabs(normal[drop])) drop = a;
+    const int u = (drop + 1) % 3, v = (drop + 2) % 3;
+    const double sense = normal[drop] > 0 ? 1.0 : -1.0;
+    double turning = 0.0;
+    const size_t n = p.size();
+    for (size_t i = 0; i < n; ++i) {
+        const Point& a = p[(i + n - 1) % n];
+        const Point& b = p[i];
+        const Point& c = p[(i + 1) % n];
+        const double e0u = b[u] - a[u], e0v = b[v] - a[v], e1u = c[u] - b[u], e1v = c[v] - b[v];
+        const double cross = sense * (e0u * e1v - e0v * e1u);
+        if (!(cross > 0.0)) return false;
+        turning += std::atan2(cross, e0u * e1u + e0v * e1v);
+    }
+    return std::fabs(turning - 2.0 * M_PI) < 1e-6;
+}
+
+double squaredDistance(const Point& a, const Point& b) {
+    const double x = a[0] - b[0], y = a[1] - b[1], z = a[2] - b[2];
+    return x * x + y * y + z * z;
+}
+
+// What the tessellator's callbacks fill in.
+struct Sweep {
+    const std::vector<Point>* points;
+    std::vector<uint32_t> corners;  // each vertex's data: its corner number
+    PolygonTriangulation* result;
+    double touch;  // squared distance under which a crossing lies at a corner
+    bool failed = false;
+};
+
+void GLAPIENTRY onBegin(GLenum, void*) {}
+void GLAPIENTRY onEdgeFlag(GLboolean, void*) {}  // asks for separate triangles only
+
+void GLAPIENTRY onVertex(void* vertex, void* data) {
+    static_cast<Sweep*>(data)->result->triangles.push_back(*static_cast<uint32_t*>(vertex));
+}
+
+// Where edges cross or corners coincide the tessellator wants a new vertex; the nearest of the
+// corners involved stands in for it. Coinciding corners (a face that touches itself, such as a
+// ring cut open to one polygon) are not a crossing.
+void GLAPIENTRY onCombine(GLdouble coords[3], void* vertices[4], GLfloat weights[4], void** out, void* data) {
+    Sweep* sweep = static_cast<Sweep*>(data);
+    const Point at{coords[0], coords[1], coords[2]};
+    int nearest = -1;
+    double best = INFINITY;
+    for (int i = 0; i < 4; ++i) {
+        if (!vertices[i] || !(weights[i] > 0.0f)) continue;
+        const double d = squaredDistance(at, (*sweep->points)[*static_cast<uint32_t*>(vertices[i])]);
+        if (d < best) {
+            best = d;
+            nearest = i;
+        }
+    }
+    if (nearest < 0) nearest = 0;
+    if (!(best <= sweep->touch)) sweep->result->selfIntersecting = true;
+    *out = vertices[nearest];
+}
+
+void GLAPIENTRY onError(GLenum, void* data) { static_cast<Sweep*>(data)->failed = true; }
+
+void fan(size_t n, std::vector<uint32_t>& triangles) {
+    for (uint32_t k = 1; k + 1 < n; ++k) triangles.insert(triangles.end(), {0, k, k + 1});
+}
+
+}  // namespace
+
+PolygonTriangulation triangulatePolygon(const std::vector<Point>& corners) {
+    PolygonTriangulation result;
+    const size_t n = corners.size();
+    if (n < 3) return result;
+    if (n == 3) {
+        result.triangles = {0, 1, 2};
+        return result;
+    }
+    const Point normal = newellNormal(corners);
+    const double length = std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
+    double extent = 0.0;
+    for (const Point& p : corners) extent = std::max(extent, squaredDistance(p, corners[0]));
+    // Without a net area (all corners on a line, or a figure eight whose halves cancel) the
+    // tessellator finds the plane itself.
+    const bool hasArea = length > 1e-12 * extent && std::isfinite(length);
+    if (hasArea && strictlyConvex(corners, normal)) {
+        if (n == 4 && squaredDistance(corners[1], corners[3]) < squaredDistance(corners[0], corners[2]))
+            result.triangles = {0, 1, 3, 1, 2, 3};
+        else
+            fan(n, result.triangles);
+        return result;
+    }
+
+    Sweep sweep;
+    sweep.points = &corners;
+    sweep.result = &result;
+    sweep.touch = 1e-20 * extent;
+    sweep.corners.resize(n);
+    for (uint32_t i = 0; i < n; ++i) sweep.corners[i] = i;
+    result.triangles.reserve(3 * (n - 2));
+    GLUtesselator* tess = gluNewTess();
+    if (!tess) {
+        result.degenerate = true;
+        fan(n, result.triangles);
+        return result;
+    }
+    gluTessCallback(tess, GLU_TESS_BEGIN_DATA, reinterpret_cast<_GLUfuncptr>(onBegin));
+    gluTessCallback(tess, GLU_TESS_EDGE_FLAG_DATA, reinterpret_cast<_GLUfuncptr>(onEdgeFlag));
+    gluTessCallback(tess, GLU_TESS_VERTEX_DATA, reinterpret_cast<_GLUfuncptr>(onVertex));
+    gluTessCallback(tess, GLU_TESS_COMBINE_DATA, reinterpret_cast<_GLUfuncptr>(onCombine));
+    gluTessCallback(tess, GLU_TESS_ERROR_DATA, reinterpret_cast<_GLUfuncptr>(onError));
+    // Non-zero: a region the face winds around twice is covered too, a hole it leaves (a ring
+    // cut open, wound the other way inside) is not.
+    gluTessProperty(tess, GLU_TESS_WINDING_RULE, GLU_TESS_WINDING_NONZERO);
+    if (hasArea) gluTessNormal(tess, normal[0] / length, normal[1] / length, normal[2] / length);
+    gluTessBeginPolygon(tess, &sweep);
+    gluTessBeginContour(tess);
+    for (uint32_t i = 0; i < n; ++i)
+        gluTessVertex(tess, const_cast<GLdouble*>(corners[i].data()), &sweep.corners[i]);
+    gluTessEndContour(tess);
+    gluTessEndPolygon(tess);
+    gluDeleteTess(tess);
+    if (sweep.failed || result.triangles.size() % 3 != 0 || result.triangles.empty()) {
+        result.triangles.clear();
+        result.degenerate = true;
+        fan(n, result.triangles);
+    }
+    return result;
+}
