@@ -412,7 +412,12 @@ HWND CreateWindowExA(DWORD, const char* className, const char* windowName, DWORD
     flags |= (style & WS_VISIBLE) ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
     bool fullscreen = (style & WS_POPUP) && s.haveRequestedMode && clientW == s.requestedMode.w &&
                       clientH == s.requestedMode.h;
-    if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN;
+    // A Wayland client cannot change the display's mode: SDL only pretends to, stretching the
+    // asked-for size over the whole output. The window takes the desktop's size instead, and
+    // its picture is fitted into it with its shape kept (see SwapBuffers).
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const bool desktopSize = fullscreen && driver && std::strcmp(driver, "wayland") == 0;
+    if (fullscreen) flags |= desktopSize ? SDL_WINDOW_FULLSCREEN_DESKTOP : SDL_WINDOW_FULLSCREEN;
     if (!(style & WS_POPUP) && (style & WS_THICKFRAME)) flags |= SDL_WINDOW_RESIZABLE;
     if (style & WS_POPUP) flags |= SDL_WINDOW_BORDERLESS;
 
@@ -423,7 +428,7 @@ HWND CreateWindowExA(DWORD, const char* className, const char* windowName, DWORD
         stopGuardianWhenRestored();
         return nullptr;
     }
-    if (fullscreen) SDL_SetWindowDisplayMode(sdl, &s.requestedMode);
+    if (fullscreen && !desktopSize) SDL_SetWindowDisplayMode(sdl, &s.requestedMode);
 
     uintptr_t id = s.nextId++;
     WindowRecord& w = s.windows[id];
