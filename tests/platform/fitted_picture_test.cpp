@@ -175,7 +175,8 @@ TEST_P(PictureInTheGivenWindow, IsWholeCentredAndAt4To3) {
     ASSERT_EQ(w, c.width);
     ASSERT_EQ(h, c.height);
     const Viewport lit = litExtent(intro, w, h);
-    std::cout << "intro's lit part: " << describe(lit, w, h) << "\n";
+    std::cout << "intro's lit part: " << lit.width << "x" << lit.height << " at " << lit.x << ","
+              << lit.y << "\n";
     EXPECT_GE(lit.x, c.picture.x);
     EXPECT_GE(lit.y, c.picture.y);
     EXPECT_LE(lit.x + lit.width, c.picture.x + c.picture.width);
