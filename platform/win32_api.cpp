@@ -12,6 +12,7 @@
 #include "win32_api.h"
 
 #include "display_mode_guardian.h"
+#include "offscreen_frame.h"
 #include "os_test.h"
 
 #include <SDL.h>
@@ -39,12 +40,23 @@ struct WindowRecord {
     std::string className;
     bool pixelFormatSet = false;
     PIXELFORMATDESCRIPTOR pixelFormat{};
+    // Made fullscreen, with this client size asked for: the size its drawing expects.
+    bool fullscreen = false;
+    int width = 0, height = 0;
+};
+
+struct ContextRecord {
+    SDL_GLContext sdl = nullptr;
+    // Where drawing goes while the fullscreen window it draws into has another size than it
+    // asked for (see SwapBuffers); none while the sizes agree.
+    std::unique_ptr<OffscreenFrame> frame;
+    bool noFrames = false;  // the context has no framebuffer objects: drawing goes straight on
 };
 
 struct State {
     std::map<std::string, WNDCLASSEXA> classes;
     std::map<uintptr_t, WindowRecord> windows;
-    std::map<uintptr_t, SDL_GLContext> contexts;
+    std::map<uintptr_t, ContextRecord> contexts;
     std::deque<MSG> posted;
     bool quitPosted = false;
     bool windowLost = false;
@@ -400,7 +412,12 @@ HWND CreateWindowExA(DWORD, const char* className, const char* windowName, DWORD
     flags |= (style & WS_VISIBLE) ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
     bool fullscreen = (style & WS_POPUP) && s.haveRequestedMode && clientW == s.requestedMode.w &&
                       clientH == s.requestedMode.h;
-    if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN;
+    // A Wayland client cannot change the display's mode: SDL only pretends to, stretching the
+    // asked-for size over the whole output. The window takes the desktop's size instead, and
+    // its picture is fitted into it with its shape kept (see SwapBuffers).
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const bool desktopSize = fullscreen && driver && std::strcmp(driver, "wayland") == 0;
+    if (fullscreen) flags |= desktopSize ? SDL_WINDOW_FULLSCREEN_DESKTOP : SDL_WINDOW_FULLSCREEN;
     if (!(style & WS_POPUP) && (style & WS_THICKFRAME)) flags |= SDL_WINDOW_RESIZABLE;
     if (style & WS_POPUP) flags |= SDL_WINDOW_BORDERLESS;
 
@@ -411,13 +428,16 @@ HWND CreateWindowExA(DWORD, const char* className, const char* windowName, DWORD
         stopGuardianWhenRestored();
         return nullptr;
     }
-    if (fullscreen) SDL_SetWindowDisplayMode(sdl, &s.requestedMode);
+    if (fullscreen && !desktopSize) SDL_SetWindowDisplayMode(sdl, &s.requestedMode);
 
     uintptr_t id = s.nextId++;
     WindowRecord& w = s.windows[id];
     w.sdl = sdl;
     w.proc = s.classes[className].lpfnWndProc;
     w.className = className;
+    w.fullscreen = fullscreen;
+    w.width = clientW;
+    w.height = clientH;
     return handleOf<HWND>(id);
 }
 
@@ -658,7 +678,7 @@ HGLRC wglCreateContext(HDC dc) {
     // SDL makes a new context current; WGL leaves that to wglMakeCurrent.
     SDL_GL_MakeCurrent(w->sdl, nullptr);
     uintptr_t id = state().nextId++;
-    state().contexts[id] = ctx;
+    state().contexts[id].sdl = ctx;
     return handleOf<HGLRC>(id);
 }
 
@@ -673,7 +693,7 @@ BOOL wglMakeCurrent(HDC dc, HGLRC context) {
     WindowRecord* w = findWindow(idOf(dc));
     auto it = s.contexts.find(idOf(context));
     if (!w || it == s.contexts.end()) return FALSE;
-    return SDL_GL_MakeCurrent(w->sdl, it->second) == 0 ? TRUE : FALSE;
+    return SDL_GL_MakeCurrent(w->sdl, it->second.sdl) == 0 ? TRUE : FALSE;
 }
 
 HGLRC wglGetCurrentContext() {
@@ -682,7 +702,7 @@ HGLRC wglGetCurrentContext() {
     SDL_GLContext current = SDL_GL_GetCurrentContext();
     if (!current) return nullptr;
     for (const auto& [id, ctx] : s.contexts)
-        if (ctx == current) return handleOf<HGLRC>(id);
+        if (ctx.sdl == current) return handleOf<HGLRC>(id);
     return nullptr;
 }
 
@@ -690,16 +710,59 @@ BOOL wglDeleteContext(HGLRC context) {
     State& s = state();
     auto it = s.contexts.find(idOf(context));
     if (it == s.contexts.end()) return FALSE;
-    if (SDL_GL_GetCurrentContext() == it->second) SDL_GL_MakeCurrent(nullptr, nullptr);
-    SDL_GL_DeleteContext(it->second);
+    it->second.frame.reset();  // its objects go with the context when it is not current
+    if (SDL_GL_GetCurrentContext() == it->second.sdl) SDL_GL_MakeCurrent(nullptr, nullptr);
+    SDL_GL_DeleteContext(it->second.sdl);
     s.contexts.erase(it);
     return TRUE;
 }
 
+namespace {
+
+// The context current on the calling thread when it draws into `w`; null otherwise.
+ContextRecord* contextDrawingInto(const WindowRecord& w) {
+    SDL_GLContext current = SDL_GL_GetCurrentContext();
+    if (!current || SDL_GL_GetCurrentWindow() != w.sdl) return nullptr;
+    for (auto& [id, ctx] : state().contexts)
+        if (ctx.sdl == current) return &ctx;
+    return nullptr;
+}
+
+}  // namespace
+
+// A fullscreen window whose drawable is not the size it asked for (XWayland's emulated modes,
+// a Wayland compositor, a window manager that refuses the size) is drawn into an offscreen
+// frame of the asked size, and each swap shows that frame scaled into the drawable's centre
+// between black bars, so the picture is whole and keeps its shape. The drawable's size is
+// looked at on every swap: the frame comes when the sizes part (taking the frame just drawn
+// with it) and goes when they agree again. While they agree, drawing goes straight into the
+// window, as on Windows.
 BOOL SwapBuffers(HDC dc) {
     WindowRecord* w = findWindow(idOf(dc));
     if (!w) return FALSE;
+    ContextRecord* c = contextDrawingInto(*w);
+    int drawableW = 0, drawableH = 0;
+    bool fit = false;
+    if (c) {
+        SDL_GL_GetDrawableSize(w->sdl, &drawableW, &drawableH);
+        fit = w->fullscreen && drawableW > 0 && drawableH > 0 &&
+              (drawableW != w->width || drawableH != w->height);
+        if (fit && !c->frame && !c->noFrames) {
+            c->frame = std::make_unique<OffscreenFrame>(w->width, w->height, drawableW, drawableH);
+            if (!c->frame->ok()) {
+                c->frame.reset();
+                c->noFrames = true;
+            }
+        }
+        if (c->frame) c->frame->showIn(drawableW, drawableH);
+    }
     SDL_GL_SwapWindow(w->sdl);
+    if (c && c->frame) {
+        if (fit)
+            c->frame->bind();
+        else
+            c->frame.reset();
+    }
     ++state().swaps;
     return TRUE;
 }

@@ -185,7 +185,8 @@ BOOL UnregisterClassA(const char* className, HINSTANCE instance);
 BOOL AdjustWindowRect(RECT* rect, DWORD style, BOOL menu);
 // Creates a hidden SDL window with an OpenGL surface (visible at once with WS_VISIBLE). A popup
 // of exactly the size of a display mode set by ChangeDisplaySettingsA covers the screen in
-// that mode. Returns an empty handle when the class is not registered or SDL has no video.
+// that mode (on Wayland, which has no mode changes, the screen at the desktop's size; see
+// SwapBuffers). Returns an empty handle when the class is not registered or SDL has no video.
 HWND CreateWindowExA(DWORD exStyle, const char* className, const char* windowName, DWORD style,
                      int x, int y, int width, int height, HWND parent, HMENU menu,
                      HINSTANCE instance, void* param);
@@ -245,6 +246,11 @@ BOOL wglMakeCurrent(HDC dc, HGLRC context);
 // GLU then crashes on what GL cannot answer).
 HGLRC wglGetCurrentContext();
 BOOL wglDeleteContext(HGLRC context);
+// Shows the back buffer. A fullscreen window that the system gave another size than it asked
+// for (XWayland, Wayland, a window manager) shows the whole picture of the asked size scaled
+// into its centre at the same shape, between black bars: GL drawing into it goes meanwhile to
+// an offscreen frame of the asked size, so viewport and projection stay as they were set.
+// Without framebuffer objects in the context, drawing goes straight into the window.
 BOOL SwapBuffers(HDC dc);
 
 // --- Clock --------------------------------------------------------------------------------

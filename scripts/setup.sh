@@ -25,11 +25,13 @@ tools_packages=(
 
 # Only the tests use these: GoogleTest, clang for the fuzz targets, XTest for pressing keys
 # in end-to-end runs, oggdec for an independent decoding of the music, a real X server
-# with the dummy driver for the display-mode tests, and mmdebstrap for the brand-new Debian
-# root that the run command is tried in.
+# with the dummy driver for the display-mode tests, a Wayland desktop (weston with XWayland)
+# for the picture in a window of another size, and mmdebstrap for the brand-new Debian root
+# that the run command is tried in.
 test_packages=(
   libgtest-dev libgmock-dev clang libclang-rt-14-dev libxtst-dev vorbis-tools
   xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
+  weston xwayland
   lintian dpkg-dev file
   pulseaudio pulseaudio-utils
   wine wine64 unzip

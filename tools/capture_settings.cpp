@@ -168,15 +168,7 @@ int64_t sampleAtFrame(long frame, int fps, int rate) {
 }
 
 Viewport pictureViewport(int width, int height) {
-    Viewport v{0, 0, width, height};
-    if (static_cast<int64_t>(width) * 3 > static_cast<int64_t>(height) * 4) {
-        v.width = static_cast<int>((static_cast<int64_t>(height) * 4 + 1) / 3);
-        v.x = (width - v.width) / 2;
-    } else if (static_cast<int64_t>(width) * 3 < static_cast<int64_t>(height) * 4) {
-        v.height = static_cast<int>((static_cast<int64_t>(width) * 3 + 2) / 4);
-        v.y = (height - v.height) / 2;
-    }
-    return v;
+    return centredFit(screenWidth, screenHeight, width, height);
 }
 
 std::vector<std::string> encoderCommand(const CaptureSettings& s, const std::string& path,

@@ -3,6 +3,7 @@
 // demo's 4:3 view lies, and the encoder's command line.
 #pragma once
 
+#include "picture_fit.h"
 #include "timeline.h"
 
 #include <cstdint>
@@ -46,9 +47,6 @@ int64_t sampleAtFrame(long frame, int fps, int rate);
 
 // The part of a width × height picture that shows the demo's 4:3 view: all of it at 4:3,
 // else the largest 4:3 area centred between black bars.
-struct Viewport {
-    int x = 0, y = 0, width = 0, height = 0;
-};
 Viewport pictureViewport(int width, int height);
 
 // The ffmpeg command line (program name first) that reads raw BGR0 frames bottom row last on

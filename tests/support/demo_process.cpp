@@ -132,14 +132,14 @@ bool DemoProcess::findWindow(const std::string& title, double seconds, WindowInf
     return false;
 }
 
-std::vector<uint8_t> DemoProcess::screenshot(int* width, int* height) {
+std::vector<uint8_t> DemoProcess::screenshot(int* width, int* height, unsigned long window) {
     std::vector<uint8_t> rgb;
     Display* d = static_cast<Display*>(xdisplay());
     if (!d) return rgb;
-    Window root = DefaultRootWindow(d);
+    Window shown = window ? window : DefaultRootWindow(d);
     XWindowAttributes a{};
-    XGetWindowAttributes(d, root, &a);
-    XImage* img = XGetImage(d, root, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
+    if (!XGetWindowAttributes(d, shown, &a)) return rgb;
+    XImage* img = XGetImage(d, shown, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
     if (!img) return rgb;
     *width = a.width;
     *height = a.height;
@@ -157,13 +157,13 @@ std::vector<uint8_t> DemoProcess::screenshot(int* width, int* height) {
 }
 
 std::vector<uint8_t> DemoProcess::brightestScreenshot(double from, int looks, int* width,
-                                                      int* height) {
+                                                      int* height, unsigned long window) {
     std::vector<uint8_t> best;
     double bestLit = -1.0;
     for (int i = 0; i < looks; ++i) {
         while (secondsSinceStart() < from + 0.2 * i) usleep(20000);
         int w = 0, h = 0;
-        std::vector<uint8_t> shot = screenshot(&w, &h);
+        std::vector<uint8_t> shot = screenshot(&w, &h, window);
         double lit = litShare(shot, w, 0, 0, w, h);
         if (lit > bestLit) {
             bestLit = lit;
@@ -215,6 +215,13 @@ void DemoProcess::closeWindow(unsigned long window) {
     e.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
     e.xclient.data.l[1] = CurrentTime;
     XSendEvent(d, window, False, NoEventMask, &e);
+    XFlush(d);
+}
+
+void DemoProcess::resizeWindow(unsigned long window, int width, int height) {
+    Display* d = static_cast<Display*>(xdisplay());
+    if (!d) return;
+    XResizeWindow(d, window, static_cast<unsigned>(width), static_cast<unsigned>(height));
     XFlush(d);
 }
 

@@ -49,13 +49,13 @@ public:
 
     // The first top-level window whose title is `title`, waiting up to `seconds` for it.
     bool findWindow(const std::string& title, double seconds, WindowInfo* info);
-    // The screen as RGB, top row first.
-    std::vector<uint8_t> screenshot(int* width, int* height);
+    // The screen as RGB, top row first; with a window, what that window shows.
+    std::vector<uint8_t> screenshot(int* width, int* height, unsigned long window = 0);
     // The brightest of `looks` screenshots taken 0.2 s apart from `secondsSinceStart` on (by
-    // litShare over the whole screen): the main scene's backdrop pulses once a second and is
-    // black half of the time.
+    // litShare over the whole screen or window): the main scene's backdrop pulses once a
+    // second and is black half of the time.
     std::vector<uint8_t> brightestScreenshot(double secondsSinceStart, int looks, int* width,
-                                             int* height);
+                                             int* height, unsigned long window = 0);
     // Presses (and with `release` lets go of) a key by X keysym name, e.g. "Escape".
     void key(const char* keysymName, bool press, bool release);
     // Takes the private X server away under the program.
@@ -64,6 +64,8 @@ public:
     void signal(int sig);
     // Asks the window to close, as a window manager's close button does.
     void closeWindow(unsigned long window);
+    // Gives the window another size, as a window manager may.
+    void resizeWindow(unsigned long window, int width, int height);
 
 private:
     std::unique_ptr<XvfbServer> server_;  // none on a display of the caller's

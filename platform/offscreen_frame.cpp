@@ -1,0 +1,129 @@
+// OffscreenFrame: the framebuffer-object calls of OpenGL 3.0 (ARB_framebuffer_object), looked
+// up through SDL; one blit copies the frame in, one shows it scaled.
+#include "offscreen_frame.h"
+
+#include "picture_fit.h"
+
+#include <SDL.h>
+
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+struct FramebufferCalls {
+    PFNGLGENFRAMEBUFFERSPROC genFramebuffers;
+    PFNGLDELETEFRAMEBUFFERSPROC deleteFramebuffers;
+    PFNGLBINDFRAMEBUFFERPROC bindFramebuffer;
+    PFNGLFRAMEBUFFERRENDERBUFFERPROC framebufferRenderbuffer;
+    PFNGLCHECKFRAMEBUFFERSTATUSPROC checkFramebufferStatus;
+    PFNGLGENRENDERBUFFERSPROC genRenderbuffers;
+    PFNGLDELETERENDERBUFFERSPROC deleteRenderbuffers;
+    PFNGLBINDRENDERBUFFERPROC bindRenderbuffer;
+    PFNGLRENDERBUFFERSTORAGEPROC renderbufferStorage;
+    PFNGLBLITFRAMEBUFFERPROC blitFramebuffer;
+};
+
+namespace {
+
+template <typename Call>
+Call lookUp(const char* name) {
+    return reinterpret_cast<Call>(SDL_GL_GetProcAddress(name));
+}
+
+// The calls, when the current context offers them; null otherwise. GLX gives every context of
+// the process the same entry points, so they are looked up once.
+const FramebufferCalls* framebufferCalls() {
+    const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    const bool offered = (version && std::atoi(version) >= 3) ||
+                         SDL_GL_ExtensionSupported("GL_ARB_framebuffer_object");
+    if (!offered) return nullptr;
+    static const FramebufferCalls calls{
+        lookUp<PFNGLGENFRAMEBUFFERSPROC>("glGenFramebuffers"),
+        lookUp<PFNGLDELETEFRAMEBUFFERSPROC>("glDeleteFramebuffers"),
+        lookUp<PFNGLBINDFRAMEBUFFERPROC>("glBindFramebuffer"),
+        lookUp<PFNGLFRAMEBUFFERRENDERBUFFERPROC>("glFramebufferRenderbuffer"),
+        lookUp<PFNGLCHECKFRAMEBUFFERSTATUSPROC>("glCheckFramebufferStatus"),
+        lookUp<PFNGLGENRENDERBUFFERSPROC>("glGenRenderbuffers"),
+        lookUp<PFNGLDELETERENDERBUFFERSPROC>("glDeleteRenderbuffers"),
+        lookUp<PFNGLBINDRENDERBUFFERPROC>("glBindRenderbuffer"),
+        lookUp<PFNGLRENDERBUFFERSTORAGEPROC>("glRenderbufferStorage"),
+        lookUp<PFNGLBLITFRAMEBUFFERPROC>("glBlitFramebuffer"),
+    };
+    const bool complete = calls.genFramebuffers && calls.deleteFramebuffers && calls.bindFramebuffer &&
+                          calls.framebufferRenderbuffer && calls.checkFramebufferStatus &&
+                          calls.genRenderbuffers && calls.deleteRenderbuffers && calls.bindRenderbuffer &&
+                          calls.renderbufferStorage && calls.blitFramebuffer;
+    return complete ? &calls : nullptr;
+}
+
+// Clears the colour of the bound draw framebuffer to opaque black, whatever the clear colour,
+// colour mask and scissor test of the drawing were, and leaves them as they were.
+void clearToBlack() {
+    glPushAttrib(GL_COLOR_BUFFER_BIT | GL_SCISSOR_BIT);
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glPopAttrib();
+}
+
+}  // namespace
+
+OffscreenFrame::OffscreenFrame(int width, int height, int drawableWidth, int drawableHeight)
+    : width_(width), height_(height), context_(SDL_GL_GetCurrentContext()) {
+    if (!context_ || width <= 0 || height <= 0) return;
+    gl_ = framebufferCalls();
+    if (!gl_) return;
+    // Colour without alpha: what reaches the window is opaque, whatever its visual.
+    gl_->genRenderbuffers(1, &colour_);
+    gl_->bindRenderbuffer(GL_RENDERBUFFER, colour_);
+    gl_->renderbufferStorage(GL_RENDERBUFFER, GL_RGB8, width, height);
+    gl_->genRenderbuffers(1, &depthStencil_);
+    gl_->bindRenderbuffer(GL_RENDERBUFFER, depthStencil_);
+    gl_->renderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
+    gl_->bindRenderbuffer(GL_RENDERBUFFER, 0);
+    gl_->genFramebuffers(1, &framebuffer_);
+    gl_->bindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    gl_->framebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour_);
+    gl_->framebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depthStencil_);
+    if (gl_->checkFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        gl_->bindFramebuffer(GL_FRAMEBUFFER, 0);
+        release();
+        return;
+    }
+    clearToBlack();
+    // The frame drawn so far, from the window's back buffer (its read buffer) into the corner.
+    const int w = std::min(width, drawableWidth), h = std::min(height, drawableHeight);
+    gl_->bindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    if (w > 0 && h > 0) gl_->blitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    bind();
+}
+
+OffscreenFrame::~OffscreenFrame() {
+    if (!ok() || SDL_GL_GetCurrentContext() != context_) return;
+    gl_->bindFramebuffer(GL_FRAMEBUFFER, 0);
+    release();
+}
+
+void OffscreenFrame::release() {
+    gl_->deleteFramebuffers(1, &framebuffer_);
+    gl_->deleteRenderbuffers(1, &colour_);
+    gl_->deleteRenderbuffers(1, &depthStencil_);
+    framebuffer_ = colour_ = depthStencil_ = 0;
+}
+
+void OffscreenFrame::showIn(int drawableWidth, int drawableHeight) {
+    if (!ok()) return;
+    gl_->bindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
+    gl_->bindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    clearToBlack();
+    const Viewport v = centredFit(width_, height_, drawableWidth, drawableHeight);
+    gl_->blitFramebuffer(0, 0, width_, height_, v.x, v.y, v.x + v.width, v.y + v.height,
+                         GL_COLOR_BUFFER_BIT, GL_LINEAR);
+}
+
+void OffscreenFrame::bind() {
+    if (ok()) gl_->bindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+}

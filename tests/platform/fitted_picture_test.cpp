@@ -1,0 +1,231 @@
+// The demo's picture in the window it is really given, as a viewer sees it: on a Wayland
+// desktop (weston, the demo under XWayland or native) the fullscreen window has the desktop's
+// 1280x1024 and the 800x600 picture fills it at 4:3, centred between black bars of 32 rows;
+// on an X server that switched to 800x600 (Xorg with the dummy driver) it fills the window as
+// ever; a window that a window manager resizes during the run gets the whole picture at every
+// size. Measured from screenshots of both scenes: the intro, and the main scene, whose room
+// reaches the picture's edges.
+#include "demo_process.h"
+#include "picture_fit.h"
+#include "weston_server.h"
+#include "xorg_server.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+std::string envOr(const char* name, const char* fallback) {
+    const char* v = std::getenv(name);
+    return v ? v : fallback;
+}
+
+// A pixel counts as part of the picture when it is brighter than this (R + G + B); the bars
+// must stay at or below it.
+constexpr int kBlack = 30;
+
+int brightness(const std::vector<uint8_t>& rgb, int width, int x, int y) {
+    const size_t i = (static_cast<size_t>(y) * width + x) * 3;
+    return rgb[i] + rgb[i + 1] + rgb[i + 2];
+}
+
+// The smallest rectangle holding every pixel brighter than black.
+Viewport litExtent(const std::vector<uint8_t>& rgb, int width, int height) {
+    int x0 = width, y0 = height, x1 = -1, y1 = -1;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (brightness(rgb, width, x, y) > kBlack) {
+                x0 = std::min(x0, x);
+                x1 = std::max(x1, x);
+                y0 = std::min(y0, y);
+                y1 = std::max(y1, y);
+            }
+    if (x1 < 0) return Viewport{};
+    return Viewport{x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+}
+
+// The part `where` of a screenshot, sampled back to 800x600, for the checks of the scenes.
+std::vector<uint8_t> pictureAt800x600(const std::vector<uint8_t>& rgb, int width, const Viewport& where) {
+    std::vector<uint8_t> out(800 * 600 * 3);
+    for (int y = 0; y < 600; ++y)
+        for (int x = 0; x < 800; ++x) {
+            const int sx = where.x + x * where.width / 800, sy = where.y + y * where.height / 600;
+            for (int c = 0; c < 3; ++c)
+                out[(static_cast<size_t>(y) * 800 + x) * 3 + c] =
+                    rgb[(static_cast<size_t>(sy) * width + sx) * 3 + c];
+        }
+    return out;
+}
+
+std::string describe(const Viewport& v, int width, int height) {
+    return std::to_string(v.width) + "x" + std::to_string(v.height) + " at " + std::to_string(v.x) +
+           "," + std::to_string(v.y) + " (bars: left " + std::to_string(v.x) + ", right " +
+           std::to_string(width - v.x - v.width) + ", top " + std::to_string(v.y) + ", bottom " +
+           std::to_string(height - v.y - v.height) + ")";
+}
+
+// Waits up to `seconds` for the first frame to show (anything brighter than black); the
+// seconds since the start at which it did, or -1.
+double firstFrame(DemoProcess& demo, unsigned long window, double seconds) {
+    while (demo.secondsSinceStart() < seconds) {
+        int w = 0, h = 0;
+        std::vector<uint8_t> shot = demo.screenshot(&w, &h, window);
+        if (!shot.empty() && litShare(shot, w, 0, 0, w, h) > 0.0) return demo.secondsSinceStart();
+        usleep(50000);
+    }
+    return -1;
+}
+
+// The main scene's brightest look (its room fills the picture) lies exactly at `where` in the
+// screenshot of `width` × `height`, black around it.
+void expectMainSceneAt(DemoProcess& demo, unsigned long window, double at, int width, int height,
+                       const Viewport& where, std::vector<uint8_t>* shot = nullptr) {
+    int w = 0, h = 0;
+    std::vector<uint8_t> main = demo.brightestScreenshot(at, 6, &w, &h, window);
+    ASSERT_EQ(w, width);
+    ASSERT_EQ(h, height);
+    const Viewport lit = litExtent(main, w, h);
+    std::cout << "main scene picture in " << w << "x" << h << ": " << describe(lit, w, h) << "\n";
+    EXPECT_EQ(describe(lit, w, h), describe(where, w, h));
+    if (shot) *shot = std::move(main);
+}
+
+enum class Desktop { XWayland, NativeWayland, XorgDummy };
+
+struct Case {
+    const char* name;
+    Desktop desktop;
+    int width, height;  // of the window (of the screen, for a native Wayland program)
+    Viewport picture;   // where the picture lies in it
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+const Case kCases[] = {
+    {"XWaylandOnWeston", Desktop::XWayland, 1280, 1024, {0, 32, 1280, 960}},
+    {"NativeWaylandOnNestedWeston", Desktop::NativeWayland, 1280, 1024, {0, 32, 1280, 960}},
+    {"XorgDummyAt800x600", Desktop::XorgDummy, 800, 600, {0, 0, 800, 600}},
+};
+
+// The servers of one case and the demo running on them. A native Wayland program is looked at
+// on the X server that the nested weston shows its output on; the others in their own window.
+struct DemoOnDesktop {
+    std::unique_ptr<XvfbServer> parent;
+    std::unique_ptr<WestonServer> weston;
+    std::unique_ptr<XorgServer> xorg;
+    std::unique_ptr<DemoProcess> demo;
+    std::string failure;
+
+    explicit DemoOnDesktop(Desktop desktop) {
+        std::map<std::string, std::string> env{{"SDL_AUDIODRIVER", "dummy"}};
+        switch (desktop) {
+            case Desktop::XWayland:
+                weston = std::make_unique<WestonServer>(1280, 1024);
+                if (!weston->ok()) failure = weston->log();
+                env["DISPLAY"] = weston->display();
+                break;
+            case Desktop::NativeWayland:
+                parent = std::make_unique<XvfbServer>("1280x1024x24");
+                weston = std::make_unique<WestonServer>(1280, 1024, parent->display());
+                if (!weston->ok()) failure = weston->log();
+                env = weston->waylandEnvironment();
+                env["SDL_VIDEODRIVER"] = "wayland";
+                env["DISPLAY"] = parent->display();
+                break;
+            case Desktop::XorgDummy:
+                xorg = std::make_unique<XorgServer>(envOr("DEMO_SOURCE_DIR", ".") + "/tests/support/xorg_dummy.conf");
+                if (!xorg->ok()) failure = xorg->log();
+                env["DISPLAY"] = xorg->display();
+                break;
+        }
+        if (failure.empty())
+            demo = std::make_unique<DemoProcess>(buildDir() + "/demo", buildDir() + "/data", env);
+    }
+};
+
+class PictureInTheGivenWindow : public ::testing::TestWithParam<Case> {};
+
+TEST_P(PictureInTheGivenWindow, IsWholeCentredAndAt4To3) {
+    const Case& c = GetParam();
+    DemoOnDesktop run(c.desktop);
+    ASSERT_TRUE(run.failure.empty()) << run.failure;
+    DemoProcess& demo = *run.demo;
+    ASSERT_TRUE(demo.started());
+    unsigned long window = 0;  // the whole screen
+    if (c.desktop != Desktop::NativeWayland) {
+        WindowInfo w;
+        ASSERT_TRUE(demo.findWindow("Demo", 20.0, &w)) << demo.err();
+        window = w.id;
+    }
+    if (run.xorg) {
+        EXPECT_GE(run.xorg->waitForMode("800x600", 5.0), 0.0) << run.xorg->mode();
+    }
+    const double shown = firstFrame(demo, window, 30.0);
+    ASSERT_GE(shown, 0.0) << "nothing drawn\n" << demo.err();
+
+    int w = 0, h = 0;
+    while (demo.secondsSinceStart() < shown + 5.0) usleep(50000);
+    std::vector<uint8_t> intro = demo.screenshot(&w, &h, window);
+    ASSERT_EQ(w, c.width);
+    ASSERT_EQ(h, c.height);
+    const Viewport lit = litExtent(intro, w, h);
+    std::cout << "intro's lit part: " << lit.width << "x" << lit.height << " at " << lit.x << ","
+              << lit.y << "\n";
+    EXPECT_GE(lit.x, c.picture.x);
+    EXPECT_GE(lit.y, c.picture.y);
+    EXPECT_LE(lit.x + lit.width, c.picture.x + c.picture.width);
+    EXPECT_LE(lit.y + lit.height, c.picture.y + c.picture.height);
+
+    std::vector<uint8_t> main;
+    expectMainSceneAt(demo, window, shown + 35.0, c.width, c.height, c.picture, &main);
+    // The picture at its own shape: the scenes as an 800x600 run shows them.
+    expectIntroThenMainScene(pictureAt800x600(intro, w, c.picture), pictureAt800x600(main, w, c.picture));
+
+    demo.signal(SIGTERM);
+    ASSERT_TRUE(demo.waitExit(10.0));
+    EXPECT_EQ(demo.status(), 0) << demo.err();
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, PictureInTheGivenWindow, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// Without a window manager on the private Xvfb, the test resizes the window as one would.
+TEST(PictureInTheGivenWindow, FollowsTheWindowResizedDuringTheRun) {
+    DemoProcess demo(buildDir() + "/demo", buildDir() + "/data", {{"SDL_AUDIODRIVER", "dummy"}});
+    ASSERT_TRUE(demo.started());
+    WindowInfo w;
+    ASSERT_TRUE(demo.findWindow("Demo", 20.0, &w)) << demo.err();
+    const double shown = firstFrame(demo, w.id, 30.0);
+    ASSERT_GE(shown, 0.0) << "nothing drawn\n" << demo.err();
+    struct Size {
+        int width, height;
+        Viewport picture;
+    };
+    const Size sizes[] = {
+        {800, 600, {0, 0, 800, 600}},   // as asked: drawn straight into the window
+        {800, 500, {66, 0, 667, 500}},  // wider: bars left and right
+        {640, 480, {0, 0, 640, 480}},   // 4:3 and smaller: the whole window, scaled down
+        {800, 600, {0, 0, 800, 600}},   // as asked again
+    };
+    double at = shown + 35.0;
+    for (const Size& s : sizes) {
+        while (demo.secondsSinceStart() < at) usleep(50000);
+        demo.resizeWindow(w.id, s.width, s.height);
+        SCOPED_TRACE(std::to_string(s.width) + "x" + std::to_string(s.height));
+        expectMainSceneAt(demo, w.id, at + 0.5, s.width, s.height, s.picture);
+        at = demo.secondsSinceStart() + 0.2;
+    }
+    demo.signal(SIGTERM);
+    ASSERT_TRUE(demo.waitExit(10.0));
+    EXPECT_EQ(demo.status(), 0) << demo.err();
+}
+
+}  // namespace

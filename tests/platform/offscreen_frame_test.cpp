@@ -1,0 +1,128 @@
+// OffscreenFrame on the private Xvfb's 800x600 window: a frame drawn off the screen lands
+// scaled, centred, upright and black around it in drawables of other shapes; it starts with
+// the frame drawn before it; and drawing goes back to the window once it is gone.
+#include "gl_test_window.h"
+#include "offscreen_frame.h"
+
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+// Clears the bound draw target (with a scissor: a part of it) to one colour.
+void paint(float r, float g, float b, int x = 0, int y = 0, int width = 0, int height = 0) {
+    if (width > 0) {
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(x, y, width, height);
+    }
+    glClearColor(r, g, b, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+}
+
+// "r", "g", "b" or "black" (or "?"): the pixel of the window's back buffer at x and y counted
+// from the bottom, as GL counts them.
+std::string colourAt(const GLTestWindow& w, int x, int y) {
+    const Rgb p = w.pixel(x, w.height() - 1 - y);
+    if (p.r > 200 && p.g < 50 && p.b < 50) return "r";
+    if (p.g > 200 && p.r < 50 && p.b < 50) return "g";
+    if (p.b > 200 && p.r < 50 && p.g < 50) return "b";
+    if (p.r + p.g + p.b == 0) return "black";
+    return "?";
+}
+
+class OffscreenFrameTest : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(w.ok()); }
+    GLTestWindow w;
+};
+
+TEST_F(OffscreenFrameTest, ShowsTheWholeFrameCentredAtItsShapeWithBlackBars) {
+    struct Case {
+        int frameWidth, frameHeight, drawableWidth, drawableHeight;
+        int x, y, width, height;  // where the frame lands, from the bottom left
+    };
+    const Case cases[] = {
+        {400, 300, 800, 600, 0, 0, 800, 600},    // the same shape, twice the size
+        {400, 300, 800, 500, 66, 0, 667, 500},   // wider: bars left and right
+        {400, 300, 600, 600, 0, 75, 600, 450},   // taller: bars above and below
+        {800, 600, 800, 600, 0, 0, 800, 600},    // the same size
+        {800, 600, 640, 512, 0, 16, 640, 480},   // 5:4 and smaller
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.frameWidth) + "x" + std::to_string(c.frameHeight) + " in " +
+                     std::to_string(c.drawableWidth) + "x" + std::to_string(c.drawableHeight));
+        paint(0, 0, 1);  // left over in the window: must not show
+        auto frame = std::make_unique<OffscreenFrame>(c.frameWidth, c.frameHeight, 0, 0);
+        ASSERT_TRUE(frame->ok());
+        // Red, with the lower-left quarter green: the frame must land upright.
+        paint(1, 0, 0);
+        paint(0, 1, 0, 0, 0, c.frameWidth / 2, c.frameHeight / 2);
+        frame->showIn(c.drawableWidth, c.drawableHeight);
+        frame.reset();  // the window's framebuffer again, for reading it
+
+        const int right = c.x + c.width - 1, top = c.y + c.height - 1;
+        EXPECT_EQ(colourAt(w, c.x + 2, c.y + 2), "g");
+        EXPECT_EQ(colourAt(w, right - 2, top - 2), "r");
+        EXPECT_EQ(colourAt(w, c.x + 2, top - 2), "r");
+        EXPECT_EQ(colourAt(w, right - 2, c.y + 2), "r");
+        EXPECT_EQ(colourAt(w, c.x + c.width / 4, c.y + c.height / 4), "g");
+        EXPECT_EQ(colourAt(w, c.x + c.width * 3 / 4, c.y + c.height / 4), "r");
+        if (c.x > 0) {
+            EXPECT_EQ(colourAt(w, c.x - 1, c.y + c.height / 2), "black");
+            EXPECT_EQ(colourAt(w, 0, c.y), "black");
+            EXPECT_EQ(colourAt(w, right + 1, top), "black");
+            EXPECT_EQ(colourAt(w, c.drawableWidth - 1, top), "black");
+        }
+        if (c.y > 0) {
+            EXPECT_EQ(colourAt(w, c.x + c.width / 2, c.y - 1), "black");
+            EXPECT_EQ(colourAt(w, c.x, 0), "black");
+            EXPECT_EQ(colourAt(w, right, top + 1), "black");
+            EXPECT_EQ(colourAt(w, right, c.drawableHeight - 1), "black");
+        }
+    }
+}
+
+TEST_F(OffscreenFrameTest, StartsWithTheFrameDrawnBeforeIt) {
+    struct Case {
+        int frameWidth, frameHeight, drawableWidth, drawableHeight;
+    };
+    // The window's corner as big as the frame, and smaller (the rest of the frame black).
+    for (const Case& c : {Case{400, 300, 800, 600}, Case{800, 600, 400, 300}}) {
+        SCOPED_TRACE(std::to_string(c.frameWidth) + "x" + std::to_string(c.frameHeight) + " from " +
+                     std::to_string(c.drawableWidth) + "x" + std::to_string(c.drawableHeight));
+        paint(0, 0, 1);  // the frame drawn before, in the window
+        auto frame = std::make_unique<OffscreenFrame>(c.frameWidth, c.frameHeight, c.drawableWidth,
+                                                      c.drawableHeight);
+        ASSERT_TRUE(frame->ok());
+        frame->showIn(c.frameWidth, c.frameHeight);  // the window cleared, the frame 1:1 in its corner
+        frame.reset();
+        const int copiedW = std::min(c.frameWidth, c.drawableWidth);
+        const int copiedH = std::min(c.frameHeight, c.drawableHeight);
+        EXPECT_EQ(colourAt(w, 0, 0), "b");
+        EXPECT_EQ(colourAt(w, copiedW - 1, copiedH - 1), "b");
+        if (copiedW < c.frameWidth) {
+            EXPECT_EQ(colourAt(w, copiedW, 0), "black");
+            EXPECT_EQ(colourAt(w, c.frameWidth - 1, c.frameHeight - 1), "black");
+        }
+    }
+}
+
+TEST_F(OffscreenFrameTest, DrawingGoesToTheFrameWhileItIsThereAndToTheWindowAfter) {
+    paint(0, 0, 1);
+    auto frame = std::make_unique<OffscreenFrame>(400, 300, 800, 600);
+    ASSERT_TRUE(frame->ok());
+    paint(1, 0, 0);
+    frame->showIn(800, 600);  // the window's framebuffer drawn on: red from the frame
+    frame->bind();            // as after a swap
+    paint(0, 1, 0);           // into the frame, not the window
+    frame.reset();
+    EXPECT_EQ(colourAt(w, 400, 300), "r");
+    paint(0, 0, 1);
+    EXPECT_EQ(colourAt(w, 400, 300), "b");
+}
+
+}  // namespace

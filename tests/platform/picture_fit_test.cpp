@@ -1,0 +1,35 @@
+// centredFit for pictures and areas of any shape, beyond the demo's 4:3 (whose video-frame
+// layouts the capture settings' tests cover).
+#include "picture_fit.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+TEST(CentredFit, LargestAreaOfThePicturesShapeCentredInTheArea) {
+    struct Case {
+        int pictureWidth, pictureHeight, areaWidth, areaHeight;
+        Viewport expected;
+    };
+    const Case cases[] = {
+        {800, 600, 1280, 1024, {0, 32, 1280, 960}},   // a 5:4 desktop
+        {800, 600, 1920, 1080, {240, 0, 1440, 1080}},  // 16:9
+        {800, 600, 640, 480, {0, 0, 640, 480}},        // smaller, same shape
+        {1280, 1024, 800, 600, {25, 0, 750, 600}},     // 5:4 into 4:3
+        {1, 1, 3, 2, {0, 0, 2, 2}},                    // an odd leftover: its pixel after
+        {0, 600, 800, 600, {0, 0, 800, 600}},          // no picture: the whole area
+    };
+    for (const Case& c : cases) {
+        const Viewport v = centredFit(c.pictureWidth, c.pictureHeight, c.areaWidth, c.areaHeight);
+        const std::string name = std::to_string(c.pictureWidth) + "x" + std::to_string(c.pictureHeight) +
+                                 " in " + std::to_string(c.areaWidth) + "x" + std::to_string(c.areaHeight);
+        EXPECT_EQ(v.x, c.expected.x) << name;
+        EXPECT_EQ(v.y, c.expected.y) << name;
+        EXPECT_EQ(v.width, c.expected.width) << name;
+        EXPECT_EQ(v.height, c.expected.height) << name;
+    }
+}
+
+}  // namespace
