@@ -33,6 +33,7 @@
 #include <cstdlib>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -205,8 +206,8 @@ int main(int argc, char** argv) {
     if (stat(output.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
         return fail("cannot write " + settings.output + ": it is a folder");
     // Removed however the capture ends before it is complete, even by a library's exit.
-    OutputFile file(output);
-    if (!file.ready("demo-capture")) return 1;
+    auto file = std::make_unique<OutputFile>(output);
+    if (!file->ready("demo-capture")) return 1;
 
     // A tool must never wait on a message box nobody can see.
     setenv("DEMO_MSGBOX", "stderr", 0);
@@ -223,6 +224,7 @@ int main(int argc, char** argv) {
     glViewport(view.x, view.y, view.width, view.height);
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     DemoAssets assets;
-    const int status = stopSignal() ? stopped(settings) : encodeSpan(settings, assets, file);
+    const int status = stopSignal() ? stopped(settings) : encodeSpan(settings, assets, *file);
+    file.reset();  // a file not written goes now: the end may skip destructors
     return leaveDisplay(status, server);
 }
