@@ -1,9 +1,11 @@
 // The installed command that starts the demo. The demo reads its files from its working
 // folder, so this finds the data folder and the demo program installed beside it (relative to
 // this executable, wherever the install prefix is and whatever the current folder), makes the
-// data folder the working folder and replaces itself with the demo. Arguments and environment
-// pass through unchanged and no shell is involved, so any path works. A failure is one line on
-// standard error and exit status 1.
+// data folder the working folder and replaces itself with the demo. The environment passes
+// through unchanged and no shell is involved, so any path works. The demo takes no command
+// line: this answers --help and --version itself, and any other argument is a usage error
+// (one line on standard error, status 2). A failure to start is one line on standard error
+// and exit status 1.
 #include "executable_folder.h"
 
 #include <cerrno>
@@ -21,7 +23,23 @@ int fail(const char* what, const std::string& path) {
 
 }  // namespace
 
-int main(int, char** argv) {
+int main(int argc, char** argv) {
+    if (argc > 1) {
+        const std::string arg = argv[1];
+        if (arg == "--help" || arg == "-h") {
+            std::printf("usage: %s [--help | --version]: shows the 90-second demo fullscreen with its music; "
+                        "Escape ends it\n",
+                        LAUNCHER_NAME);
+            return 0;
+        }
+        if (arg == "--version") {
+            std::printf("%s %s\n", LAUNCHER_NAME, LAUNCHER_VERSION);
+            return 0;
+        }
+        std::fprintf(stderr, "%s: unknown argument %s: the demo takes none (see %s --help)\n", LAUNCHER_NAME,
+                     arg.c_str(), LAUNCHER_NAME);
+        return 2;
+    }
     const std::string folder = executableFolder();
     if (folder.empty()) return fail("cannot find its own folder through", "/proc/self/exe");
     const std::string dataFolder = folder + LAUNCHER_DATA_DIR;

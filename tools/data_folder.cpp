@@ -1,7 +1,9 @@
 // defaultDataFolder: the installed data lies at a fixed place relative to the installed tools
-// (DATA_DIR_FROM_BIN, from the install layout); a build tree has nothing there.
+// (DATA_DIR_FROM_BIN, from the install layout); a build tree has nothing there. holdsDemoData
+// looks for the asset set's own list of files.
 #include "data_folder.h"
 
+#include "demo_assets.h"
 #include "executable_folder.h"
 #include "timeline.h"
 
@@ -16,7 +18,12 @@ std::string defaultDataFolder(const char* program) {
     if (access(musicFile, F_OK) == 0) return "";
     const std::string bin = executableFolder();
     if (bin.empty()) return "";
-    const std::string installed = bin + DATA_DIR_FROM_BIN;
+    // Resolved, so that the line below names the folder as the user would look for it
+    // (/usr/share/ringpulse, not /usr/bin/../share/ringpulse).
+    char* resolved = realpath((bin + DATA_DIR_FROM_BIN).c_str(), nullptr);
+    if (resolved == nullptr) return "";
+    const std::string installed = resolved;
+    std::free(resolved);
     if (access((installed + "/" + musicFile).c_str(), R_OK) != 0) return "";
     std::fprintf(stderr, "%s: no %s here; reading the installed data in %s (--data names another folder)\n",
                  program, musicFile, installed.c_str());
@@ -39,4 +46,18 @@ bool enterDataFolder(const std::string& dir, const std::vector<std::string*>& pa
         if (!path->empty() && (*path)[0] != '/') *path = std::string(here) + "/" + *path;
     std::free(here);
     return true;
+}
+
+bool holdsDemoData(const char* program, const std::string& named) {
+    for (const char* file : demoDataFiles)
+        if (access(file, F_OK) == 0) return true;
+    std::string folder = named;
+    if (folder.empty()) {
+        char* here = getcwd(nullptr, 0);
+        folder = here != nullptr ? here : ".";
+        std::free(here);
+    }
+    std::fprintf(stderr, "%s: no demo data in %s: run it in build/data, or name the folder with --data\n", program,
+                 folder.c_str());
+    return false;
 }

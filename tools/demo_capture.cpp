@@ -7,11 +7,11 @@
 // size of the picture, as a run at 60 frames a second shows it (the frame replay); the music
 // from "long.ogg" is decoded for exactly the same span, so the sample at k / fps lies under
 // frame k. ffmpeg, run as a child process, encodes and muxes both into a scratch file beside
-// OUT that takes OUT's name only when it is complete. Failures are one line on standard error
-// with status 1. Ctrl-C, SIGTERM and SIGHUP stop it at any moment, however the encoder is
-// doing: the encoder is killed, the threads end, the scratch file goes, and the status is
-// 128 + the signal (130 for Ctrl-C). With DEMO_STATS set, one line of timings goes to
-// standard output.
+// OUT that takes OUT's name only when it is complete. Failures (among them a data folder that
+// holds none of the demo's files) are one line on standard error with status 1. Ctrl-C,
+// SIGTERM and SIGHUP stop it at any moment, however the encoder is doing: the encoder is
+// killed, the threads end, the scratch file goes, and the status is 128 + the signal (130 for
+// Ctrl-C). With DEMO_STATS set, one line of timings goes to standard output.
 #include "capture_progress.h"
 #include "capture_settings.h"
 #include "data_folder.h"
@@ -200,6 +200,8 @@ int main(int argc, char** argv) {
     if (settings.dataDir.empty()) settings.dataDir = defaultDataFolder("demo-capture");
     if (!settings.dataDir.empty() && !enterDataFolder(settings.dataDir, {&output}, error))
         return fail("--data: not a folder: " + settings.dataDir);
+    // A video of nothing at all (the wrong folder) is a failure, told before anything starts.
+    if (!holdsDemoData("demo-capture", settings.dataDir)) return 1;
     if (ChildProcess::findOnPath("ffmpeg").empty())
         return fail("ffmpeg not found on PATH; it is the encoder (Debian package ffmpeg)");
     struct stat st {};

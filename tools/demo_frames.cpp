@@ -10,8 +10,8 @@
 // demo's own window class on a private Xvfb that it starts and stops itself, so it needs no
 // display and leaves a user's desktop alone (where Xvfb cannot start, it falls back to a plain
 // window on DISPLAY). Each frame goes to DIR/frame_<T>.png with T as given. Message boxes (a
-// missing asset) go to stderr. Exit status 0 when every file was written, 1 on bad usage, 2
-// when the GL context or a file failed.
+// missing asset) go to stderr. Exit status 0 when every file was written, 1 on bad usage or a
+// data folder that holds none of the demo's files, 2 when the GL context or a file failed.
 #include "back_buffer.h"
 #include "data_folder.h"
 #include "demo_assets.h"
@@ -93,6 +93,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "demo-frames: --data %s: %s\n", dataDir.c_str(), error.c_str());
         return 1;
     }
+    // Pictures of nothing at all (the wrong folder) are a failure, told before anything starts.
+    if (!holdsDemoData("demo-frames", dataDir)) return 1;
     if (mkdir(outDir.c_str(), 0777) != 0 && errno != EEXIST) {
         std::fprintf(stderr, "demo-frames: cannot create %s: %s\n", outDir.c_str(),
                      std::strerror(errno));

@@ -1,10 +1,13 @@
 // The info sub-command: one summary per file, through the reader's report and the mesh
-// figures, written as aligned text or as one JSON array.
+// figures, written as aligned text or as one JSON array. A file that does not begin like an
+// ".ebr" file is an error, not a list of the reader's faults; a closed model whose faces
+// point inward is a fault of its own beside the reader's.
 #include "ebr_info.h"
 
 #include "command_args.h"
 #include "mesh.h"
 #include "mesh_summary.h"
+#include "regular_file.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -21,7 +24,9 @@ const char* usage =
     "usage: ebr-tool info [--json] FILE.ebr...\n"
     "  Per file: the parts (number in the file, name, vertices, triangles, closed or not),\n"
     "  the bounding box, the radius about the origin (what the demo turns the model about),\n"
-    "  and every fault the demo's reader repairs, worded as the demo reports it.\n"
+    "  every fault the demo's reader repairs, worded as the demo reports it, and faces that\n"
+    "  point inward on a closed model. A file that does not begin like an .ebr file is an\n"
+    "  error.\n"
     "  --json  one JSON array, an object per file, on standard output\n"
     "  Status: 0 all well-formed, 2 some file has faults, 1 an error.\n";
 
@@ -34,7 +39,32 @@ struct FileInfo {
     long openEdgesOfAll = 0;      // of the parts taken together
     MeshBounds bounds;
     long triangles = 0;
+    std::string inward;  // the fault of a closed model whose faces point inward
 };
+
+// False when the file's first bytes could not begin an ".ebr" file; true too when it cannot
+// be opened, which the reader then reports.
+bool startsLikeEbrFile(const std::string& path) {
+    std::FILE* file = openRegularFile(path.c_str());
+    if (!file) return true;
+    uint8_t head[16];
+    const size_t n = std::fread(head, 1, sizeof head, file);
+    std::fclose(file);
+    return startsLikeEbr(head, n);
+}
+
+// A closed model encloses a volume; a negative one means its faces point inward, the demo
+// culls them from outside and its normals point in. An open model encloses none: nothing said.
+std::string inwardFault(const std::vector<const MeshPart*>& all) {
+    const double volume = enclosedVolume(all);
+    if (!(volume < 0.0)) return "";
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "faces point inward: the enclosed volume is negative (%g); reverse the winding, unless the "
+                  "model is seen from inside, as a room is",
+                  volume);
+    return text;
+}
 
 FileInfo examine(const std::string& path) {
     FileInfo f;
@@ -42,6 +72,10 @@ FileInfo examine(const std::string& path) {
     struct stat info;
     if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
         f.error = "is a folder";
+        return f;
+    }
+    if (!startsLikeEbrFile(path)) {
+        f.error = "not an .ebr file";
         return f;
     }
     errno = 0;
@@ -56,6 +90,7 @@ FileInfo examine(const std::string& path) {
         all.push_back(part.get());
     }
     f.openEdgesOfAll = openEdges(all);
+    if (f.openEdgesOfAll == 0) f.inward = inwardFault(all);
     f.bounds = meshBounds(f.parts);
     return f;
 }
@@ -96,6 +131,7 @@ void printText(const FileInfo& f) {
     if (!f.report.refused.empty()) std::printf("  %s\n", f.report.refused.c_str());
     for (const std::string& fault : f.report.faults) std::printf("  %s\n", malformedLine(f.file, fault).c_str());
     if (f.report.moreFaults > 0) std::printf("  ... and %ld more fault(s)\n", f.report.moreFaults);
+    if (!f.inward.empty()) std::printf("  %s: %s\n", f.file.c_str(), f.inward.c_str());
 }
 
 // JSON text: strings escaped, bytes that are not UTF-8 replaced by U+FFFD, and numbers that
@@ -178,6 +214,7 @@ std::string json(const FileInfo& f) {
     }
     o += ",\n   \"faults\": [";
     for (size_t i = 0; i < f.report.faults.size(); ++i) o += (i ? ", " : "") + jsonString(f.report.faults[i]);
+    if (!f.inward.empty()) o += (f.report.faults.empty() ? "" : ", ") + jsonString(f.inward);
     o += "], \"moreFaults\": " + std::to_string(f.report.moreFaults);
     if (!f.report.refused.empty()) o += ", \"refused\": " + jsonString(f.report.refused);
     o += "}";
@@ -201,7 +238,7 @@ int infoCommand(int argc, char** argv, int first) {
             anyError = true;
             fail("info", f.file + ": " + f.error);
         }
-        anyFault = anyFault || !f.report.faults.empty() || !f.report.refused.empty();
+        anyFault = anyFault || !f.report.faults.empty() || !f.report.refused.empty() || !f.inward.empty();
         if (asJson) std::printf("%s%s", json(f).c_str(), i + 1 < args.operands.size() ? ",\n" : "\n");
         else if (f.error.empty()) printText(f);
     }

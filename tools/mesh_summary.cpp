@@ -1,9 +1,11 @@
 // Bounds and closedness: positions are welded by their exact values and edges matched by
-// sorting, so the cost is O(n log n) in time and O(n) in memory whatever the mesh.
+// sorting, so the cost is O(n log n) in time and O(n) in memory whatever the mesh. The
+// enclosed volume is one pass over the triangles.
 #include "mesh_summary.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <cstring>
 
@@ -103,4 +105,48 @@ long openEdges(const std::vector<const MeshPart*>& parts) {
         i = j;
     }
     return open;
+}
+
+double enclosedVolume(const std::vector<const MeshPart*>& parts) {
+    // About a vertex of the surface rather than the origin, which keeps the terms, and so
+    // their rounding, no larger than the model.
+    Vec3 o{0, 0, 0};
+    for (const MeshPart* part : parts)
+        if (part->vertexCount > 0) {
+            o = part->positions[0];
+            break;
+        }
+    double sum = 0.0, size = 0.0;
+    for (const MeshPart* part : parts) {
+        for (int32_t k = 0; k < part->triangleCount; ++k) {
+            double c[3][3];
+            for (int i = 0; i < 3; ++i) {
+                const Vec3 p = part->positions[part->indices[3 * static_cast<size_t>(k) + i]];
+                c[i][0] = static_cast<double>(p.x) - o.x;
+                c[i][1] = static_cast<double>(p.y) - o.y;
+                c[i][2] = static_cast<double>(p.z) - o.z;
+            }
+            const double term = c[0][0] * (c[1][1] * c[2][2] - c[1][2] * c[2][1]) +
+                                c[0][1] * (c[1][2] * c[2][0] - c[1][0] * c[2][2]) +
+                                c[0][2] * (c[1][0] * c[2][1] - c[1][1] * c[2][0]);
+            sum += term;
+            size += std::fabs(term);
+        }
+    }
+    return std::fabs(sum) <= 1e-9 * size ? 0.0 : sum / 6.0;
+}
+
+bool startsLikeEbr(const uint8_t* bytes, size_t size) {
+    if (size < 16) return true;
+    int32_t field[4];  // partCount, then the first part's vertexCount, triangleCount, nameLength
+    std::memcpy(field, bytes, sizeof field);
+    if (field[0] == 0) return true;  // no parts: whatever follows is never read
+    // The bytes each count asks for, whatever its sign: a small negative count is a fault the
+    // reader repairs, a large one of either sign is no count at all.
+    const uint64_t recordBytes[3] = {20, 12, 1};
+    for (int i = 0; i < 3; ++i) {
+        const uint64_t count = static_cast<uint64_t>(std::llabs(static_cast<long long>(field[i + 1])));
+        if (count * recordBytes[i] > maxEbrFileBytes) return false;
+    }
+    return true;
 }

@@ -1,5 +1,6 @@
 // Figures about a loaded mesh for a demo maker: its extent, its size about the origin that
-// it turns about, and whether its parts are closed surfaces.
+// it turns about, whether its parts are closed surfaces and which way a closed one faces;
+// and whether a file's first bytes could begin an ".ebr" file at all.
 #pragma once
 
 #include "mesh.h"
@@ -23,3 +24,16 @@ MeshBounds meshBounds(const std::vector<std::unique_ptr<MeshPart>>& parts);
 // parts does not open a surface. Degenerate triangles (two corners at one position) are left
 // out.
 long openEdges(const std::vector<const MeshPart*>& parts);
+
+// The volume a closed surface of these parts encloses, signed: the sum over its triangles of
+// p0 · (p1 × p2) / 6. Positive when the faces point outward (counter-clockwise seen from
+// outside), negative when they point inward. Meaningless for an open surface. A result lost
+// in the rounding of the sum (a flat surface, faces back to back) is 0.
+double enclosedVolume(const std::vector<const MeshPart*>& parts);
+
+// Whether the first `size` bytes of a file (16 are enough) could begin an ".ebr" file, which
+// has no magic number: false when it names parts and the head of its first part asks for
+// more vertices, triangles or name bytes than the largest file the demo reads could hold, as
+// the first bytes of a text file, a picture or most other files do. A file too short to show
+// a part head, or naming no parts, is left to the reader, whose faults say what is wrong.
+bool startsLikeEbr(const uint8_t* bytes, size_t size);

@@ -144,9 +144,36 @@ TEST(InstalledDemo, WithoutItsDataSaysWhereItLooked) {
                               tree.path("bin/../share/" + kPackage) + ": No such file or directory\n");
 }
 
+// --help and --version answer without starting anything (here there is nothing it could start),
+// and the demo takes no other argument.
+TEST(InstalledDemo, AnswersHelpAndVersionAndRefusesOtherArguments) {
+    InstalledTree tree;
+    ASSERT_EQ(tree.install.status, 0) << tree.install.output;
+    fs::remove_all(tree.path("share/" + kPackage));
+    fs::remove_all(tree.path("libexec/" + kPackage));
+    const std::string command = tree.path("bin/" + kPackage);
+    struct Case {
+        const char* arg;
+        int status;
+        std::string output;  // its start, on one line
+    } cases[] = {
+        {"--help", 0, "usage: " + kPackage + " [--help | --version]: "},
+        {"--version", 0, kPackage + " " PACKAGE_VERSION "\n"},
+        {"--fullscreen", 2, kPackage + ": unknown argument --fullscreen: the demo takes none"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arg);
+        const CommandRun run = runCommand({command, c.arg});
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.output.rfind(c.output, 0), 0u) << run.output;
+        EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 1) << run.output;
+    }
+}
+
 // The installed frame tool started in a folder without the demo's files draws the installed
 // demo, the same picture as the build's tool in the build's data folder, and says where it
-// read; the build's tool in such a folder keeps to it.
+// read (the folder's own path, resolved); the build's tool in such a folder keeps to it, and so
+// finds nothing to draw.
 TEST(InstalledTools, ReadTheInstalledDataWhereTheWorkingFolderHasNone) {
     InstalledTree tree;
     ASSERT_EQ(tree.install.status, 0) << tree.install.output;
@@ -154,7 +181,8 @@ TEST(InstalledTools, ReadTheInstalledDataWhereTheWorkingFolderHasNone) {
     const CommandRun installed = runCommand({tree.path("bin/demo-frames"), "--out", ".", "41.2"}, {}, elsewhere.dir());
     ASSERT_EQ(installed.status, 0) << installed.output;
     EXPECT_EQ(installed.output, "demo-frames: no long.ogg here; reading the installed data in " +
-                                    tree.path("bin/../share/" + kPackage) + " (--data names another folder)\n");
+                                    fs::canonical(tree.path("share/" + kPackage)).string() +
+                                    " (--data names another folder)\n");
     const CommandRun reference = runCommand({buildDir() + "/demo-frames", "--out", built.dir(), "41.2"}, {},
                                             buildDir() + "/data");
     ASSERT_EQ(reference.status, 0) << reference.output;
@@ -162,7 +190,8 @@ TEST(InstalledTools, ReadTheInstalledDataWhereTheWorkingFolderHasNone) {
 
     const CommandRun plain = runCommand({buildDir() + "/demo-frames", "--out", ".", "41.2"}, {}, fromBuildTree.dir());
     EXPECT_EQ(plain.output.find("installed data"), std::string::npos) << plain.output;
-    EXPECT_NE(plain.output.find("not found"), std::string::npos) << plain.output;
+    EXPECT_EQ(plain.status, 1);
+    EXPECT_NE(plain.output.find("demo-frames: no demo data in "), std::string::npos) << plain.output;
 }
 
 // The .deb as a friend would get it: the files in their places, dependencies found from the

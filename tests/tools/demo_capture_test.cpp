@@ -1,6 +1,7 @@
 // The capture tool run as a user runs it, from the data folder with the real assets: its
 // pictures against the frame tool's, its sound against oggdec's decode of the music, a whole
-// default capture checked by ffprobe, and the ways it can fail or be stopped.
+// default capture checked by ffprobe, and the ways it can fail or be stopped; and both tools
+// in a folder without the demo's files.
 #include "demo_process.h"
 #include "scratch_dir.h"
 
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -339,6 +341,37 @@ TEST(DemoCapture, FailuresAreOneLineWithStatusOneAndLeaveNoFile) {
         EXPECT_EQ(lastLine.rfind("demo-capture: ", 0), 0u) << run.err;
         EXPECT_NE(lastLine.find(c.message), std::string::npos) << run.err;
         EXPECT_EQ(filesIn(scratch.dir()), std::vector<std::string>{}) << "left behind";
+    }
+}
+
+// In a folder that holds none of the demo's files, named or the working one, both tools stop
+// before they start a server or an encoder: one line naming the folder, status 1, no file.
+TEST(DemoCapture, AFolderWithoutTheDemosFilesIsOneLineAndNoFile) {
+    ScratchDir empty, out;
+    const std::string emptyDir = std::filesystem::canonical(empty.dir()).string();
+    struct Case {
+        const char* tool;
+        std::vector<std::string> args;
+        std::string workDir;
+        std::string named;  // the folder the line names
+    };
+    const Case cases[] = {
+        {"demo-capture", {out.path("a.mp4")}, empty.dir(), emptyDir},
+        {"demo-capture", {out.path("a.mp4"), "--data", empty.dir()}, out.dir(), empty.dir()},
+        {"demo-frames", {"--out", out.path("frames"), "--sheet", out.path("s.png"), "1"}, empty.dir(), emptyDir},
+        {"demo-frames", {"--data", empty.dir(), "--out", "frames", "1"}, out.dir(), empty.dir()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.tool) + (c.workDir == out.dir() ? " --data" : " in the folder"));
+        DemoProcess process(buildDir() + "/" + c.tool, c.workDir, {}, c.args);
+        ASSERT_TRUE(process.started());
+        ASSERT_TRUE(process.waitExit(60.0));
+        EXPECT_EQ(process.status(), 1);
+        EXPECT_EQ(process.err(), std::string(c.tool) + ": no demo data in " + c.named +
+                                     ": run it in build/data, or name the folder with --data\n");
+        EXPECT_EQ(process.out(), "");
+        EXPECT_EQ(filesIn(out.dir()), std::vector<std::string>{}) << "left behind";
+        EXPECT_EQ(filesIn(empty.dir()), std::vector<std::string>{}) << "left behind";
     }
 }
 

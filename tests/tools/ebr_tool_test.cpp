@@ -18,6 +18,7 @@
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -301,6 +302,68 @@ TEST(EbrTool, InfoTellsPartsSizeAndClosedness) {
     ASSERT_EQ(runTool(dir, "from-obj box.obj box.ebr").status, 0);
     run = runTool(dir, "info box.ebr");
     EXPECT_NE(run.out.find("closed as a whole"), std::string::npos) << run.out;
+    EXPECT_EQ(run.status, 0) << run.out;
+
+    // The same cube inside out (every triangle wound the other way) is still closed, and its
+    // faces pointing inward are a fault.
+    EbrPart inside = boxMesh(1, 1, 1);
+    for (size_t i = 0; i + 2 < inside.indices.size(); i += 3) std::swap(inside.indices[i + 1], inside.indices[i + 2]);
+    ASSERT_TRUE(writeEbr(dir.path("inside.ebr").c_str(), {inside}));
+    run = runTool(dir, "info inside.ebr");
+    EXPECT_EQ(run.status, 2) << run.out;
+    EXPECT_NE(run.out.find("closed as a whole"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\n  inside.ebr: faces point inward: the enclosed volume is negative (-8); reverse the winding"),
+              std::string::npos)
+        << run.out;
+    run = runTool(dir, "info --json inside.ebr");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.out.find("\"faults\": [\"faces point inward"), std::string::npos) << run.out;
+}
+
+// A file of another kind is not taken for a broken .ebr file; every legal .ebr file, odd ones
+// too, still is one.
+TEST(EbrTool, InfoTellsAnEbrFileFromAnyOtherFile) {
+    ScratchDir dir;
+    ASSERT_TRUE(writeText(dir.path("model.obj"), bandAndCap));
+    ASSERT_TRUE(writeBytes(dir.path("picture.png"), {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I',
+                                                     'H', 'D', 'R', 0, 0, 1, 0}));
+    ASSERT_TRUE(writeBytes(dir.path("picture.jpg"), {0xff, 0xd8, 0xff, 0xe0, 0, 0x10, 'J', 'F', 'I', 'F', 0, 1, 1, 0,
+                                                     0, 1, 0, 1, 0, 0}));
+    for (const char* file : {"model.obj", "picture.png", "picture.jpg"}) {
+        SCOPED_TRACE(file);
+        const ToolRun run = runTool(dir, std::string("info ") + file);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, std::string("ebr-tool info: ") + file + ": not an .ebr file\n");
+        EXPECT_EQ(run.out, "");
+    }
+
+    // No parts, whatever follows; a part without triangles; a long name; a triangle naming a
+    // vertex the part lacks (a fault, but of an .ebr file).
+    std::vector<uint8_t> noParts = encodeEbr({});
+    const std::string text = "v 0 0 0\nv 1 0 0\n";
+    noParts.insert(noParts.end(), text.begin(), text.end());
+    EbrPart bare = triangleMesh("bare");
+    bare.indices.clear();
+    EbrPart far = triangleMesh("far");
+    far.indices[2] = 7;
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        int status;
+    } cases[] = {
+        {"no parts, text after", noParts, 0},
+        {"no triangles", encodeEbr({bare, triangleMesh()}), 0},
+        {"a 300-byte name", encodeEbr({triangleMesh(std::string(300, 'n'))}), 0},
+        {"a vertex out of range", encodeEbr({far}), 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(writeBytes(dir.path("odd.ebr"), c.bytes));
+        const ToolRun run = runTool(dir, "info odd.ebr");
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_EQ(run.out.rfind("odd.ebr: ", 0), 0u) << run.out;
+        EXPECT_EQ(run.err, "");
+    }
 }
 
 // The reader's repair cases: each fault line of info is the demo's own line, and nothing
