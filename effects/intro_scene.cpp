@@ -13,6 +13,8 @@
 
 namespace {
 constexpr float modelDistance = 200.0f;
+// One full turn every 12 seconds about the diagonal; the angle is never wrapped.
+constexpr float turnDegreesPerSecond = 30.0f;
 }  // namespace
 
 void setIntroView() {
@@ -20,19 +22,25 @@ void setIntroView() {
     gluLookAt(0.0, 0.0, 0.0, 0.0, 0.0, -1.0, 0.0, 1.0, 0.0);
 }
 
-void drawIntroModel(float t, const Mesh& mesh, Texture& texture, float scale) {
+void placeIntroModel(float t, float scale, Vec3 pivot) {
+    glTranslatef(0.0f, 0.0f, -modelDistance);
+    glRotatef(turnDegreesPerSecond * t, 1.0f, 1.0f, 1.0f);
+    if (scale != 1.0f) glScalef(scale, scale, scale);
+    if (pivot.x != 0.0f || pivot.y != 0.0f || pivot.z != 0.0f) glTranslatef(-pivot.x, -pivot.y, -pivot.z);
+}
+
+void drawIntroModel(float t, const Mesh& mesh, Texture& texture, float scale, Vec3 pivot) {
     glPushMatrix();
     texture.bind();
     enableSphereMap();
-    glTranslatef(0.0f, 0.0f, -modelDistance);
-    // One full turn every 12 seconds about the diagonal; the angle is never wrapped.
-    glRotatef(30.0f * t, 1.0f, 1.0f, 1.0f);
-    if (scale != 1.0f) glScalef(scale, scale, scale);
+    placeIntroModel(t, scale, pivot);
     mesh.draw();
     disableSphereMap();
     texture.unbind();
     glPopMatrix();
 }
+
+float introTurnSeconds() { return 360.0f / turnDegreesPerSecond; }
 
 float introVisibleRadius() {
     // A sphere seen from distance d fills a vertical field of view f when its radius is

@@ -200,7 +200,9 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const Setup& se
     started_ = true;
 }
 
-ChildProcess::~ChildProcess() {
+ChildProcess::~ChildProcess() { killNow(); }
+
+void ChildProcess::killNow() {
     if (pid_ <= 0) return;
     if (ownGroup_) kill(-pid_, SIGKILL);
     kill(pid_, SIGKILL);
@@ -243,8 +245,5 @@ void ChildProcess::signal(int sig) {
 void ChildProcess::stop(int sig, double seconds) {
     if (pid_ <= 0) return;
     kill(pid_, sig);
-    if (wait(seconds)) return;
-    if (ownGroup_) kill(-pid_, SIGKILL);
-    kill(pid_, SIGKILL);
-    reap(true);
+    if (!wait(seconds)) killNow();
 }

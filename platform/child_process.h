@@ -76,6 +76,9 @@ public:
     void signal(int sig);
     // Sends `sig`, waits up to `seconds`, then kills it (and its own group) and waits.
     void stop(int sig, double seconds);
+    // Kills it at once, and everything in its group when it has one of its own (a script's own
+    // children too), and waits for it. Works on a stopped (SIGSTOP) child as well.
+    void killNow();
 
     // Known once wait() has seen the end: the exit status, or minus the signal that ended it.
     int status() const { return status_; }

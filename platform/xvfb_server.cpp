@@ -1,6 +1,7 @@
 // XvfbServer: Xvfb picks its own display number and reports it through -displayfd.
 #include "xvfb_server.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
@@ -8,7 +9,7 @@
 #include <unistd.h>
 
 std::string startXServer(std::vector<std::string> argv, ChildSetup setup, double seconds,
-                         std::unique_ptr<ChildProcess>& server) {
+                         std::unique_ptr<ChildProcess>& server, int abandonFd) {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return "";
     FileDescriptor displayIn(fds[0]), displayOut(fds[1]);
@@ -17,8 +18,13 @@ std::string startXServer(std::vector<std::string> argv, ChildSetup setup, double
     server = std::make_unique<ChildProcess>(argv, setup);
     displayOut.reset();  // the server holds the only write end: its end ends the wait
     std::string number;
-    pollfd p{displayIn.get(), POLLIN, 0};
-    while (server->started() && poll(&p, 1, static_cast<int>(seconds * 1000)) > 0) {
+    pollfd p[2] = {{displayIn.get(), POLLIN, 0}, {abandonFd, POLLIN, 0}};  // -1 is not watched
+    const double deadline = monotonicSeconds() + seconds;
+    while (server->started()) {
+        const int left = static_cast<int>((deadline - monotonicSeconds()) * 1000);
+        const int ready = left > 0 ? poll(p, 2, left) : 0;
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0 || p[1].revents) break;
         char c;
         if (read(displayIn.get(), &c, 1) != 1 || c == '\n') break;
         number += c;
@@ -26,7 +32,7 @@ std::string startXServer(std::vector<std::string> argv, ChildSetup setup, double
     return number.empty() ? "" : ":" + number;
 }
 
-XvfbServer::XvfbServer(const std::string& screen) {
+XvfbServer::XvfbServer(const std::string& screen, int abandonFd) {
     if (screen.empty()) return;
     // A group of its own: a Ctrl-C on the terminal reaches the program, which can still use the
     // display while it ends in order. The server goes when the program does. Its notes on busy
@@ -34,12 +40,15 @@ XvfbServer::XvfbServer(const std::string& screen) {
     ChildSetup setup;
     setup.ownProcessGroup = true;
     setup.parentDeathSignal = SIGTERM;
-    display_ = startXServer({"Xvfb", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"}, setup, 20.0, server_);
+    display_ = startXServer({"Xvfb", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"}, setup, 20.0, server_,
+                            abandonFd);
     if (display_.empty()) return;
     setenv("DISPLAY", display_.c_str(), 1);
 }
 
 XvfbServer::~XvfbServer() { stop(); }
+
+bool XvfbServer::alive() { return server_ && !server_->wait(0); }
 
 void XvfbServer::stop() {
     if (server_) server_->stop(SIGTERM, 10);

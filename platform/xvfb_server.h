@@ -11,20 +11,25 @@
 
 // Starts the X server `argv` with "-displayfd 3" added (its descriptor 3 a pipe, whatever
 // `setup` gives it besides) into `server`, and waits up to `seconds` for the display (":N")
-// that it writes there once it accepts clients; empty when it never does.
+// that it writes there once it accepts clients; empty when it never does, or when
+// `abandonFd` (if not -1) becomes readable first.
 std::string startXServer(std::vector<std::string> argv, ChildSetup setup, double seconds,
-                         std::unique_ptr<ChildProcess>& server);
+                         std::unique_ptr<ChildProcess>& server, int abandonFd = -1);
 
 class XvfbServer {
 public:
     // Starts "Xvfb -screen 0 <screen>" (width x height x depth; its one mode) and waits until
-    // it accepts clients. An empty screen starts no server: ok() is false.
-    explicit XvfbServer(const std::string& screen = "800x600x24");
+    // it accepts clients. An empty screen starts no server: ok() is false. The wait is
+    // abandoned (ok() false) when `abandonFd`, if not -1, becomes readable: a program's stop.
+    explicit XvfbServer(const std::string& screen = "800x600x24", int abandonFd = -1);
     ~XvfbServer();
     XvfbServer(const XvfbServer&) = delete;
     XvfbServer& operator=(const XvfbServer&) = delete;
 
     bool ok() const { return server_ && server_->running() && !display_.empty(); }
+    // Looks, without waiting, whether the server is still running (ok() is false after it has
+    // ended under its clients).
+    bool alive();
     // Ends the server now, as if the display were switched off under its clients.
     void stop();
     const std::string& display() const { return display_; }

@@ -8,8 +8,10 @@
 // from "long.ogg" is decoded for exactly the same span, so the sample at k / fps lies under
 // frame k. ffmpeg, run as a child process, encodes and muxes both into a scratch file beside
 // OUT that takes OUT's name only when it is complete. Failures (among them a data folder that
-// holds none of the demo's files) are one line on standard error with status 1; Ctrl-C
-// (SIGINT, SIGTERM) ends the encoder, removes the scratch file and exits with status 130. With DEMO_STATS set, one line of timings goes to standard output.
+// holds none of the demo's files) are one line on standard error with status 1. Ctrl-C,
+// SIGTERM and SIGHUP stop it at any moment, however the encoder is doing: the encoder is
+// killed, the threads end, the scratch file goes, and the status is 128 + the signal (130 for
+// Ctrl-C). With DEMO_STATS set, one line of timings goes to standard output.
 #include "capture_progress.h"
 #include "capture_settings.h"
 #include "data_folder.h"
@@ -20,16 +22,18 @@
 #include "gl_window.h"
 #include "music_decoder.h"
 #include "music_player.h"
+#include "output_file.h"
+#include "stop_signals.h"
 #include "xvfb_server.h"
 
 #include <GL/gl.h>
 
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -39,65 +43,28 @@
 
 namespace {
 
-volatile std::sig_atomic_t stopRequested = 0;
-void onStopSignal(int) { stopRequested = 1; }
-
-// No SA_RESTART: a write blocked on a full pipe returns, and the loop sees the request.
-void catchStopSignals() {
-    struct sigaction action {};
-    action.sa_handler = onStopSignal;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-    std::signal(SIGPIPE, SIG_IGN);  // a failed encoder shows as EPIPE instead
-}
-
 int fail(const std::string& message) {
     std::fprintf(stderr, "demo-capture: %s\n", message.c_str());
     return 1;
+}
+
+// The line and status of a stop.
+int stopped(const CaptureSettings& settings) {
+    std::fprintf(stderr, "demo-capture: stopped; %s not written\n", settings.output.c_str());
+    return stopStatus();
 }
 
 double now() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-// The scratch file beside the output; removed when the object goes unless kept.
-class ScratchOutput {
-public:
-    explicit ScratchOutput(const std::string& output) {
-        std::string name = output + ".XXXXXX.part";
-        const int fd = mkstemps(&name[0], 5);
-        if (fd < 0) {
-            error_ = std::strerror(errno);
-            return;
-        }
-        // An ordinary file's permissions, not mkstemps' private ones.
-        const mode_t mask = umask(0);
-        umask(mask);
-        fchmod(fd, 0666 & ~mask);
-        close(fd);
-        path_ = name;
-    }
-    ~ScratchOutput() {
-        if (!path_.empty()) unlink(path_.c_str());
-    }
-    ScratchOutput(const ScratchOutput&) = delete;
-    ScratchOutput& operator=(const ScratchOutput&) = delete;
-
-    bool ok() const { return !path_.empty(); }
-    const std::string& path() const { return path_; }
-    const std::string& error() const { return error_; }
-    // Gives the file the output's name; false (errno set) when the rename fails.
-    bool keepAs(const std::string& output) {
-        if (std::rename(path_.c_str(), output.c_str()) != 0) return false;
-        path_.clear();
-        return true;
-    }
-
-private:
-    std::string path_;
-    std::string error_;
-};
+// `text` with every `from` in it replaced by `to`.
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+    for (size_t at = from.empty() ? std::string::npos : text.find(from); at != std::string::npos;
+         at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
 
 // Writes the music from sample frame `first` to `end` (exclusive) to the encoder's sound pipe
 // in pieces, then closes it. Silence, in the demo's output format, when there is no music.
@@ -106,7 +73,7 @@ void feedMusic(EncoderProcess& encoder, MusicDecoder& music, int channels, int64
     constexpr size_t kPiece = 4096;
     std::vector<int16_t> samples(kPiece * static_cast<size_t>(channels));
     music.seek(first);
-    for (int64_t at = first; at < end && !stopRequested;) {
+    for (int64_t at = first; at < end && !stopSignal();) {
         const size_t n = static_cast<size_t>(std::min<int64_t>(kPiece, end - at));
         if (music.ok()) music.read(samples.data(), n);  // else the samples stay silent
         if (!encoder.writeAudio(samples.data(), n * static_cast<size_t>(channels) * 2)) break;
@@ -118,6 +85,104 @@ void feedMusic(EncoderProcess& encoder, MusicDecoder& music, int channels, int64
 struct Timings {
     double draw = 0.0, readBack = 0.0, encode = 0.0;
 };
+
+// Draws the span with `assets` on the current GL context and has the encoder make `file`'s
+// temporary file of it, then gives the file its name. 0 when it is written; 1 after a failure,
+// its line on stderr; stopStatus() after a stop. The encoder and the writer and music threads
+// have ended when it returns, whichever way.
+int encodeSpan(const CaptureSettings& settings, DemoAssets& assets, OutputFile& file) {
+    MusicDecoder music(musicFile);
+    if (!music.ok()) reportMusicNotFound();
+    const int rate = music.ok() ? music.rate() : musicOutputRate;
+    const int channels = music.ok() ? music.channels() : 2;
+
+    const FrameSpan span = captureFrames(settings);
+    EncoderProcess encoder(encoderCommand(settings, file.temporary(), rate, channels, 3), 3, stopFd());
+    if (!encoder.ok()) return fail(encoder.error());
+    std::thread musicFeed(feedMusic, std::ref(encoder), std::ref(music), channels,
+                          sampleAtFrame(span.first, settings.fps, rate),
+                          sampleAtFrame(span.first + span.count, settings.fps, rate));
+
+    const size_t stride = static_cast<size_t>(settings.width) * 4;
+    std::vector<uint8_t> rows(stride * static_cast<size_t>(settings.height));
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadBuffer(GL_BACK);
+    ReplayedRun run;
+    CaptureProgress progress(span.count, isatty(2) != 0);
+    Timings timings;
+    const double start = now();
+    bool encoderGone = false;
+    double t4 = 0.0;
+    {
+        // Frame n goes to the encoder from the writer's thread while frame n + 1 is drawn.
+        FrameWriter writer(encoder, rows.size());
+        for (long done = 0; done < span.count && !stopSignal(); ++done) {
+            const long k = span.first + done;
+            const double t0 = now();
+            run.drawFrame(static_cast<float>(static_cast<double>(k) / settings.fps), assets);
+            glFinish();
+            const double t1 = now();
+            uint8_t* frame = writer.nextBuffer();
+            const double t2 = now();
+            if (!frame) break;
+            glReadPixels(0, 0, settings.width, settings.height, GL_BGRA, GL_UNSIGNED_BYTE,
+                         rows.data());
+            // GL's rows run bottom up; the encoder takes them top down.
+            for (int y = 0; y < settings.height; ++y)
+                std::memcpy(&frame[static_cast<size_t>(y) * stride],
+                            &rows[static_cast<size_t>(settings.height - 1 - y) * stride], stride);
+            writer.submit();
+            const double t3 = now();
+            timings.draw += t1 - t0;
+            timings.encode += t2 - t1;
+            timings.readBack += t3 - t2;
+            progress.update(done + 1, t3 - start);
+        }
+        // The writes watch for a stop, so a stop ends the writer's and the music's writes.
+        t4 = now();
+        if (!stopSignal()) encoderGone = !writer.drain();
+    }
+    encoder.closeVideo();  // before the join: the encoder may wait for the pictures' end
+    musicFeed.join();
+    // The encoder makes the file's end once it has everything; a stop meanwhile ends it.
+    const bool encoded = !stopSignal() && encoder.finish() && !encoderGone;
+    progress.finish();
+    if (stopSignal()) {
+        encoder.stop();
+        return stopped(settings);
+    }
+    timings.encode += now() - t4;
+    // Its messages name the file it was given; the user knows the file as OUT.
+    if (!encoded) return fail("the encoder failed: " + replaced(encoder.error(), file.temporary(), settings.output));
+    if (!file.commit("demo-capture")) return 1;
+
+    const double wall = now() - start;
+    std::fprintf(stderr, "demo-capture: wrote %s (%ld frames, %.2f s)\n", settings.output.c_str(),
+                 span.count, static_cast<double>(span.count) / settings.fps);
+    if (std::getenv("DEMO_STATS")) {
+        rusage self{};
+        getrusage(RUSAGE_SELF, &self);
+        const double ownCpu = self.ru_utime.tv_sec + self.ru_utime.tv_usec * 1e-6 +
+                              self.ru_stime.tv_sec + self.ru_stime.tv_usec * 1e-6;
+        std::printf("capture: %ld frames %dx%d in %.2f s; drawing %.2f s, reading back %.2f s, "
+                    "waiting for the encoder %.2f s; processor time: capture %.2f s, encoder "
+                    "%.2f s\n",
+                    span.count, settings.width, settings.height, wall, timings.draw,
+                    timings.readBack, timings.encode, ownCpu, encoder.cpuSeconds());
+    }
+    return 0;
+}
+
+// The window system's teardown at the end talks to the X server. A private server that has
+// gone by now (killed, or ended with its session) would have Xlib end the process there with
+// status 1, turning a settled outcome (a file written, or a stop) into a failure: the process
+// then ends here, with its own status, and the window goes with it. Called once everything
+// else the capture started has ended and its files are settled.
+int leaveDisplay(int status, XvfbServer& server) {
+    if (server.display().empty() || server.alive()) return status;  // the usual teardown
+    std::fflush(nullptr);
+    _exit(status);
+}
 
 }  // namespace
 
@@ -142,8 +207,9 @@ int main(int argc, char** argv) {
     struct stat st {};
     if (stat(output.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
         return fail("cannot write " + settings.output + ": it is a folder");
-    ScratchOutput scratch(output);
-    if (!scratch.ok()) return fail("cannot write " + settings.output + ": " + scratch.error());
+    // Removed however the capture ends before it is complete, even by a library's exit.
+    auto file = std::make_unique<OutputFile>(output);
+    if (!file->ready("demo-capture")) return 1;
 
     // A tool must never wait on a message box nobody can see.
     setenv("DEMO_MSGBOX", "stderr", 0);
@@ -151,7 +217,8 @@ int main(int argc, char** argv) {
     // cleanup. Without it the frames are drawn in a plain window on DISPLAY.
     const std::string screen =
         std::to_string(settings.width) + "x" + std::to_string(settings.height) + "x24";
-    static XvfbServer server(screen);
+    static XvfbServer server(screen, stopFd());
+    if (stopSignal()) return stopped(settings);
     if (!server.ok()) std::fprintf(stderr, "demo-capture: no private Xvfb; using DISPLAY as set\n");
     GLWindow window(settings.width, settings.height, 32, server.ok(), "demo-capture");
     if (!window.hrc) return fail("no GL context for a " + screen + " picture");
@@ -159,90 +226,7 @@ int main(int argc, char** argv) {
     glViewport(view.x, view.y, view.width, view.height);
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     DemoAssets assets;
-
-    MusicDecoder music(musicFile);
-    if (!music.ok()) reportMusicNotFound();
-    const int rate = music.ok() ? music.rate() : musicOutputRate;
-    const int channels = music.ok() ? music.channels() : 2;
-
-    const FrameSpan span = captureFrames(settings);
-    EncoderProcess encoder(encoderCommand(settings, scratch.path(), rate, channels, 3), 3);
-    if (!encoder.ok()) return fail(encoder.error());
-    std::thread musicFeed(feedMusic, std::ref(encoder), std::ref(music), channels,
-                          sampleAtFrame(span.first, settings.fps, rate),
-                          sampleAtFrame(span.first + span.count, settings.fps, rate));
-
-    const size_t stride = static_cast<size_t>(settings.width) * 4;
-    std::vector<uint8_t> rows(stride * static_cast<size_t>(settings.height));
-    glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glReadBuffer(GL_BACK);
-    ReplayedRun run;
-    CaptureProgress progress(span.count, isatty(2) != 0);
-    Timings timings;
-    const double start = now();
-    bool encoderGone = false;
-    double t4 = 0.0;
-    {
-        // Frame n goes to the encoder from the writer's thread while frame n + 1 is drawn.
-        FrameWriter writer(encoder, rows.size());
-        for (long done = 0; done < span.count && !stopRequested; ++done) {
-            const long k = span.first + done;
-            const double t0 = now();
-            run.drawFrame(static_cast<float>(static_cast<double>(k) / settings.fps), assets);
-            glFinish();
-            const double t1 = now();
-            uint8_t* frame = writer.nextBuffer();
-            const double t2 = now();
-            if (!frame) break;
-            glReadPixels(0, 0, settings.width, settings.height, GL_BGRA, GL_UNSIGNED_BYTE,
-                         rows.data());
-            // GL's rows run bottom up; the encoder takes them top down.
-            for (int y = 0; y < settings.height; ++y)
-                std::memcpy(&frame[static_cast<size_t>(y) * stride],
-                            &rows[static_cast<size_t>(settings.height - 1 - y) * stride], stride);
-            writer.submit();
-            const double t3 = now();
-            timings.draw += t1 - t0;
-            timings.encode += t2 - t1;
-            timings.readBack += t3 - t2;
-            progress.update(done + 1, t3 - start);
-        }
-        // A stop ends the encoder, which ends the writer's and the music's writes.
-        t4 = now();
-        if (stopRequested)
-            encoder.stop();
-        else
-            encoderGone = !writer.drain();
-    }
-
-    if (stopRequested) {
-        musicFeed.join();
-        progress.finish();
-        std::fprintf(stderr, "demo-capture: stopped; %s not written\n", settings.output.c_str());
-        return 130;
-    }
-    encoder.closeVideo();
-    musicFeed.join();
-    const bool encoded = encoder.finish() && !encoderGone;
-    timings.encode += now() - t4;
-    progress.finish();
-    if (!encoded) return fail("the encoder failed: " + encoder.error());
-    if (!scratch.keepAs(output))
-        return fail("cannot write " + settings.output + ": " + std::strerror(errno));
-
-    const double wall = now() - start;
-    std::fprintf(stderr, "demo-capture: wrote %s (%ld frames, %.2f s)\n", settings.output.c_str(),
-                 span.count, static_cast<double>(span.count) / settings.fps);
-    if (std::getenv("DEMO_STATS")) {
-        rusage self{};
-        getrusage(RUSAGE_SELF, &self);
-        const double ownCpu = self.ru_utime.tv_sec + self.ru_utime.tv_usec * 1e-6 +
-                              self.ru_stime.tv_sec + self.ru_stime.tv_usec * 1e-6;
-        std::printf("capture: %ld frames %dx%d in %.2f s; drawing %.2f s, reading back %.2f s, "
-                    "waiting for the encoder %.2f s; processor time: capture %.2f s, encoder "
-                    "%.2f s\n",
-                    span.count, settings.width, settings.height, wall, timings.draw,
-                    timings.readBack, timings.encode, ownCpu, encoder.cpuSeconds());
-    }
-    return 0;
+    const int status = stopSignal() ? stopped(settings) : encodeSpan(settings, assets, *file);
+    file.reset();  // a file not written goes now: the end may skip destructors
+    return leaveDisplay(status, server);
 }

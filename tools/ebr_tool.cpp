@@ -3,7 +3,8 @@
 //   ebr-tool info [--json] FILE.ebr...                         what is inside, and its faults
 //   ebr-tool from-obj IN.obj OUT.ebr [--scale S] [--center]    a Wavefront OBJ model converted
 //   ebr-tool to-obj IN.ebr OUT.obj                             the way back, normals included
-//   ebr-tool preview FILE.ebr OUT.png [--texture F] [--t T]    drawn as the intro draws b2.ebr
+//   ebr-tool preview FILE.ebr OUT.png [--texture F] [--t T] [--fit]
+//                                                              drawn as the intro draws b2.ebr
 //
 // Files are read by the demo's own reader and written by its own writer. Each sub-command has
 // --help; an error is one line on stderr and status 1; output files appear complete or not at
@@ -30,7 +31,8 @@ const char* toolUsage =
     "  info [--json] FILE.ebr...                        parts, counts, size, closedness, faults\n"
     "  from-obj IN.obj OUT.ebr [--scale S] [--center]   convert a Wavefront OBJ model\n"
     "  to-obj IN.ebr OUT.obj                            convert back, with the demo's normals\n"
-    "  preview FILE.ebr OUT.png [--texture F] [--t T]   draw it as the intro draws its model\n";
+    "  preview FILE.ebr OUT.png [--texture F] [--t T] [--fit]\n"
+    "                                                   draw it as the intro draws its model\n";
 
 const char* fromObjUsage =
     "usage: ebr-tool from-obj IN.obj OUT.ebr [--scale S] [--center]\n"

@@ -1,7 +1,9 @@
 // The encoder as a child process: the program reads pictures on its standard input and sound
 // on a second pipe, and writes its messages to an unnamed scratch file read back on failure.
 // It runs in a process group of its own, so that a Ctrl-C on the terminal reaches only the
-// capture, which then ends it in order.
+// capture, which then ends it in order. Every wait on it (a write to a full pipe, its end)
+// also watches a stop descriptor, so a stop is never held up by a program that has stopped
+// reading.
 #pragma once
 
 #include "child_process.h"
@@ -14,16 +16,17 @@
 class EncoderProcess {
 public:
     // Starts command[0], found on PATH, with the sound pipe as descriptor `audioFd` (3 or
-    // more). ok() is false, with the reason in error(), when it cannot be started.
-    EncoderProcess(const std::vector<std::string>& command, int audioFd);
+    // more). ok() is false, with the reason in error(), when it cannot be started. Writes
+    // and finish() give up as soon as `stopFd` (if not -1) is readable.
+    EncoderProcess(const std::vector<std::string>& command, int audioFd, int stopFd = -1);
     // Ends the program if it is still running and waits for it.
     ~EncoderProcess();
     EncoderProcess(const EncoderProcess&) = delete;
     EncoderProcess& operator=(const EncoderProcess&) = delete;
 
     bool ok() const { return child_ && child_->started(); }
-    // Writes all of the bytes to the picture or the sound pipe. False when the program has
-    // closed its end (it failed) or a signal interrupted the write.
+    // Writes all of the bytes to the picture or the sound pipe, from any thread. False when
+    // the program has closed its end (it failed) or a stop came first.
     bool writeVideo(const void* data, size_t size) { return writeAll(videoFd_, data, size); }
     bool writeAudio(const void* data, size_t size) { return writeAll(audioFd_, data, size); }
     // The end of the pictures or of the sound.
@@ -31,20 +34,27 @@ public:
     void closeAudio();
 
     // Closes the picture pipe and waits for the program; true when it exited with status 0.
-    // The sound pipe must have been closed first (by whoever writes it).
+    // False at once on a stop, the program still running. The sound pipe must have been
+    // closed first (by whoever writes it).
     bool finish();
-    // Ends the program at once (SIGKILL) and waits for it; a write to either pipe then fails,
-    // so threads writing to them come to their end. The pipes stay open until destruction.
+    // Ends the program and anything it started at once (SIGKILL: its output is to be thrown
+    // away), even a stopped one, and waits for it; a write to either pipe then fails, so
+    // threads writing to them come to their end. The pipes stay open until destruction.
     void stop();
 
-    // Why it failed: the program's last line of messages, or what went wrong in starting it.
+    // Why it failed: what went wrong in starting it, or how it ended when a signal ended it
+    // ("ffmpeg was ended by signal 6 (SIGABRT)") followed by its last line of messages, or
+    // that line alone when it exited with an error status.
     std::string error() const;
     // Processor seconds (user and system) the program used; known once it has ended.
     double cpuSeconds() const { return child_ ? child_->cpuSeconds() : 0.0; }
 
 private:
-    static bool writeAll(int fd, const void* data, size_t size);
+    bool writeAll(int fd, const void* data, size_t size) const;
+    bool stopped() const;
 
+    std::string program_;
+    int stopFd_ = -1;
     std::unique_ptr<ChildProcess> child_;
     int videoFd_ = -1;
     int audioFd_ = -1;

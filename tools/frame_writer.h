@@ -21,7 +21,7 @@ public:
     FrameWriter& operator=(const FrameWriter&) = delete;
 
     // A free buffer to draw the next frame into, waiting while all are queued; nullptr once a
-    // write has failed (the encoder has gone, or a signal interrupted it).
+    // write has failed (the encoder has gone, or a stop came: the writes watch for one).
     uint8_t* nextBuffer();
     // Queues the buffer last returned by nextBuffer for writing.
     void submit();

@@ -27,12 +27,17 @@ void onSignal(int sig) {
     std::raise(sig);
 }
 
+// A signal that the tool handles itself (or ignores, as SIGHUP under nohup) keeps its handler:
+// the tool then removes the file in its own order.
 void installCleanup() {
     static bool installed = false;
     if (installed) return;
     installed = true;
     std::atexit(removePending);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP}) std::signal(sig, onSignal);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction old {};
+        if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_DFL) std::signal(sig, onSignal);
+    }
 }
 
 int remember(const std::string& name) {

@@ -1,7 +1,8 @@
 // Output files written the safe way, as rsync does: the content goes to a hidden temporary
 // name beside the target and is renamed over it only once complete, so that nobody sees a
 // half-written file. The temporary file goes away on failure, at exit (even one that a
-// library forces) and on an interrupt.
+// library forces) and on an interrupt (SIGINT, SIGTERM, SIGHUP), unless the tool handles
+// that signal itself.
 #pragma once
 
 #include <string>

@@ -99,16 +99,70 @@ Box litBox(const std::string& rgb, int width, int height) {
     return box;
 }
 
-// How many processes have `text` in their command line.
-int processesNaming(const std::string& text) {
-    int count = 0;
+// The ids of the processes running now (zombies left out).
+std::vector<int> runningProcesses() {
+    std::vector<int> pids;
     for (const std::string& entry : filesIn("/proc")) {
         if (entry.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream in("/proc/" + entry + "/cmdline", std::ios::binary);
-        const std::string cmdline((std::istreambuf_iterator<char>(in)), {});
-        count += cmdline.find(text) != std::string::npos;
+        std::ifstream in("/proc/" + entry + "/stat");
+        std::string stat((std::istreambuf_iterator<char>(in)), {});
+        const size_t name = stat.rfind(')');
+        if (name != std::string::npos && name + 2 < stat.size() && stat[name + 2] != 'Z')
+            pids.push_back(std::atoi(entry.c_str()));
     }
-    return count;
+    return pids;
+}
+
+// A process's command line with spaces between the words; empty once it has gone.
+std::string commandLine(int pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
+    std::string cmdline((std::istreambuf_iterator<char>(in)), {});
+    std::replace(cmdline.begin(), cmdline.end(), '\0', ' ');
+    return cmdline;
+}
+
+// The running processes that have `text` in their command line.
+std::vector<int> processesNaming(const std::string& text) {
+    std::vector<int> found;
+    for (int pid : runningProcesses())
+        if (commandLine(pid).find(text) != std::string::npos) found.push_back(pid);
+    return found;
+}
+
+// The running children of `pid`, and with `all` their children, and so on.
+std::vector<int> descendantsOf(int pid, bool all = true) {
+    std::multimap<int, int> children;  // parent, child
+    for (int p : runningProcesses()) {
+        std::ifstream in("/proc/" + std::to_string(p) + "/stat");
+        const std::string stat((std::istreambuf_iterator<char>(in)), {});
+        const size_t name = stat.rfind(')');
+        if (name != std::string::npos && name + 4 < stat.size())
+            children.emplace(std::atoi(stat.c_str() + name + 4), p);
+    }
+    std::vector<int> found;
+    std::vector<int> parents{pid};
+    while (!parents.empty()) {
+        const int parent = parents.back();
+        parents.pop_back();
+        for (auto [at, end] = children.equal_range(parent); at != end; ++at) {
+            found.push_back(at->second);
+            if (all) parents.push_back(at->second);
+        }
+    }
+    return found;
+}
+
+// The demo-capture that this test started with `out` as its file; 0 while there is none.
+int captureWriting(const std::string& out) {
+    for (int child : descendantsOf(getpid(), false))
+        if (commandLine(child).rfind(buildDir() + "/demo-capture " + out + " ", 0) == 0) return child;
+    return 0;
+}
+
+// A program for PATH in `dir`: a shell script.
+void writeScript(const ScratchDir& dir, const std::string& name, const std::string& body) {
+    std::ofstream(dir.path(name)) << "#!/bin/sh\n" << body;
+    chmod(dir.path(name).c_str(), 0755);
 }
 
 }  // namespace
@@ -243,19 +297,32 @@ TEST(DemoCapture, FailuresAreOneLineWithStatusOneAndLeaveNoFile) {
         script << "#!/bin/sh\nhead -c 5000000 >/dev/null\necho 'No space left on device' >&2\nexit 1\n";
     }
     chmod(fakeBin.path("ffmpeg").c_str(), 0755);
+    // One that a signal ends, as the C library's abort() on a corrupted heap does, and one
+    // that fails on a full disk naming the file it was given.
+    ScratchDir abortBin, fullBin;
+    writeScript(abortBin, "ffmpeg",
+                "ulimit -c 0\nhead -c 5000000 >/dev/null\necho 'free(): corrupted unsorted chunks' >&2\n"
+                "kill -ABRT $$\n");
+    writeScript(fullBin, "ffmpeg",
+                "cat <&3 >/dev/null & cat >/dev/null; wait\nfor last; do :; done\n"
+                "echo \"Error writing trailer of $last: No space left on device\" >&2\nexit 1\n");
     ScratchDir emptyBin;
     const std::string xvfbPath = "/usr/bin:/bin";
     struct Case {
         const char* what;
         std::vector<std::string> args;
         std::map<std::string, std::string> env;
-        const char* message;
+        std::string message;
     };
     const Case cases[] = {
         {"no ffmpeg", {scratch.path("a.mp4"), "--to", "0.1"}, {{"PATH", emptyBin.dir()}}, "ffmpeg not found on PATH"},
         {"no such folder", {scratch.path("missing/a.mp4"), "--to", "0.1"}, {}, "cannot write"},
         {"encoder fails", {scratch.path("a.mp4"), "--to", "5"}, {{"PATH", fakeBin.dir() + ":" + xvfbPath}},
          "the encoder failed: No space left on device"},
+        {"encoder aborts", {scratch.path("a.mp4"), "--to", "5"}, {{"PATH", abortBin.dir() + ":" + xvfbPath}},
+         "the encoder failed: ffmpeg was ended by signal 6 (SIGABRT); its last line: free(): corrupted unsorted chunks"},
+        {"full disk", {scratch.path("a.mp4"), "--to", "0.1"}, {{"PATH", fullBin.dir() + ":" + xvfbPath}},
+         "the encoder failed: Error writing trailer of " + scratch.path("a.mp4") + ": No space left on device"},
         {"data not a folder", {scratch.path("a.mp4"), "--data", scratch.path("nowhere")}, {}, "--data: not a folder"},
         {"unknown format", {scratch.path("a.avi")}, {}, ".mp4, .mkv or .webm"},
         {"lossless webm", {scratch.path("a.webm"), "--lossless"}, {}, "need a .mkv file"},
@@ -323,5 +390,117 @@ TEST(DemoCapture, CtrlCStopsTheEncoderAndLeavesNoFile) {
     EXPECT_NE(process.err().find("stopped"), std::string::npos) << process.err();
     EXPECT_EQ(filesIn(scratch.dir()), std::vector<std::string>{});
     // No encoder is left writing into the folder.
-    EXPECT_EQ(processesNaming(scratch.dir()), 0);
+    EXPECT_EQ(processesNaming(scratch.dir()), std::vector<int>{});
+}
+
+// A stop at any moment ends the capture within moments and leaves nothing behind, no file and
+// no process: while the private X server starts, with the encoder stopped (SIGSTOP) so that it
+// reads nothing more, in the middle of a run, and while the encoder finishes the file.
+TEST(DemoCapture, EveryStopEndsItAtOnceAndLeavesNothing) {
+    // An X server that never comes up, and an encoder that reads everything and then takes its
+    // time over the file's end. Their "linger" (sleep) names its folder in its command line.
+    ScratchDir slowXvfb, slowEncoder;
+    for (const ScratchDir* dir : {&slowXvfb, &slowEncoder})
+        ASSERT_EQ(symlink("/bin/sleep", dir->path("linger").c_str()), 0);
+    writeScript(slowXvfb, "Xvfb", "exec \"$(dirname \"$0\")/linger\" 60\n");
+    writeScript(slowEncoder, "ffmpeg", "cat <&3 >/dev/null & cat >/dev/null; wait\n\"$(dirname \"$0\")/linger\" 60\n");
+    const std::string system = "/usr/bin:/bin";
+    struct Case {
+        const char* what;
+        std::vector<std::string> span;
+        std::string path;     // the capture's PATH; empty: the test's own
+        const char* line;     // the capture is under way once this is on its stderr…
+        const char* process;  // …or once one of its processes has this in its command line
+        bool haltEncoder;
+        int sig;
+        int status;
+    };
+    const Case cases[] = {
+        {"SIGTERM while the X server starts", {"--to", "1"}, slowXvfb.dir() + ":" + system, nullptr, "linger", false,
+         SIGTERM, 143},
+        {"Ctrl-C with the encoder stopped", {"--to", "20"}, "", "10 %", nullptr, true, SIGINT, 130},
+        {"SIGHUP mid-run", {"--to", "20"}, "", "10 %", nullptr, false, SIGHUP, 129},
+        {"Ctrl-C while the encoder finishes", {"--to", "0.5"}, slowEncoder.dir() + ":" + system, nullptr, "linger",
+         false, SIGINT, 130},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir scratch;
+        const std::string out = scratch.path("stopped.mp4");
+        std::vector<std::string> args{out};
+        args.insert(args.end(), c.span.begin(), c.span.end());
+        std::map<std::string, std::string> env;
+        if (!c.path.empty()) env["PATH"] = c.path;
+        DemoProcess process(buildDir() + "/demo-capture", dataDir(), env, args);
+        ASSERT_TRUE(process.started());
+
+        int pid = 0;
+        std::vector<int> started;  // everything the capture has started by the stop
+        bool underWay = false;
+        for (const double deadline = monotonicSeconds() + 120.0; !underWay && monotonicSeconds() < deadline;) {
+            usleep(50000);
+            pid = captureWriting(out);
+            if (!pid) continue;
+            started = descendantsOf(pid);
+            if (c.line) underWay = process.err().find(c.line) != std::string::npos;
+            for (int child : started)
+                underWay = underWay || (c.process && commandLine(child).find(c.process) != std::string::npos);
+        }
+        ASSERT_TRUE(underWay) << process.err();
+        if (c.haltEncoder) {
+            for (int child : started)
+                if (commandLine(child).rfind("ffmpeg ", 0) == 0) kill(child, SIGSTOP);
+            sleep(1);  // the pipes fill up; the capture's writes wait
+        }
+
+        const double signalled = monotonicSeconds();
+        kill(pid, c.sig);
+        ASSERT_TRUE(process.waitExit(60.0));
+        const double took = monotonicSeconds() - signalled;
+        std::printf("[ stopped  ] %s: ended %.2f s after the signal\n", c.what, took);
+        // Well under a second on an idle machine; the bound leaves room for a loaded one.
+        EXPECT_LT(took, 10.0);
+        EXPECT_EQ(process.status(), c.status);
+        const std::string err = process.err();
+        EXPECT_NE(err.find("demo-capture: stopped; " + out + " not written"), std::string::npos) << err;
+        EXPECT_EQ(err.find("no private Xvfb"), std::string::npos) << err;
+        EXPECT_EQ(filesIn(scratch.dir()), std::vector<std::string>{});
+        // Nothing it started is left (a moment allowed for the kernel to take the last).
+        std::vector<int> left = started;
+        for (const double deadline = monotonicSeconds() + 5.0; !left.empty() && monotonicSeconds() < deadline;) {
+            const std::vector<int> running = runningProcesses();
+            left.erase(std::remove_if(left.begin(), left.end(), [&](int p) {
+                           return std::find(running.begin(), running.end(), p) == running.end();
+                       }),
+                       left.end());
+            usleep(20000);
+        }
+        for (int p : left) ADD_FAILURE() << "left running: " << commandLine(p);
+    }
+}
+
+// The private X server lost once the last frame is drawn, while the encoder finishes: the
+// file is complete, kept and reported as written.
+TEST(DemoCapture, AFileWrittenBeforeTheXServerIsLostIsKept) {
+    ScratchDir scratch, slowEncoder;
+    writeScript(slowEncoder, "ffmpeg",
+                "cat <&3 >/dev/null & cat >/dev/null; wait\nsleep 2\nfor last; do :; done\necho encoded >\"$last\"\n");
+    const std::string out = scratch.path("kept.mp4");
+    DemoProcess process(buildDir() + "/demo-capture", dataDir(), {{"PATH", slowEncoder.dir() + ":/usr/bin:/bin"}},
+                        {out, "--to", "0.5"});
+    ASSERT_TRUE(process.started());
+    int xvfb = 0;
+    for (const double deadline = monotonicSeconds() + 120.0; !xvfb && monotonicSeconds() < deadline;) {
+        usleep(20000);
+        if (process.err().find("100 %") == std::string::npos) continue;
+        const int capture = captureWriting(out);
+        for (int child : capture ? descendantsOf(capture) : std::vector<int>{})
+            if (commandLine(child).rfind("Xvfb ", 0) == 0) xvfb = child;
+    }
+    ASSERT_NE(xvfb, 0) << process.err();
+    kill(xvfb, SIGKILL);
+    ASSERT_TRUE(process.waitExit(60.0));
+    EXPECT_EQ(process.status(), 0) << process.err();
+    EXPECT_NE(process.err().find("demo-capture: wrote " + out), std::string::npos) << process.err();
+    EXPECT_EQ(readText(out), "encoded\n");
 }

@@ -94,6 +94,31 @@ void putU32(std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
     for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
 }
 
+// The smallest box around the pixels of a picture that are not (nearly) black; left -1 when
+// there are none or the picture cannot be read. Checks that it is the preview's 800 × 600.
+struct LitBox {
+    int left = INT_MAX, top = INT_MAX, right = -1, bottom = -1;
+};
+LitBox litBox(const std::string& png) {
+    LitBox box;
+    const std::vector<uint8_t> file = readBytes(png);
+    PngImage image;
+    if (!decodePng(file.data(), file.size(), false, &image)) return box;
+    EXPECT_EQ(image.width, 800u);
+    EXPECT_EQ(image.height, 600u);
+    for (int y = 0; y < 600; ++y) {
+        for (int x = 0; x < 800; ++x) {
+            const uint8_t* p = image.pixels + (static_cast<size_t>(y) * 800 + x) * image.channels;
+            if (p[0] + p[1] + p[2] < 24) continue;
+            box.left = std::min(box.left, x);
+            box.right = std::max(box.right, x);
+            box.top = std::min(box.top, y);
+            box.bottom = std::max(box.bottom, y);
+        }
+    }
+    return box;
+}
+
 // What the demo writes on stderr when it loads the file.
 std::string demoLine(const std::string& path) {
     testing::internal::CaptureStderr();
@@ -418,31 +443,12 @@ TEST(EbrTool, PreviewOfACentredModelIsCentred) {
     ASSERT_EQ(runTool(dir, "from-obj model.obj centred.ebr --center").status, 0);
     ASSERT_EQ(runTool(dir, "from-obj model.obj offset.ebr").status, 0);
 
-    struct Box {
-        int left = INT_MAX, top = INT_MAX, right = -1, bottom = -1;
-    };
     auto drawn = [&](const std::string& mesh) {
-        Box box;
         const ToolRun run = runTool(dir, "preview " + mesh + " out.png --t 0");
         EXPECT_EQ(run.status, 0) << run.err;
-        const std::vector<uint8_t> file = readBytes(dir.path("out.png"));
-        PngImage image;
-        if (!decodePng(file.data(), file.size(), false, &image)) return box;
-        EXPECT_EQ(image.width, 800u);
-        EXPECT_EQ(image.height, 600u);
-        for (int y = 0; y < 600; ++y) {
-            for (int x = 0; x < 800; ++x) {
-                const uint8_t* p = image.pixels + (static_cast<size_t>(y) * 800 + x) * image.channels;
-                if (p[0] + p[1] + p[2] < 24) continue;
-                box.left = std::min(box.left, x);
-                box.right = std::max(box.right, x);
-                box.top = std::min(box.top, y);
-                box.bottom = std::max(box.bottom, y);
-            }
-        }
-        return box;
+        return litBox(dir.path("out.png"));
     };
-    const Box centred = drawn("centred.ebr");
+    const LitBox centred = drawn("centred.ebr");
     ASSERT_GE(centred.right, 0) << "nothing drawn";
     // Unturned at t = 0, the box faces the viewer: its picture is symmetric about its centre.
     EXPECT_NEAR((centred.left + centred.right) / 2.0, 399.5, 4.0);
@@ -452,7 +458,7 @@ TEST(EbrTool, PreviewOfACentredModelIsCentred) {
     EXPECT_GT(centred.left, 0);
     EXPECT_LT(centred.bottom, 599);
 
-    const Box offset = drawn("offset.ebr");
+    const LitBox offset = drawn("offset.ebr");
     ASSERT_GE(offset.right, 0) << "nothing drawn";
     EXPECT_GT(std::fabs((offset.left + offset.right) / 2.0 - 399.5), 40.0);
 }
@@ -672,4 +678,73 @@ TEST(EbrTool, InfoReportsPositionsThatAreNotFinite) {
     run = runTool(dir, "info --json bad.ebr");
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.out.find("\"nonFinitePositions\": 2"), std::string::npos) << run.out;
+
+// A preview that shows nothing, or next to nothing, says why in one line on stderr and what to
+// try; what it suggests works. --fit frames any model, and says that it is not the intro's view.
+TEST(EbrTool, PreviewOfNothingSaysWhyAndWhatToTry) {
+    ScratchDir dir;
+    std::string openBox = boxAt(0, 0, 0);
+    openBox.erase(openBox.find("f 5 6 7 8\n"), 10);  // no lid: open toward the camera at t = 0
+    struct Case {
+        const char* what;
+        std::string obj;
+        const char* says;
+        bool triesAnotherTime;  // names a --t at which the model shows
+    };
+    const Case cases[] = {
+        {"one triangle facing away", "v 0 0 0\nv 0 10 0\nv 10 0 0\nf 1 2 3\n",
+         "nothing visible at t = 0: every face points away from the camera at this time: its faces are one-sided", true},
+        // Its back to the axis the intro turns it about, (1, 1, 1): it never faces the camera.
+        {"a triangle facing away at every time", "v -5 -5 5\nv 5 -5 -5\nv -5 5 -5\nf 1 3 2\n",
+         "at every time of its turn: its faces are one-sided, and the camera sees their backs; reverse the winding",
+         false},
+        {"zero area", "v 0 0 0\nv 5 5 5\nv 10 10 10\nf 1 2 3\n",
+         "nothing visible at t = 0: all its faces have zero area", false},
+        {"far from the origin", boxAt(10400, 0, 0),
+         "nothing visible at t = 0: the model's centre lies 10400 units from the origin, 6004 times its own radius, "
+         "and the intro turns it about the origin: fitted to that turn, it shows as a speck; use from-obj --center, "
+         "or --fit",
+         false},
+        {"an open box seen from its open side", openBox,
+         "every face points away from the camera at this time: the model is open (along 4 edge(s)), and the camera "
+         "sees the backs of its one-sided faces; try --t ",
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(writeText(dir.path("model.obj"), c.obj));
+        ASSERT_EQ(runTool(dir, "from-obj model.obj model.ebr").status, 0);
+        const ToolRun run = runTool(dir, "preview model.ebr out.png --t 0");
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err.rfind("ebr-tool preview: model.ebr: ", 0), 0u) << run.err;
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_EQ(litBox(dir.path("out.png")).right, -1) << "something drawn";
+        const size_t tries = run.err.find("try --t ");
+        EXPECT_EQ(tries != std::string::npos, c.triesAnotherTime) << run.err;
+        if (tries != std::string::npos) {
+            const std::string t = run.err.substr(tries + 8, run.err.find_first_of(",\n", tries) - tries - 8);
+            const ToolRun again = runTool(dir, "preview model.ebr out.png --t " + t);
+            EXPECT_EQ(again.err, "") << t;
+            EXPECT_GE(litBox(dir.path("out.png")).right, 0) << "nothing drawn at t = " << t;
+        }
+    }
+
+    // --fit: the far box in the middle of the picture, filling a good part of it.
+    ASSERT_TRUE(writeText(dir.path("model.obj"), boxAt(10400, 0, 0)));
+    ASSERT_EQ(runTool(dir, "from-obj model.obj model.ebr").status, 0);
+    const ToolRun fit = runTool(dir, "preview model.ebr out.png --t 0 --fit");
+    EXPECT_EQ(fit.status, 0) << fit.err;
+    EXPECT_EQ(fit.err, "");
+    EXPECT_NE(fit.out.find("framed to fit (not the intro's view): turned about its centre (10400, 0, 0)"),
+              std::string::npos)
+        << fit.out;
+    const LitBox framed = litBox(dir.path("out.png"));
+    EXPECT_NEAR((framed.left + framed.right) / 2.0, 399.5, 4.0);
+    EXPECT_NEAR((framed.top + framed.bottom) / 2.0, 299.5, 4.0);
+    EXPECT_GT(framed.bottom - framed.top, 200);
+    // A model that shows is previewed without a word on stderr.
+    ASSERT_TRUE(writeText(dir.path("model.obj"), boxAt(0, 0, 0)));
+    ASSERT_EQ(runTool(dir, "from-obj model.obj model.ebr").status, 0);
+    EXPECT_EQ(runTool(dir, "preview model.ebr out.png --t 0").err, "");
 }
