@@ -678,6 +678,7 @@ TEST(EbrTool, InfoReportsPositionsThatAreNotFinite) {
     run = runTool(dir, "info --json bad.ebr");
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.out.find("\"nonFinitePositions\": 2"), std::string::npos) << run.out;
+}
 
 // A preview that shows nothing, or next to nothing, says why in one line on stderr and what to
 // try; what it suggests works. --fit frames any model, and says that it is not the intro's view.
