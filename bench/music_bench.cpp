@@ -72,6 +72,8 @@ void inChild(Body body) {
     }
     int status = 0;
     if (pid > 0) waitpid(pid, &status, 0);
+    if (pid < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        std::printf("  the run ended abnormally (status %d)\n", status);
 }
 
 // Plays the file and waits until it has ended or `seconds` have passed; returns wall time.

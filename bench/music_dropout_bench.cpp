@@ -110,6 +110,20 @@ bool measureDropOuts(const std::string& buildDir, const std::vector<int16_t>& mu
     std::printf("silent gaps         %8ld, %.1f ms in all, the longest %.1f ms\n", c.gaps,
                 ms(c.gapFrames), ms(c.longestGapFrames));
     std::printf("music lost in gaps  %8.1f ms\n", ms(c.skippedFrames));
+    if (!c.gapList.empty()) {
+        std::printf("gaps at (s, ms):   ");
+        for (size_t i = 0; i < c.gapList.size() && i < 12; ++i)
+            std::printf(" %.2f/%.0f", static_cast<double>(c.gapList[i].first - c.heardStart) / kRate,
+                        ms(c.gapList[i].second));
+        std::printf("%s\n", c.gapList.size() > 12 ? " ..." : "");
+    }
+    // The server's own view: its reports of a stream running dry, and the buffer it granted.
+    const std::string log = pulse.log();
+    size_t underruns = 0;
+    for (size_t at = log.find("nderrun"); at != std::string::npos; at = log.find("nderrun", at + 1)) ++underruns;
+    std::printf("server              %8zu underrun reports in its log\n", underruns);
+    for (size_t at = log.find("Final latency"); at != std::string::npos; at = log.find("Final latency", at + 1))
+        std::printf("  %s\n", log.substr(at, log.find('\n', at) - at).c_str());
     std::printf("altered frames      %8ld%s\n", c.alteredFrames,
                 c.alteredFrames ? (", the first at " + std::to_string(ms(c.firstAltered) / 1000) + " s").c_str() : "");
     std::fflush(stdout);
@@ -182,11 +196,19 @@ bool measureLatency(const std::string& buildDir) {
     DemoProcess demo(buildDir + "/demo", buildDir + "/data", {{"SDL_AUDIODRIVER", "dummy"}});
     WindowInfo window;
     if (!load.ok() || !demo.started() || !demo.findWindow("Demo", 60, &window)) return false;
+    // A null sink cannot take back what it has rendered: while only the recorder listens it runs
+    // up to 2 s ahead, and the first stream to arrive waits that out. A sound card's sink plays a
+    // new stream at once, and so does the null sink once a stream has played: one play first.
+    playOnce(pulse.clientEnvironment(), ogg, recording);
     std::vector<double> ms;
+    std::printf("output latency, each play (ms):");
     for (int i = 0; i < kLatencyTrials; ++i) {
         const double seconds = playOnce(pulse.clientEnvironment(), ogg, recording);
         if (seconds >= 0) ms.push_back(1000 * seconds);
+        std::printf(" %.1f", 1000 * seconds);
+        std::fflush(stdout);
     }
+    std::printf("\n");
     if (ms.empty()) {
         std::printf("output latency: no sound reached the sink\n");
         return true;
@@ -196,6 +218,14 @@ bool measureLatency(const std::string& buildDir) {
                 "(BASS_StreamPlay to the sink, recorded in %d ms pieces)\n",
                 ms[ms.size() / 2], ms.front(), ms.back(), ms.size(), kLatencyTrials, kPieceMsec);
     return true;
+}
+
+// The first three figures of /proc/loadavg: how busy the machine was besides this benchmark.
+std::string loadAverage() {
+    std::string text = readText("/proc/loadavg");
+    size_t end = 0;
+    for (int field = 0; field < 3 && end != std::string::npos; ++field) end = text.find(' ', end + 1);
+    return text.substr(0, end);
 }
 
 }  // namespace
@@ -218,8 +248,10 @@ int main(int argc, char** argv) {
     while (music.size() >= 2 && music[music.size() - 1] == 0 && music[music.size() - 2] == 0)
         music.resize(music.size() - 2);
 
-    std::printf("load: the demo drawn in software, and two busy processes\n");
+    std::printf("load: the demo drawn in software, and two busy processes; before, the machine's "
+                "load average %s\n", loadAverage().c_str());
     bool ok = measureDropOuts(buildDir, music);
     ok = measureLatency(buildDir) && ok;
+    std::printf("the machine's load average at the end %s\n", loadAverage().c_str());
     return ok ? 0 : 1;
 }

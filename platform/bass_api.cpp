@@ -86,8 +86,8 @@ struct Stream {
     // The ring of output frames: written by the decoder lock's holder, read by the callback.
     std::vector<int16_t> ring = std::vector<int16_t>(kRingFrames * kChannels);
     std::atomic<uint64_t> written{0}, taken{0};  // frames since the last move
-    std::atomic<bool> complete{false};      // the stream's last frame is in the ring
-    std::atomic<bool> repositioning{false}; // being moved: the callback leaves the ring alone
+    uint64_t origin = 0;  // the output frame at written = 0 (decoder lock)
+    std::atomic<bool> complete{false};  // the stream's last frame is in the ring
 
     // Device lock.
     bool playing = false;
@@ -104,9 +104,17 @@ struct Stream {
     // Decoder side: decodes up to `frames` output frames into the ring, as far as it has room;
     // returns how many. Sets `complete` at the end of the stream.
     int produce(int frames, std::atomic<uint64_t>& holes);
-    // Decoder side: starts again from output frame `frame` with an empty ring; false when the
-    // frame is at or past the end (the stream is then complete) or the file cannot seek.
-    bool restartAt(uint64_t frame, int outputRate);
+    // Decoder side: decodes up to `frames` output frames into `out`; fewer only at the end.
+    int decode(int16_t* out, int frames, std::atomic<uint64_t>& holes);
+    // Decoder side: the decoding goes on from output frame `frame`; false when that is at or
+    // past the end, or the file cannot seek (nothing more comes then).
+    bool seek(uint64_t frame, int outputRate);
+    // Decoder side, with the callback held off (device lock): the ring holds only `frames`,
+    // from output frame `at` on.
+    void restart(uint64_t at, const int16_t* frames, int count);
+    // Decoder side, with the callback held off: moves the stream to output frame `at` within
+    // what the ring still holds, decoded; false when it holds no such frame.
+    bool rewind(uint64_t at);
     // Callback side: copies up to `frames` frames from the ring; returns how many.
     int take(int16_t* out, int frames);
 
@@ -115,6 +123,7 @@ private:
     // the frames written, 0 at the end or on damage.
     int readSource(int16_t* out, int frames, int channels, std::atomic<uint64_t>& holes);
     int convert(int16_t* out, int frames, std::atomic<uint64_t>& holes);
+    bool finished() const;  // nothing more comes from the decoding
     void append(const int16_t* frames, int count);
 };
 
@@ -203,6 +212,22 @@ void Stream::append(const int16_t* frames, int count) {
     written.store(at + count, std::memory_order_release);
 }
 
+int Stream::decode(int16_t* out, int frames, std::atomic<uint64_t>& holes) {
+    int got = 0;
+    if (!resampler) {
+        while (got < frames && !sourceEnded) {
+            int n = readSource(out + static_cast<size_t>(got) * kChannels, frames - got, kChannels, holes);
+            if (n == 0) sourceEnded = true;
+            got += n;
+        }
+    } else {
+        got = convert(out, frames, holes);
+    }
+    return got;
+}
+
+bool Stream::finished() const { return resampler ? resamplerDrained : sourceEnded; }
+
 int Stream::produce(int frames, std::atomic<uint64_t>& holes) {
     if (complete.load(std::memory_order_relaxed)) return 0;
     const uint64_t room = kRingFrames - (written.load(std::memory_order_relaxed) -
@@ -210,24 +235,13 @@ int Stream::produce(int frames, std::atomic<uint64_t>& holes) {
     const int want = static_cast<int>(std::min<uint64_t>(room, static_cast<uint64_t>(frames)));
     if (want <= 0) return 0;
     piece.resize(static_cast<size_t>(want) * kChannels);
-    int got = 0;
-    if (!resampler) {
-        while (got < want && !sourceEnded) {
-            int n = readSource(piece.data() + static_cast<size_t>(got) * kChannels, want - got, kChannels, holes);
-            if (n == 0) sourceEnded = true;
-            got += n;
-        }
-    } else {
-        got = convert(piece.data(), want, holes);
-    }
+    const int got = decode(piece.data(), want, holes);
     append(piece.data(), got);
-    if (resampler ? resamplerDrained : sourceEnded) complete.store(true, std::memory_order_release);
+    if (finished()) complete.store(true, std::memory_order_release);
     return got;
 }
 
-bool Stream::restartAt(uint64_t frame, int outputRate) {
-    written.store(0, std::memory_order_relaxed);
-    taken.store(0, std::memory_order_relaxed);
+bool Stream::seek(uint64_t frame, int outputRate) {
     pending.clear();
     pendingAt = 0;
     if (resampler) soxr_clear(resampler);
@@ -236,8 +250,23 @@ bool Stream::restartAt(uint64_t frame, int outputRate) {
         resampler ? frame * static_cast<uint64_t>(sourceRate) / static_cast<uint64_t>(outputRate) : frame);
     const bool ok = sourceFrame < sourceFrames && ov_pcm_seek(&file, sourceFrame) == 0;
     sourceEnded = resamplerDrained = !ok;
-    complete.store(!ok, std::memory_order_release);
     return ok;
+}
+
+void Stream::restart(uint64_t at, const int16_t* frames, int count) {
+    origin = at;
+    written.store(0, std::memory_order_relaxed);
+    taken.store(0, std::memory_order_relaxed);
+    append(frames, count);
+    complete.store(finished(), std::memory_order_release);
+}
+
+bool Stream::rewind(uint64_t at) {
+    // A frame's slot is written over once the ring has gone a whole turn past it.
+    const uint64_t end = written.load(std::memory_order_relaxed);
+    if (at < origin || at - origin > end || at - origin + kRingFrames < end) return false;
+    taken.store(at - origin, std::memory_order_relaxed);
+    return true;
 }
 
 int Stream::take(int16_t* out, int frames) {
@@ -266,6 +295,7 @@ struct Output {
     // Callback side (device lock).
     std::vector<int16_t> taken;
     std::vector<int32_t> mix;
+    bool realTime = false;  // the output is a device, whose thread asks for real time
     bool priorityAsked = false;
     // Fade-out at process end, counted in frames; the callback counts the silent buffers after it.
     bool fading = false;
@@ -316,15 +346,9 @@ private:
     std::unique_lock<std::mutex> lock_;
 };
 
-// Enough for the first callbacks after a start or a move, decoded by the caller itself so that
-// the stream sounds at once, whatever the decoder thread is waiting for.
-void prefill(Output& o, Stream& s) {
-    for (int left = 2 * o.bufferFrames; left > 0;) {
-        int n = s.produce(left, o.holes);
-        if (n == 0) break;
-        left -= n;
-    }
-}
+// Enough for the first callbacks after a move, decoded by the caller itself so that the stream
+// sounds on at once, whatever the decoder thread is waiting for.
+int prefillFrames(const Output& o) { return 2 * o.bufferFrames; }
 
 void decodeAhead() {
     Output& o = output();
@@ -368,7 +392,7 @@ void raiseAudioThreadPriority() {
 void SDLCALL fillBuffer(void*, Uint8* out, int len) {
     Output& o = output();
     double start = secondsNow();
-    if (!o.priorityAsked) {
+    if (o.realTime && !o.priorityAsked) {
         o.priorityAsked = true;
         raiseAudioThreadPriority();
     }
@@ -389,7 +413,6 @@ void SDLCALL fillBuffer(void*, Uint8* out, int len) {
         for (auto& s : o.streams) {
             if (!s->playing || s->ended) continue;
             allEnded = false;
-            if (s->repositioning.load(std::memory_order_acquire)) continue;
             int got = s->take(o.taken.data(), frames);
             for (int i = 0; i < got * kChannels; ++i) o.mix[i] += o.taken[i];
             delivered = std::max(delivered, got);
@@ -480,10 +503,14 @@ void closeAtExit() {
 BOOL BASS_Init(int device, DWORD freq, DWORD, HWND, const void*) {
     Output& o = output();
     if (o.device || device < 1 || freq < 8000 || freq > 192000) return FALSE;
-    // SDL's audio thread asks for real time (through rtkit on a desktop) rather than only the
-    // highest nice level; the user's own setting of the hint wins.
-    SDL_SetHintWithPriority(SDL_HINT_THREAD_FORCE_REALTIME_TIME_CRITICAL, "1", SDL_HINT_DEFAULT);
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return FALSE;
+    // SDL's audio thread asks for real time (through rtkit on a desktop) rather than only the
+    // highest nice level; the user's own setting of the hint wins. Not for SDL's file and
+    // silent outputs, which need no priority: told not to wait, they never block, and a
+    // real-time thread that never blocks is ended by the system (RLIMIT_RTTIME).
+    const char* driver = SDL_GetCurrentAudioDriver();
+    o.realTime = driver && std::strcmp(driver, "disk") != 0 && std::strcmp(driver, "dummy") != 0;
+    if (o.realTime) SDL_SetHintWithPriority(SDL_HINT_THREAD_FORCE_REALTIME_TIME_CRITICAL, "1", SDL_HINT_DEFAULT);
 
     SDL_AudioSpec want{};
     want.freq = static_cast<int>(freq);
@@ -546,8 +573,11 @@ HSTREAM BASS_StreamCreateFile(BOOL mem, const void* file, DWORD offset, DWORD le
         if (!s->resampler || error) return 0;
     }
 
+    // The whole ring at once, before the stream can play: a sound server may ask for up to its
+    // whole buffer (a second, when the user sets it so) in one go when the stream starts.
+    while (s->produce(kChunkFrames, o.holes) > 0) {
+    }
     CallerLock lock(o);
-    prefill(o, *s);
     SDL_LockAudioDevice(o.device);
     o.streams.push_back(std::move(s));
     HSTREAM handle = static_cast<HSTREAM>(o.streams.size());
@@ -573,19 +603,28 @@ BOOL BASS_ChannelSetPosition(DWORD handle, QWORD position) {
     Output& o = output();
     if (!o.device) return FALSE;
     CallerLock lock(o);
-    SDL_LockAudioDevice(o.device);
+    // The streams grow only under the decoder lock, which this call holds.
     Stream* s = findStream(o, handle);
-    if (s) {
-        s->repositioning.store(true, std::memory_order_release);
-        s->ended = false;
-    }
-    SDL_UnlockAudioDevice(o.device);
     if (!s) return FALSE;
-    // The output frame; past 2^40 frames (years of sound) every file has ended, and below it
-    // nothing overflows.
-    const bool ok = s->restartAt(std::min<QWORD>(position / kFrameBytes, QWORD(1) << 40), o.rate);
-    prefill(o, *s);
-    s->repositioning.store(false, std::memory_order_release);
+    // Past 2^40 frames (years of sound) every file has ended; below it nothing overflows.
+    const uint64_t frame = std::min<QWORD>(position / kFrameBytes, QWORD(1) << 40);
+    // A move within what is decoded (as when the stream is moved to its start just after it
+    // began to play) only changes where the callback reads.
+    SDL_LockAudioDevice(o.device);
+    bool moved = s->rewind(frame);
+    if (moved) s->ended = false;
+    const bool atEnd = moved && s->complete.load() && frame - s->origin == s->written.load();
+    SDL_UnlockAudioDevice(o.device);
+    if (moved) return atEnd ? FALSE : TRUE;
+    // Elsewhere the opening from the new position is decoded before the ring changes, so the
+    // stream sounds on without a break: first what it held, then the new position.
+    const bool ok = s->seek(frame, o.rate);
+    std::vector<int16_t> opening(static_cast<size_t>(prefillFrames(o)) * kChannels);
+    const int count = s->decode(opening.data(), prefillFrames(o), o.holes);
+    SDL_LockAudioDevice(o.device);
+    s->restart(frame, opening.data(), count);
+    s->ended = false;
+    SDL_UnlockAudioDevice(o.device);
     return ok ? TRUE : FALSE;
 }
 

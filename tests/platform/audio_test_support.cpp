@@ -62,7 +62,7 @@ std::vector<int16_t> decodeWithOggdec(const std::string& oggPath) {
     return readRawSamples(raw);
 }
 
-ChildRun runInChild(const std::function<void()>& body) {
+ChildRun runInChild(const std::function<void()>& body, unsigned timeoutSeconds) {
     ChildRun run;
     int pipeFds[2];
     if (pipe(pipeFds) != 0) return run;
@@ -73,7 +73,7 @@ ChildRun runInChild(const std::function<void()>& body) {
         close(pipeFds[0]);
         dup2(pipeFds[1], 2);
         close(pipeFds[1]);
-        alarm(30);
+        alarm(timeoutSeconds);
         body();
         std::exit(0);
     }
@@ -193,6 +193,7 @@ PlaybackComparison compareWithFile(const std::vector<int16_t>& heard, const std:
                 ++c.gaps;
                 c.gapFrames += length;
                 c.longestGapFrames = std::max(c.longestGapFrames, length);
+                c.gapList.emplace_back(r, length);
                 if (skipTo >= 0) c.skippedFrames += skipTo - f, f = skipTo;
                 r += length;
                 continue;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 
@@ -30,8 +31,8 @@ struct ChildRun {
     std::string err;     // what it wrote to standard error
 };
 // Runs `body` in a child process that then ends through exit(0), so that the process-end
-// handlers run as in the demo. A child that takes longer than 30 s is killed.
-ChildRun runInChild(const std::function<void()>& body);
+// handlers run as in the demo. A child that takes longer than `timeoutSeconds` is killed.
+ChildRun runInChild(const std::function<void()>& body, unsigned timeoutSeconds = 30);
 
 // Inside a child: makes the audio output a file written faster than real time (or in real
 // time when `realTime`), starting when the output opens.
@@ -60,6 +61,7 @@ struct PlaybackComparison {
     long gaps = 0;              // silent stretches where the file sounds
     long gapFrames = 0;         // their total length
     long longestGapFrames = 0;
+    std::vector<std::pair<long, long>> gapList;  // each gap's recorded frame and length
     long skippedFrames = 0;     // file frames never heard, after gaps
     long alteredFrames = 0;     // frames that differ other than by a gap
     long firstAltered = -1;     // the recording's first such frame
