@@ -44,12 +44,9 @@ TEST(PulseAudioPlayback, TheServerReceivesTheMusicFileSampleForSample) {
     const std::string recording = scratch.path("monitor.raw");
     ASSERT_TRUE(pulse.startRecording(recording)) << pulse.log();
 
-    // One second of buffer in the server instead of the 46 ms the demo asks for: on a test
-    // machine shared by several builds, the demo's audio thread (nice -20, not real-time) can
-    // wait some 200 ms for a processor, and an underrun would put a gap into the recording. The
-    // samples take the same way either way.
+    // The demo's own buffer, as on a desktop: its sound is decoded ahead, and its output thread
+    // asks for real time.
     std::map<std::string, std::string> env = pulse.clientEnvironment();
-    env["PULSE_LATENCY_MSEC"] = "1000";
     DemoProcess demo(buildDir() + "/demo", buildDir() + "/data", env, {}, "800x600x24",
                      foreignVariables());
     ASSERT_TRUE(demo.started());
