@@ -1,5 +1,5 @@
 // Music playback costs: the share of one core that decoding takes, and whether the output is
-// ever fed late while two busy threads (a frame loop with no frame limiter, and one more)
+// ever fed late or short while two busy threads (a frame loop with no frame limiter, and one more)
 // keep both cores loaded. Prints its figures; each run happens in a child process because the
 // audio output opens once per process.
 //
@@ -49,12 +49,16 @@ void printFigures(const char* title, const bass_test::OutputFigures& f, double w
     std::printf("  sound played        %8.2f s in %.2f s\n", audioSeconds, wallSeconds);
     std::printf("  buffers             %8llu of %.1f ms\n", static_cast<unsigned long long>(f.buffers),
                 f.bufferSeconds * 1000);
-    std::printf("  decode cost         %8.3f %% of one core (%.3f s busy)\n",
+    std::printf("  decode cost         %8.3f %% of one core (%.3f s busy, on the decoder thread)\n",
+                audioSeconds > 0 ? 100.0 * f.decodeSeconds / audioSeconds : 0.0, f.decodeSeconds);
+    std::printf("  fill cost           %8.3f %% of one core (%.3f s busy, in the output's callback)\n",
                 audioSeconds > 0 ? 100.0 * f.busySeconds / audioSeconds : 0.0, f.busySeconds);
     std::printf("  longest fill        %8.3f ms\n", f.longestFillSeconds * 1000);
     std::printf("  longest gap         %8.3f ms between fills\n", f.longestGapSeconds * 1000);
-    std::printf("  underruns           %8llu (fills that began more than one buffer period late)\n",
+    std::printf("  late fills          %8llu (fills that began more than one buffer period late)\n",
                 static_cast<unsigned long long>(f.lateBuffers));
+    std::printf("  underruns           %8llu (fills that found the decoded sound short)\n",
+                static_cast<unsigned long long>(f.underruns));
     std::fflush(stdout);
 }
 
@@ -68,6 +72,8 @@ void inChild(Body body) {
     }
     int status = 0;
     if (pid > 0) waitpid(pid, &status, 0);
+    if (pid < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        std::printf("  the run ended abnormally (status %d)\n", status);
 }
 
 // Plays the file and waits until it has ended or `seconds` have passed; returns wall time.

@@ -1,27 +1,57 @@
-// The audio-library calls on SDL2 and libvorbisfile. One SDL output device; its callback, on
-// SDL's audio thread, decodes every playing stream straight into the output buffer and mixes
-// them. The calls themselves only change state under the device lock, so a caller never waits
-// longer than one buffer fill.
+// The audio-library calls on SDL2, libvorbisfile and libsoxr. One SDL output device whose
+// callback, on SDL's audio thread, only copies and mixes: a decoder thread of our own decodes
+// every stream ahead into the stream's ring buffer, resampled with libsoxr when the file has
+// another rate, so a decode that waits for a processor never reaches the output. Both threads
+// ask for a raised priority where the system grants it and carry on quietly where it doesn't.
+//
+// Locks: the device lock (SDL's) guards what the callback reads besides the rings; the decoder
+// lock guards the files and resamplers, which the decoder thread works on and the calls use to
+// create and move streams. A ring has one writer at a time (whoever holds the decoder lock) and
+// one reader (the callback), and needs no lock.
 #include "bass_api.h"
 
 #include "regular_file.h"
 
 #include <SDL.h>
+#include <soxr.h>
 #include <vorbis/vorbisfile.h>
 
+#include <sched.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
 
 constexpr int kChannels = 2;
 constexpr int kFrameBytes = kChannels * 2;
-// 46 ms at 44100 Hz: the demo has nothing to keep in step with the sound, so a long buffer that
-// rides out a busy frame loop is worth more than low latency.
+// 46 ms at 44100 Hz, chosen with music_dropout_bench: from BASS_StreamPlay to the first sample
+// at a PulseAudio sink it measured 49 to 58 ms (a buffer in SDL and one in the server), and no
+// gap in the 90 s under load once the callback only copied and its thread ran in real time.
+// 4096 frames measured up to 153 ms, past the 100 ms that keep sound and picture together.
 constexpr Uint16 kBufferFrames = 2048;
+// How far the decoder thread works ahead: 1.5 s at 44100 Hz, longer than any wait for a
+// processor seen on a loaded machine. A power of two, so that positions wrap by masking.
+constexpr uint64_t kRingFrames = 65536;
+// The decoder's unit of work: about 0.1 s of output.
+constexpr int kChunkFrames = 4096;
+// When the decoder has nothing to do but a ring may drain, it looks again this often even if
+// no wake-up reaches it (the callback's wake-up may come before the decoder waits).
+constexpr auto kDecoderPoll = std::chrono::milliseconds(50);
+// Real-time priority for the audio thread when the system lets us set it ourselves: below
+// a sound server's own (PulseAudio's default is 5), above every ordinary thread.
+constexpr int kRealtimePriority = 4;
 constexpr double kFadeSeconds = 0.010;
 
 double secondsNow() {
@@ -29,38 +59,81 @@ double secondsNow() {
            static_cast<double>(SDL_GetPerformanceFrequency());
 }
 
+int16_t clampSample(long v) { return static_cast<int16_t>(std::clamp<long>(v, -32768, 32767)); }
+
+// The stereo side each channel of a Vorbis file of 3 to 8 channels goes to, in the format's own
+// channel order: L(eft), R(ight), B(oth: centre, rear centre) or - (low-frequency, left out).
+const char* const kDownmixSides[] = {"LBR", "LRLR", "LBRLR", "LBRLR-", "LBRLRB-", "LBRLRLR-"};
+
 // One Ogg Vorbis file being played. Lives on the heap and never moves: libvorbisfile keeps
 // pointers into its own state.
 struct Stream {
+    // The file and its conversion: decoder lock.
     OggVorbis_File file{};
     bool fileOpen = false;
     int sourceRate = 0;
     int sourceChannels = 0;
-    ogg_int64_t sourceFrames = 0;      // the file's length in its own sample frames
-    SDL_AudioStream* converter = nullptr;  // null when the file is already in the output format
+    ogg_int64_t sourceFrames = 0;  // the file's length in its own sample frames
+    soxr_t resampler = nullptr;    // null when the file is at the output rate
+    int convertChannels = 0;       // what the resampler works on: 1 for a mono file, else 2
+    bool sourceEnded = false;      // nothing more comes from the file
+    bool resamplerDrained = false; // nothing more comes from the resampler either
+    std::vector<int16_t> raw;      // a piece of the file's own samples
+    std::vector<int16_t> pending;  // file samples not yet taken by the resampler
+    size_t pendingAt = 0;          // frames of `pending` already taken
+    std::vector<int16_t> converted;
+    std::vector<int16_t> piece;    // output frames on their way to the ring
+
+    // The ring of output frames: written by the decoder lock's holder, read by the callback.
+    std::vector<int16_t> ring = std::vector<int16_t>(kRingFrames * kChannels);
+    std::atomic<uint64_t> written{0}, taken{0};  // frames since the last move
+    uint64_t origin = 0;  // the output frame at written = 0 (decoder lock)
+    std::atomic<bool> complete{false};  // the stream's last frame is in the ring
+
+    // Device lock.
     bool playing = false;
-    bool sourceEnded = false;  // nothing more comes from the file
-    bool ended = false;        // nothing more comes from the stream
+    bool ended = false;  // nothing more comes from the stream
 
     Stream() = default;
     Stream(const Stream&) = delete;
     Stream& operator=(const Stream&) = delete;
     ~Stream() {
-        if (converter) SDL_FreeAudioStream(converter);
+        if (resampler) soxr_delete(resampler);
         if (fileOpen) ov_clear(&file);
     }
 
-    // Decodes up to `bytes` bytes (whole frames) of output-format sound into `out`; returns how
-    // many it wrote. Fewer than asked only at the end of the stream.
-    int read(Uint8* out, int bytes, uint64_t& holes);
-    // Decodes raw file samples into `out`: bytes written, 0 at the end or on damage.
-    int readSource(char* out, int bytes, uint64_t& holes);
+    // Decoder side: decodes up to `frames` output frames into the ring, as far as it has room;
+    // returns how many. Sets `complete` at the end of the stream.
+    int produce(int frames, std::atomic<uint64_t>& holes);
+    // Decoder side: decodes up to `frames` output frames into `out`; fewer only at the end.
+    int decode(int16_t* out, int frames, std::atomic<uint64_t>& holes);
+    // Decoder side: the decoding goes on from output frame `frame`; false when that is at or
+    // past the end, or the file cannot seek (nothing more comes then).
+    bool seek(uint64_t frame, int outputRate);
+    // Decoder side, with the callback held off (device lock): the ring holds only `frames`,
+    // from output frame `at` on.
+    void restart(uint64_t at, const int16_t* frames, int count);
+    // Decoder side, with the callback held off: moves the stream to output frame `at` within
+    // what the ring still holds, decoded; false when it holds no such frame.
+    bool rewind(uint64_t at);
+    // Callback side: copies up to `frames` frames from the ring; returns how many.
+    int take(int16_t* out, int frames);
+
+private:
+    // Decodes up to `frames` frames of the file into `out` in `channels` (1 or 2) channels:
+    // the frames written, 0 at the end or on damage.
+    int readSource(int16_t* out, int frames, int channels, std::atomic<uint64_t>& holes);
+    int convert(int16_t* out, int frames, std::atomic<uint64_t>& holes);
+    bool finished() const;  // nothing more comes from the decoding
+    void append(const int16_t* frames, int count);
 };
 
-int Stream::readSource(char* out, int bytes, uint64_t& holes) {
+int Stream::readSource(int16_t* out, int frames, int channels, std::atomic<uint64_t>& holes) {
+    raw.resize(static_cast<size_t>(frames) * sourceChannels);
     for (;;) {
         int section = 0;
-        long n = ov_read(&file, out, bytes, 0, 2, 1, &section);
+        long n = ov_read(&file, reinterpret_cast<char*>(raw.data()),
+                         static_cast<int>(raw.size() * 2), 0, 2, 1, &section);
         if (n == OV_HOLE) {
             ++holes;
             continue;
@@ -69,36 +142,147 @@ int Stream::readSource(char* out, int bytes, uint64_t& holes) {
         // A chained file whose next link changes rate or channel count is not one stream.
         vorbis_info* info = ov_info(&file, section);
         if (!info || info->channels != sourceChannels || info->rate != sourceRate) return 0;
-        return static_cast<int>(n);
+        const int got = static_cast<int>(n / (2 * sourceChannels));
+        if (sourceChannels == channels) {
+            std::memcpy(out, raw.data(), static_cast<size_t>(got) * channels * 2);
+        } else if (sourceChannels == 1) {  // mono to both sides
+            for (int f = 0; f < got; ++f) out[2 * f] = out[2 * f + 1] = raw[f];
+        } else {  // more channels to two: each side the mean of the channels on it
+            const int layout = sourceChannels - 3;
+            const char* sides = layout < 6 ? kDownmixSides[layout] : nullptr;
+            for (int f = 0; f < got; ++f) {
+                const int16_t* in = raw.data() + static_cast<size_t>(f) * sourceChannels;
+                if (!sides) {  // beyond 7.1 the format fixes no order: the first two
+                    out[2 * f] = in[0];
+                    out[2 * f + 1] = in[1];
+                    continue;
+                }
+                long left = 0, right = 0;
+                int leftCount = 0, rightCount = 0;
+                for (int c = 0; c < sourceChannels; ++c) {
+                    if (sides[c] == 'L' || sides[c] == 'B') left += in[c], ++leftCount;
+                    if (sides[c] == 'R' || sides[c] == 'B') right += in[c], ++rightCount;
+                }
+                out[2 * f] = clampSample(std::lround(static_cast<double>(left) / leftCount));
+                out[2 * f + 1] = clampSample(std::lround(static_cast<double>(right) / rightCount));
+            }
+        }
+        return got;
     }
 }
 
-int Stream::read(Uint8* out, int bytes, uint64_t& holes) {
-    if (ended) return 0;
+int Stream::convert(int16_t* out, int frames, std::atomic<uint64_t>& holes) {
+    const size_t ch = static_cast<size_t>(convertChannels);
+    converted.resize(static_cast<size_t>(frames) * ch);
+    size_t done = 0;
+    while (done < static_cast<size_t>(frames) && !resamplerDrained) {
+        if (pendingAt * ch == pending.size() && !sourceEnded) {
+            pending.resize(static_cast<size_t>(kChunkFrames) * ch);
+            int n = readSource(pending.data(), kChunkFrames, convertChannels, holes);
+            pending.resize(static_cast<size_t>(n) * ch);
+            pendingAt = 0;
+            if (n == 0) sourceEnded = true;
+        }
+        const size_t left = pending.size() / ch - pendingAt;
+        size_t used = 0, made = 0;
+        // No input at all tells the resampler that the file has ended: it gives out the rest.
+        soxr_error_t error = soxr_process(resampler, left ? pending.data() + pendingAt * ch : nullptr, left,
+                                          &used, converted.data() + done * ch, frames - done, &made);
+        pendingAt += used;
+        done += made;
+        // Nothing made from no input: the end. Nothing taken or made from input: damage.
+        if (error || (made == 0 && (left == 0 || used == 0))) resamplerDrained = true;
+    }
+    if (ch == 1) {
+        for (size_t f = 0; f < done; ++f) out[2 * f] = out[2 * f + 1] = converted[f];
+    } else {
+        std::memcpy(out, converted.data(), done * kFrameBytes);
+    }
+    return static_cast<int>(done);
+}
+
+void Stream::append(const int16_t* frames, int count) {
+    uint64_t at = written.load(std::memory_order_relaxed);
+    for (int done = 0; done < count;) {
+        const uint64_t slot = (at + done) & (kRingFrames - 1);
+        const int run = static_cast<int>(std::min<uint64_t>(count - done, kRingFrames - slot));
+        std::memcpy(ring.data() + slot * kChannels, frames + static_cast<size_t>(done) * kChannels,
+                    static_cast<size_t>(run) * kFrameBytes);
+        done += run;
+    }
+    written.store(at + count, std::memory_order_release);
+}
+
+int Stream::decode(int16_t* out, int frames, std::atomic<uint64_t>& holes) {
     int got = 0;
-    if (!converter) {
-        while (got < bytes && !sourceEnded) {
-            int n = readSource(reinterpret_cast<char*>(out) + got, bytes - got, holes);
+    if (!resampler) {
+        while (got < frames && !sourceEnded) {
+            int n = readSource(out + static_cast<size_t>(got) * kChannels, frames - got, kChannels, holes);
             if (n == 0) sourceEnded = true;
             got += n;
         }
     } else {
-        char chunk[4096];
-        while (SDL_AudioStreamAvailable(converter) < bytes && !sourceEnded) {
-            int want = static_cast<int>(sizeof chunk) / (2 * sourceChannels) * (2 * sourceChannels);
-            int n = readSource(chunk, want, holes);
-            if (n == 0) {
-                sourceEnded = true;
-                SDL_AudioStreamFlush(converter);
-            } else if (SDL_AudioStreamPut(converter, chunk, n) != 0) {
-                sourceEnded = true;
-            }
-        }
-        got = std::max(0, SDL_AudioStreamGet(converter, out, bytes));
+        got = convert(out, frames, holes);
     }
-    got -= got % kFrameBytes;
-    if (got < bytes && sourceEnded) ended = true;
     return got;
+}
+
+bool Stream::finished() const { return resampler ? resamplerDrained : sourceEnded; }
+
+int Stream::produce(int frames, std::atomic<uint64_t>& holes) {
+    if (complete.load(std::memory_order_relaxed)) return 0;
+    const uint64_t room = kRingFrames - (written.load(std::memory_order_relaxed) -
+                                         taken.load(std::memory_order_acquire));
+    const int want = static_cast<int>(std::min<uint64_t>(room, static_cast<uint64_t>(frames)));
+    if (want <= 0) return 0;
+    piece.resize(static_cast<size_t>(want) * kChannels);
+    const int got = decode(piece.data(), want, holes);
+    append(piece.data(), got);
+    if (finished()) complete.store(true, std::memory_order_release);
+    return got;
+}
+
+bool Stream::seek(uint64_t frame, int outputRate) {
+    pending.clear();
+    pendingAt = 0;
+    if (resampler) soxr_clear(resampler);
+    // The file's own frame that sounds at that output frame.
+    const ogg_int64_t sourceFrame = static_cast<ogg_int64_t>(
+        resampler ? frame * static_cast<uint64_t>(sourceRate) / static_cast<uint64_t>(outputRate) : frame);
+    const bool ok = sourceFrame < sourceFrames && ov_pcm_seek(&file, sourceFrame) == 0;
+    sourceEnded = resamplerDrained = !ok;
+    return ok;
+}
+
+void Stream::restart(uint64_t at, const int16_t* frames, int count) {
+    origin = at;
+    written.store(0, std::memory_order_relaxed);
+    taken.store(0, std::memory_order_relaxed);
+    append(frames, count);
+    complete.store(finished(), std::memory_order_release);
+}
+
+bool Stream::rewind(uint64_t at) {
+    // A frame's slot is written over once the ring has gone a whole turn past it.
+    const uint64_t end = written.load(std::memory_order_relaxed);
+    if (at < origin || at - origin > end || at - origin + kRingFrames < end) return false;
+    taken.store(at - origin, std::memory_order_relaxed);
+    return true;
+}
+
+int Stream::take(int16_t* out, int frames) {
+    const uint64_t from = taken.load(std::memory_order_relaxed);
+    const uint64_t available = written.load(std::memory_order_acquire) - from;
+    const int count = static_cast<int>(std::min<uint64_t>(available, static_cast<uint64_t>(frames)));
+    for (int done = 0; done < count;) {
+        const uint64_t slot = (from + done) & (kRingFrames - 1);
+        const int run = static_cast<int>(std::min<uint64_t>(count - done, kRingFrames - slot));
+        std::memcpy(out + static_cast<size_t>(done) * kChannels, ring.data() + slot * kChannels,
+                    static_cast<size_t>(run) * kFrameBytes);
+        done += run;
+    }
+    taken.store(from + count, std::memory_order_release);
+    return count;
 }
 
 struct Output {
@@ -106,18 +290,30 @@ struct Output {
     int rate = 0;
     int bufferFrames = 0;
     bool started = false;  // the device left its initial pause
-    std::vector<std::unique_ptr<Stream>> streams;  // handle = index + 1
-    std::vector<Uint8> decoded;
-    std::vector<int32_t> mix;
+    // Grows under both locks; handle = index + 1.
+    std::vector<std::unique_ptr<Stream>> streams;
 
+    // Callback side (device lock).
+    std::vector<int16_t> taken;
+    std::vector<int32_t> mix;
+    bool realTime = false;  // the output is a device, whose thread asks for real time
+    bool priorityAsked = false;
     // Fade-out at process end, counted in frames; the callback counts the silent buffers after it.
     bool fading = false;
     int fadeFrames = 0;
     int fadeLeft = 0;
     int silentAfterFade = 0;
-
     bass_test::OutputFigures figures{};
     double lastFillStart = 0;
+
+    // The decoder thread.
+    std::mutex decoderLock;
+    std::condition_variable wake;
+    std::atomic<int> callersWaiting{0};  // calls waiting for the decoder lock
+    bool quit = false;
+    std::thread decoder;
+    std::atomic<uint64_t> holes{0};
+    double decodeSeconds = 0;  // decoder lock
 };
 
 // Never destroyed: the audio thread may still run while static objects go away.
@@ -131,9 +327,76 @@ Stream* findStream(Output& o, DWORD handle) {
     return o.streams[handle - 1].get();
 }
 
+// The decoder lock for a call: the decoder thread steps aside between two pieces of work.
+class CallerLock {
+public:
+    explicit CallerLock(Output& o) : o_(o) {
+        ++o_.callersWaiting;
+        lock_ = std::unique_lock<std::mutex>(o_.decoderLock);
+        --o_.callersWaiting;
+    }
+    ~CallerLock() {
+        lock_.unlock();
+        o_.wake.notify_all();
+    }
+    CallerLock(const CallerLock&) = delete;
+    CallerLock& operator=(const CallerLock&) = delete;
+
+private:
+    Output& o_;
+    std::unique_lock<std::mutex> lock_;
+};
+
+// Enough for the first callbacks after a move, decoded by the caller itself so that the stream
+// sounds on at once, whatever the decoder thread is waiting for.
+int prefillFrames(const Output& o) { return 2 * o.bufferFrames; }
+
+void decodeAhead() {
+    Output& o = output();
+    SDL_SetThreadPriority(SDL_THREAD_PRIORITY_HIGH);  // refused quietly where not allowed
+    std::unique_lock<std::mutex> lock(o.decoderLock);
+    while (!o.quit) {
+        bool worked = false, draining = false;
+        // By index: a call that takes its turn in between may add a stream.
+        for (size_t i = 0; i < o.streams.size(); ++i) {
+            Stream& s = *o.streams[i];
+            double start = secondsNow();
+            if (s.produce(kChunkFrames, o.holes) > 0) {
+                worked = true;
+                o.decodeSeconds += secondsNow() - start;
+            }
+            draining = draining || !s.complete.load(std::memory_order_relaxed);
+            if (o.callersWaiting.load())
+                o.wake.wait(lock, [&o] { return o.callersWaiting.load() == 0; });
+        }
+        if (worked) continue;
+        if (draining)
+            o.wake.wait_for(lock, kDecoderPoll);
+        else
+            o.wake.wait(lock);
+    }
+}
+
+// On SDL's audio thread, once: real time when SDL could not get it (it asks rtkit, given the
+// hint) and the system lets us set it ourselves; else the highest nice level SDL can get.
+void raiseAudioThreadPriority() {
+#ifdef __linux__
+    const int policy = sched_getscheduler(0);
+    if (policy == SCHED_RR || policy == SCHED_FIFO) return;
+    sched_param param{};
+    param.sched_priority = kRealtimePriority;
+    if (sched_setscheduler(0, SCHED_RR | SCHED_RESET_ON_FORK, &param) == 0) return;
+    SDL_LinuxSetThreadPriority(static_cast<Sint64>(syscall(SYS_gettid)), -20);
+#endif
+}
+
 void SDLCALL fillBuffer(void*, Uint8* out, int len) {
     Output& o = output();
     double start = secondsNow();
+    if (o.realTime && !o.priorityAsked) {
+        o.priorityAsked = true;
+        raiseAudioThreadPriority();
+    }
     if (o.lastFillStart > 0) {
         double gap = start - o.lastFillStart;
         o.figures.longestGapSeconds = std::max(o.figures.longestGapSeconds, gap);
@@ -143,18 +406,27 @@ void SDLCALL fillBuffer(void*, Uint8* out, int len) {
 
     int16_t* samples = reinterpret_cast<int16_t*>(out);
     int totalFrames = len / kFrameBytes;
-    bool allEnded = true;
+    bool allEnded = true, wakeDecoder = false;
     for (int done = 0; done < totalFrames;) {
         int frames = std::min(totalFrames - done, o.bufferFrames);
         std::fill(o.mix.begin(), o.mix.begin() + frames * kChannels, 0);
         int delivered = 0;
         for (auto& s : o.streams) {
             if (!s->playing || s->ended) continue;
-            int got = s->read(o.decoded.data(), frames * kFrameBytes, o.figures.holes);
-            const int16_t* d = reinterpret_cast<const int16_t*>(o.decoded.data());
-            for (int i = 0; i < got / 2; ++i) o.mix[i] += d[i];
-            delivered = std::max(delivered, got / kFrameBytes);
-            if (!s->ended) allEnded = false;
+            allEnded = false;
+            int got = s->take(o.taken.data(), frames);
+            for (int i = 0; i < got * kChannels; ++i) o.mix[i] += o.taken[i];
+            delivered = std::max(delivered, got);
+            if (got < frames) {
+                if (s->complete.load(std::memory_order_acquire) &&
+                    s->taken.load(std::memory_order_relaxed) == s->written.load(std::memory_order_acquire))
+                    s->ended = true;
+                else
+                    ++o.figures.underruns;
+            }
+            if (s->written.load(std::memory_order_relaxed) - s->taken.load(std::memory_order_relaxed) <
+                kRingFrames / 2)
+                wakeDecoder = true;
         }
         o.figures.framesPlayed += static_cast<uint64_t>(delivered);
 
@@ -180,6 +452,8 @@ void SDLCALL fillBuffer(void*, Uint8* out, int len) {
     }
     std::memset(out + totalFrames * kFrameBytes, 0, static_cast<size_t>(len % kFrameBytes));
     o.figures.streamsEnded = allEnded;
+    // A wake-up that comes before the decoder waits is lost; its poll covers that.
+    if (wakeDecoder) o.wake.notify_all();
 
     double busy = secondsNow() - start;
     ++o.figures.buffers;
@@ -216,6 +490,11 @@ void closeAtExit() {
     }
     SDL_CloseAudioDevice(o.device);
     o.device = 0;
+    {
+        CallerLock lock(o);
+        o.quit = true;
+    }
+    if (o.decoder.joinable()) o.decoder.join();
     o.streams.clear();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
@@ -226,6 +505,13 @@ BOOL BASS_Init(int device, DWORD freq, DWORD, HWND, const void*) {
     Output& o = output();
     if (o.device || device < 1 || freq < 8000 || freq > 192000) return FALSE;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return FALSE;
+    // SDL's audio thread asks for real time (through rtkit on a desktop) rather than only the
+    // highest nice level; the user's own setting of the hint wins. Not for SDL's file and
+    // silent outputs, which need no priority: told not to wait, they never block, and a
+    // real-time thread that never blocks is ended by the system (RLIMIT_RTTIME).
+    const char* driver = SDL_GetCurrentAudioDriver();
+    o.realTime = driver && std::strcmp(driver, "disk") != 0 && std::strcmp(driver, "dummy") != 0;
+    if (o.realTime) SDL_SetHintWithPriority(SDL_HINT_THREAD_FORCE_REALTIME_TIME_CRITICAL, "1", SDL_HINT_DEFAULT);
 
     SDL_AudioSpec want{};
     want.freq = static_cast<int>(freq);
@@ -246,10 +532,12 @@ BOOL BASS_Init(int device, DWORD freq, DWORD, HWND, const void*) {
     o.device = id;
     o.rate = have.freq;
     o.bufferFrames = have.samples;
-    o.decoded.assign(static_cast<size_t>(o.bufferFrames) * kFrameBytes, 0);
+    o.taken.assign(static_cast<size_t>(o.bufferFrames) * kChannels, 0);
     o.mix.assign(static_cast<size_t>(o.bufferFrames) * kChannels, 0);
     o.figures = {};
     o.figures.bufferSeconds = static_cast<double>(have.samples) / have.freq;
+    o.quit = false;
+    o.decoder = std::thread(decodeAhead);
     static bool exitHandlerSet = false;
     if (!exitHandlerSet) exitHandlerSet = std::atexit(closeAtExit) == 0;
     return TRUE;
@@ -273,12 +561,24 @@ HSTREAM BASS_StreamCreateFile(BOOL mem, const void* file, DWORD offset, DWORD le
     s->sourceRate = static_cast<int>(info->rate);
     s->sourceChannels = info->channels;
     s->sourceFrames = std::max<ogg_int64_t>(0, ov_pcm_total(&s->file, -1));
-    if (s->sourceRate != o.rate || s->sourceChannels != kChannels) {
-        s->converter = SDL_NewAudioStream(AUDIO_S16LSB, static_cast<Uint8>(s->sourceChannels),
-                                          s->sourceRate, AUDIO_S16SYS, kChannels, o.rate);
-        if (!s->converter) return 0;
+    if (s->sourceRate != o.rate) {
+        // The whole file through one resampler, never in separate pieces: the rate stays exact.
+        s->convertChannels = s->sourceChannels == 1 ? 1 : kChannels;
+        const soxr_io_spec_t io = soxr_io_spec(SOXR_INT16_I, SOXR_INT16_I);
+        soxr_io_spec_t exact = io;
+        exact.flags |= SOXR_NO_DITHER;  // the same samples on every run
+        const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
+        soxr_error_t error = nullptr;
+        s->resampler = soxr_create(s->sourceRate, o.rate, static_cast<unsigned>(s->convertChannels), &error,
+                                   &exact, &quality, nullptr);
+        if (!s->resampler || error) return 0;
     }
 
+    // The whole ring at once, before the stream can play: a sound server may ask for up to its
+    // whole buffer (a second, when the user sets it so) in one go when the stream starts.
+    while (s->produce(kChunkFrames, o.holes) > 0) {
+    }
+    CallerLock lock(o);
     SDL_LockAudioDevice(o.device);
     o.streams.push_back(std::move(s));
     HSTREAM handle = static_cast<HSTREAM>(o.streams.size());
@@ -303,25 +603,30 @@ BOOL BASS_StreamPlay(HSTREAM handle, BOOL, DWORD) {
 BOOL BASS_ChannelSetPosition(DWORD handle, QWORD position) {
     Output& o = output();
     if (!o.device) return FALSE;
+    CallerLock lock(o);
+    // The streams grow only under the decoder lock, which this call holds.
+    Stream* s = findStream(o, handle);
+    if (!s) return FALSE;
+    // Past 2^40 frames (years of sound) every file has ended; below it nothing overflows.
+    const uint64_t frame = std::min<QWORD>(position / kFrameBytes, QWORD(1) << 40);
+    // A move within what is decoded (as when the stream is moved to its start just after it
+    // began to play) only changes where the callback reads.
     SDL_LockAudioDevice(o.device);
-    BOOL result = FALSE;
-    if (Stream* s = findStream(o, handle)) {
-        // The output frame, then the file's own frame that sounds at that moment.
-        // Past 2^40 frames (years of sound) every file has ended; below it nothing overflows.
-        QWORD frame = std::min<QWORD>(position / kFrameBytes, QWORD(1) << 40);
-        ogg_int64_t sourceFrame = static_cast<ogg_int64_t>(
-            s->converter ? frame * static_cast<QWORD>(s->sourceRate) / static_cast<QWORD>(o.rate)
-                         : frame);
-        if (sourceFrame >= s->sourceFrames) {
-            s->sourceEnded = s->ended = true;
-        } else if (ov_pcm_seek(&s->file, sourceFrame) == 0) {
-            if (s->converter) SDL_AudioStreamClear(s->converter);
-            s->sourceEnded = s->ended = false;
-            result = TRUE;
-        }
-    }
+    bool moved = s->rewind(frame);
+    if (moved) s->ended = false;
+    const bool atEnd = moved && s->complete.load() && frame - s->origin == s->written.load();
     SDL_UnlockAudioDevice(o.device);
-    return result;
+    if (moved) return atEnd ? FALSE : TRUE;
+    // Elsewhere the opening from the new position is decoded before the ring changes, so the
+    // stream sounds on without a break: first what it held, then the new position.
+    const bool ok = s->seek(frame, o.rate);
+    std::vector<int16_t> opening(static_cast<size_t>(prefillFrames(o)) * kChannels);
+    const int count = s->decode(opening.data(), prefillFrames(o), o.holes);
+    SDL_LockAudioDevice(o.device);
+    s->restart(frame, opening.data(), count);
+    s->ended = false;
+    SDL_UnlockAudioDevice(o.device);
+    return ok ? TRUE : FALSE;
 }
 
 bass_test::OutputFigures bass_test::outputFigures() {
@@ -330,5 +635,8 @@ bass_test::OutputFigures bass_test::outputFigures() {
     SDL_LockAudioDevice(o.device);
     OutputFigures f = o.figures;
     SDL_UnlockAudioDevice(o.device);
+    f.holes = o.holes.load();
+    CallerLock lock(o);
+    f.decodeSeconds = o.decodeSeconds;
     return f;
 }

@@ -4,8 +4,10 @@
 // (bass_api_waveout.cpp); both behave as described here.
 //
 // The output is 16-bit stereo at the rate given to BASS_Init; a file of another rate or channel
-// count is converted. Decoding runs on the back end's own thread: once a stream plays, it needs
-// no further calls. At process end the output stops and closes.
+// count is converted (a mono file sounds on both sides), the whole file through one resampler,
+// so that it keeps its speed and pitch exactly. Decoding runs on the back end's own thread,
+// ahead of the output: once a stream plays, it needs no further calls. At process end the
+// output stops and closes.
 #pragma once
 
 #include "os_api.h"
@@ -41,7 +43,9 @@ struct OutputFigures {
     uint64_t buffers;            // output buffers filled so far
     uint64_t framesPlayed;       // stream sample frames delivered to the output
     uint64_t holes;              // gaps in a file that were skipped
-    double busySeconds;          // time spent filling buffers, decoding included
+    uint64_t underruns;          // fills that found a playing stream's decoded sound short
+    double decodeSeconds;        // time spent decoding (and converting) ahead of the output
+    double busySeconds;          // time spent filling buffers
     double longestFillSeconds;   // the longest single fill
     double longestGapSeconds;    // the longest time from the start of one fill to the next
     uint64_t lateBuffers;        // fills that began more than one buffer period late

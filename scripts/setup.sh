@@ -13,7 +13,7 @@ packages=(
   build-essential cmake pkg-config
   libsdl2-dev libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri
   libjpeg62-turbo-dev libpng-dev zlib1g-dev
-  libogg-dev libvorbis-dev
+  libogg-dev libvorbis-dev libsoxr-dev
   libx11-dev libxrandr-dev xvfb xauth x11-utils
 )
 

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -61,7 +62,7 @@ std::vector<int16_t> decodeWithOggdec(const std::string& oggPath) {
     return readRawSamples(raw);
 }
 
-ChildRun runInChild(const std::function<void()>& body) {
+ChildRun runInChild(const std::function<void()>& body, unsigned timeoutSeconds) {
     ChildRun run;
     int pipeFds[2];
     if (pipe(pipeFds) != 0) return run;
@@ -72,7 +73,7 @@ ChildRun runInChild(const std::function<void()>& body) {
         close(pipeFds[0]);
         dup2(pipeFds[1], 2);
         close(pipeFds[1]);
-        alarm(30);
+        alarm(timeoutSeconds);
         body();
         std::exit(0);
     }
@@ -107,12 +108,101 @@ void waitForStreamsToEnd(double timeoutSeconds) {
 }
 
 long findSamples(const std::vector<int16_t>& hay, const std::vector<int16_t>& needle, size_t probe,
-                 int channels, size_t from) {
+                 int channels, size_t from, size_t until) {
     if (needle.size() < probe || hay.size() < probe) return -1;
-    for (size_t i = from - from % channels; i + probe <= hay.size(); i += channels) {
+    for (size_t i = from - from % channels; i + probe <= hay.size() && i < until; i += channels) {
         size_t k = 0;
         while (k < probe && hay[i + k] == needle[k]) ++k;
         if (k == probe) return static_cast<long>(i);
     }
     return -1;
+}
+
+namespace {
+
+constexpr int kStereo = 2;
+
+long frameCount(const std::vector<int16_t>& s) { return static_cast<long>(s.size() / kStereo); }
+
+bool silentFrame(const std::vector<int16_t>& s, long frame) {
+    return s[frame * kStereo] == 0 && s[frame * kStereo + 1] == 0;
+}
+
+// Whether `frames` frames of `a` from frame `at` equal those of `b` from `bt`.
+bool sameFrames(const std::vector<int16_t>& a, long at, const std::vector<int16_t>& b, long bt, long frames) {
+    if (at + frames > frameCount(a) || bt + frames > frameCount(b)) return false;
+    return std::equal(a.begin() + at * kStereo, a.begin() + (at + frames) * kStereo, b.begin() + bt * kStereo);
+}
+
+}  // namespace
+
+long firstSoundFrame(const std::vector<int16_t>& s) {
+    for (long f = 0; f < frameCount(s); ++f)
+        if (!silentFrame(s, f)) return f;
+    return -1;
+}
+
+PlaybackComparison compareWithFile(const std::vector<int16_t>& heard, const std::vector<int16_t>& file,
+                                   long moveSpanFrames, long endFrames) {
+    PlaybackComparison c;
+    const long firstSound = firstSoundFrame(heard), fileFirstSound = firstSoundFrame(file);
+    if (firstSound < 0 || fileFirstSound < 0) return c;
+    const size_t probe = 256 * kStereo;
+    const std::vector<int16_t> opening(file.begin() + fileFirstSound * kStereo, file.end());
+    long heardStart = firstSound;
+    const size_t until = static_cast<size_t>(firstSound + moveSpanFrames + 1) * kStereo;
+    for (long at = findSamples(heard, opening, probe, kStereo, (firstSound + 1) * kStereo, until); at >= 0;
+         at = findSamples(heard, opening, probe, kStereo, at + kStereo, until))
+        heardStart = at / kStereo;
+    const std::vector<int16_t> heardOpening(heard.begin() + heardStart * kStereo, heard.end());
+    const long fileAt = findSamples(file, heardOpening, probe, kStereo);
+    if (fileAt < 0) return c;
+    c.heardStart = heardStart;
+    c.fileStart = fileAt / kStereo;
+
+    long heardEnd = frameCount(heard);
+    if (endFrames > 0) {
+        long lastSound = heardEnd - 1;
+        while (lastSound > heardStart && silentFrame(heard, lastSound)) --lastSound;
+        heardEnd = std::max(heardStart, lastSound + 1 - endFrames);
+    }
+    const long fileEnd = frameCount(file);
+    const long resumeProbe = 64;  // frames that identify where the file goes on
+    const long skipSearch = 10L * 44100;
+    long r = heardStart, f = c.fileStart;
+    while (r < heardEnd && f < fileEnd) {
+        if (sameFrames(heard, r, file, f, 1)) {
+            ++r, ++f;
+            continue;
+        }
+        long silent = 0;
+        while (r + silent < heardEnd && silentFrame(heard, r + silent)) ++silent;
+        if (silent > 0) {
+            // The file goes on where it left off, after the silence...
+            long resume = -1;
+            for (long at = r + 1; at <= r + silent && resume < 0; ++at)
+                if (sameFrames(heard, at, file, f, std::min(resumeProbe, fileEnd - f))) resume = at;
+            // ...or further on, what was due meanwhile lost; or the silence lasts to the end.
+            long skipTo = -1;
+            if (resume < 0 && r + silent < heardEnd)
+                for (long at = f; at < std::min(fileEnd, f + skipSearch) && skipTo < 0; ++at)
+                    if (sameFrames(heard, r + silent, file, at, std::min(resumeProbe, heardEnd - r - silent)))
+                        skipTo = at;
+            if (resume >= 0 || skipTo >= 0 || r + silent == heardEnd) {
+                const long length = resume >= 0 ? resume - r : silent;
+                ++c.gaps;
+                c.gapFrames += length;
+                c.longestGapFrames = std::max(c.longestGapFrames, length);
+                c.gapList.emplace_back(r, length);
+                if (skipTo >= 0) c.skippedFrames += skipTo - f, f = skipTo;
+                r += length;
+                continue;
+            }
+        }
+        if (c.firstAltered < 0) c.firstAltered = r;
+        ++c.alteredFrames;
+        ++r, ++f;
+    }
+    c.framesCompared = r - heardStart;
+    return c;
 }

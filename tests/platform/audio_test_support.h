@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 
@@ -30,8 +31,8 @@ struct ChildRun {
     std::string err;     // what it wrote to standard error
 };
 // Runs `body` in a child process that then ends through exit(0), so that the process-end
-// handlers run as in the demo. A child that takes longer than 30 s is killed.
-ChildRun runInChild(const std::function<void()>& body);
+// handlers run as in the demo. A child that takes longer than `timeoutSeconds` is killed.
+ChildRun runInChild(const std::function<void()>& body, unsigned timeoutSeconds = 30);
 
 // Inside a child: makes the audio output a file written faster than real time (or in real
 // time when `realTime`), starting when the output opens.
@@ -41,6 +42,35 @@ void recordOutputTo(const std::string& rawPath, bool realTime = false);
 void waitForStreamsToEnd(double timeoutSeconds = 20);
 
 // Index of the first sample of `needle`'s first `probe` samples inside `hay` at or after
-// `from`, on a frame boundary of `channels`; -1 when absent.
+// `from` (and, when `until` is given, starting before it), on a frame boundary of `channels`;
+// -1 when absent.
 long findSamples(const std::vector<int16_t>& hay, const std::vector<int16_t>& needle, size_t probe,
-                 int channels, size_t from = 0);
+                 int channels, size_t from = 0, size_t until = SIZE_MAX);
+
+// The first frame of 16-bit stereo samples that is not silent; -1 when all is silent.
+long firstSoundFrame(const std::vector<int16_t>& stereo);
+
+// How a recording of the music player's output (16-bit stereo at the file's rate) holds the
+// file's decoded sound: where it begins, and every silent stretch the output put in where the
+// file sounds (an underrun), after which the file goes on where it left off or further on.
+struct PlaybackComparison {
+    long heardStart = -1;       // the recording's frame where the comparison begins; -1 when the
+                                // file's sound is nowhere in it
+    long fileStart = -1;        // the file's frame heard there
+    long framesCompared = 0;    // recorded frames compared with the file, gaps included
+    long gaps = 0;              // silent stretches where the file sounds
+    long gapFrames = 0;         // their total length
+    long longestGapFrames = 0;
+    std::vector<std::pair<long, long>> gapList;  // each gap's recorded frame and length
+    long skippedFrames = 0;     // file frames never heard, after gaps
+    long alteredFrames = 0;     // frames that differ other than by a gap
+    long firstAltered = -1;     // the recording's first such frame
+};
+// Compares `heard` with `file` from the first sound on. The player starts a stream before it
+// moves it to its start, so the file's opening may sound more than once within `moveSpanFrames`
+// of the first sound: the comparison begins at its last start there. What reaches a sound
+// server while it wakes need not be recorded, so the recording's first sound is looked up in
+// the file. The comparison ends with the recording, or with the file, or `endFrames` before
+// the recording's last sound (a fade at the end).
+PlaybackComparison compareWithFile(const std::vector<int16_t>& heard, const std::vector<int16_t>& file,
+                                   long moveSpanFrames, long endFrames = 0);

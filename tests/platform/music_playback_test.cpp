@@ -123,6 +123,25 @@ TEST_F(MusicPlaybackTest, ConvertsAMonoFileAtHalfTheRate) {
     EXPECT_NEAR(peak, 0.6 * 32767, 0.1 * 32767);
 }
 
+TEST_F(MusicPlaybackTest, SurroundFileSoundsEachChannelOnItsSide) {
+    // Half a second of 5.1 (Vorbis order: front left, centre, front right, rear left, rear
+    // right, low frequency) with only the front left sounding: it is heard on the left only.
+    const int frames = kRate / 2, channels = 6;
+    std::vector<int16_t> front = sineTone(frames, 1, kRate, 441.0), surround(static_cast<size_t>(frames) * channels, 0);
+    for (int f = 0; f < frames; ++f) surround[static_cast<size_t>(f) * channels] = front[f];
+    std::string ogg = dir + "/long.ogg";
+    ASSERT_TRUE(writeOgg(ogg, surround, channels, kRate));
+    std::vector<int16_t> recorded = record(ogg, 0.0);
+    int left = 0, right = 0;
+    for (size_t i = 0; i + 1 < recorded.size(); i += 2) {
+        left = std::max(left, std::abs(static_cast<int>(recorded[i])));
+        right = std::max(right, std::abs(static_cast<int>(recorded[i + 1])));
+    }
+    // The left side is the mean of its three channels (front left, centre, rear left).
+    EXPECT_NEAR(left, 0.6 * 32767 / 3, 0.05 * 32767);
+    EXPECT_LT(right, 0.02 * 32767);
+}
+
 TEST_F(MusicPlaybackTest, ConvertedFileStartsAtTheOutputPosition) {
     // Two seconds at 22050 Hz mono, a new pitch every half second; from 1.5 s only the last
     // pitch sounds, for half a second.

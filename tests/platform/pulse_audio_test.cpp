@@ -26,15 +26,8 @@ std::vector<std::string> foreignVariables() {
     return names;
 }
 
-// Index of the first frame holding a nonzero sample, or -1 when all is silent.
 // Twice the player's output buffer: the most of the opening that can sound before the move.
 constexpr long kMoveSpanFrames = 4096;
-
-long firstSoundFrame(const std::vector<int16_t>& samples) {
-    for (size_t i = 0; i < samples.size(); ++i)
-        if (samples[i] != 0) return static_cast<long>(i / kChannels);
-    return -1;
-}
 
 std::vector<std::string> linesStartingWith(const std::string& text, const std::string& prefix) {
     std::vector<std::string> found;
@@ -51,12 +44,9 @@ TEST(PulseAudioPlayback, TheServerReceivesTheMusicFileSampleForSample) {
     const std::string recording = scratch.path("monitor.raw");
     ASSERT_TRUE(pulse.startRecording(recording)) << pulse.log();
 
-    // One second of buffer in the server instead of the 46 ms the demo asks for: on a test
-    // machine shared by several builds, the demo's audio thread (nice -20, not real-time) can
-    // wait some 200 ms for a processor, and an underrun would put a gap into the recording. The
-    // samples take the same way either way.
+    // The demo's own buffer, as on a desktop: its sound is decoded ahead, and its output thread
+    // asks for real time.
     std::map<std::string, std::string> env = pulse.clientEnvironment();
-    env["PULSE_LATENCY_MSEC"] = "1000";
     DemoProcess demo(buildDir() + "/demo", buildDir() + "/data", env, {}, "800x600x24",
                      foreignVariables());
     ASSERT_TRUE(demo.started());
@@ -88,53 +78,16 @@ TEST(PulseAudioPlayback, TheServerReceivesTheMusicFileSampleForSample) {
     std::vector<int16_t> decoded = decodeWithOggdec(music);
     ASSERT_FALSE(decoded.empty());
 
-    heard = readRawSamples(recording);
-    heard.resize(heard.size() - heard.size() % kChannels);
-    const long firstSound = firstSoundFrame(heard), fileFirstSound = firstSoundFrame(decoded);
-    ASSERT_GE(firstSound, 0);
-    ASSERT_GE(fileFirstSound, 0);
-    // The player starts the stream and then moves it to its start, so up to one output buffer
-    // of the opening may sound before the move and the music then starts over: the comparison
-    // begins at the opening's last start within that span.
-    const std::vector<int16_t> opening(decoded.begin() + fileFirstSound * kChannels, decoded.end());
-    const size_t probe = 256 * kChannels;
-    long heardStart = firstSound;
-    for (long at = findSamples(heard, opening, probe, kChannels, (firstSound + 1) * kChannels);
-         at >= 0 && at / kChannels <= firstSound + kMoveSpanFrames;
-         at = findSamples(heard, opening, probe, kChannels, at + kChannels))
-        heardStart = at / kChannels;
-    // What reaches the sink while it wakes from idle need not reach its monitor, so the
-    // recording may begin after the file's first sound: where it begins is looked up in the file.
-    const std::vector<int16_t> heardOpening(heard.begin() + heardStart * kChannels, heard.end());
-    const long fileAt = findSamples(decoded, heardOpening, probe, kChannels);
-    ASSERT_GE(fileAt, 0) << "the recording's first sound is nowhere in the music file";
-    const long fileStart = fileAt / kChannels;
-    const size_t frames = std::min(heard.size() / kChannels - heardStart,
-                                   decoded.size() / kChannels - fileStart);
-    ASSERT_GE(frames, static_cast<size_t>(10 * kRate));
-
     // Every sample equal: no resampling, no volume change, no gap, nothing dropped or repeated.
-    size_t differing = 0, firstDifference = frames;
-    for (size_t f = 0; f < frames; ++f)
-        for (int c = 0; c < kChannels; ++c)
-            if (heard[(heardStart + f) * kChannels + c] != decoded[(fileStart + f) * kChannels + c]) {
-                ++differing;
-                firstDifference = std::min(firstDifference, f);
-            }
-    if (differing == 0) return;
-    // Tell a gap (silence where sound belongs, as after an underrun) from altered samples.
-    size_t silent = 0;
-    const size_t at = (heardStart + firstDifference) * kChannels;
-    while (at + silent < heard.size() && heard[at + silent] == 0) ++silent;
-    std::vector<int16_t> rest(decoded.begin() + (fileStart + firstDifference) * kChannels, decoded.end());
-    long resumes = findSamples(heard, rest, 64 * kChannels, kChannels, at);
-    ADD_FAILURE() << differing << " samples differ; the first " << firstDifference << " frames ("
-                  << static_cast<double>(firstDifference) / kRate << " s) after the first sound of "
-                  << frames << " compared; there the recording holds " << silent / kChannels
-                  << " silent frames, and the music resumes "
-                  << (resumes < 0 ? std::string("nowhere")
-                                  : std::to_string((resumes - static_cast<long>(at)) / kChannels) +
-                                        " frames later") << "\n" << pulse.log();
+    heard = readRawSamples(recording);
+    const PlaybackComparison c = compareWithFile(heard, decoded, kMoveSpanFrames);
+    ASSERT_GE(c.heardStart, 0) << "the recording's first sound is nowhere in the music file";
+    ASSERT_GE(c.framesCompared, 10 * kRate);
+    EXPECT_EQ(c.gaps, 0) << c.gapFrames << " silent frames in all, the longest gap "
+                         << c.longestGapFrames << " frames, " << c.skippedFrames
+                         << " frames of music lost\n" << pulse.log();
+    EXPECT_EQ(c.alteredFrames, 0) << "the first at frame " << c.firstAltered - c.heardStart
+                                  << " after the first sound";
 }
 
 TEST(PulseAudioPlayback, WithNoServerAndNoDeviceTheDemoSaysSoAndRunsOnInSilence) {

@@ -131,11 +131,12 @@ bool PulseServer::runClient(const std::string& tool, const std::string& args, st
     return client->status() == 0;
 }
 
-bool PulseServer::startRecording(const std::string& rawPath) {
+bool PulseServer::startRecording(const std::string& rawPath, int latencyMsec) {
     if (!ok() || recorder_) return false;
-    recorder_ = spawn({"parec", "--device=" + sink_ + ".monitor", "--format=s16le", "--rate=44100",
-                       "--channels=2", "--raw"},
-                      clientEnvironment(), rawPath, dir_.path("parec.err"));
+    std::vector<std::string> argv{"parec", "--device=" + sink_ + ".monitor", "--format=s16le",
+                                  "--rate=44100", "--channels=2", "--raw"};
+    if (latencyMsec > 0) argv.push_back("--latency-msec=" + std::to_string(latencyMsec));
+    recorder_ = spawn(argv, clientEnvironment(), rawPath, dir_.path("parec.err"));
     if (!recorder_->started()) {
         failure_ = recorder_->error();
         recorder_.reset();

@@ -31,7 +31,9 @@ public:
     static const char* const kForeignVariables[];
 
     // Records the sink's monitor with parec to `rawPath`: raw s16le, 44100 Hz, two channels.
-    bool startRecording(const std::string& rawPath);
+    // A `latencyMsec` above 0 asks for the sound in pieces that short, so that what the sink
+    // plays reaches the file within about that time (and the sink plays no further ahead).
+    bool startRecording(const std::string& rawPath, int latencyMsec = 0);
     // Ends the recording; what was recorded is in the file once this returns.
     void stopRecording();
 
