@@ -2,6 +2,8 @@
 // parent whether the exec happened, and if not, why.
 #include "child_process.h"
 
+#include "monotonic_clock.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -12,7 +14,6 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 extern char** environ;
@@ -59,12 +60,6 @@ void closeOnExecFrom(int first) {
 }
 
 }  // namespace
-
-double monotonicSeconds() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return ts.tv_sec + ts.tv_nsec / 1e9;
-}
 
 FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
     if (this != &other) {
