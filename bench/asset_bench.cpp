@@ -165,7 +165,7 @@ void jpegPath(const std::string& label, const std::string& path) {
     double upload = medianMs(5, [&] {
         glBindTexture(GL_TEXTURE_2D, name);
         const PackedPixelRows packedRows;
-        gluBuild2DMipmaps(GL_TEXTURE_2D, 3, image->width, image->height, GL_RGB, GL_UNSIGNED_BYTE, image->pixels);
+        gluBuild2DMipmaps(GL_TEXTURE_2D, 3, image->width, image->height, GL_RGB, GL_UNSIGNED_BYTE, image->pixels.get());
         glFinish();
     });
     glDeleteTextures(1, &name);
