@@ -9,8 +9,4 @@ int64_t monotonicNanoseconds() {
     return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
 
-double monotonicSeconds() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
-}
+double monotonicSeconds() { return static_cast<double>(monotonicNanoseconds()) / 1e9; }

@@ -1,5 +1,6 @@
-// The programs' one monotonic clock: every deadline, wait and measured duration outside the
-// demo's frame Timer is read from it. It never goes back and ignores changes of the date.
+// The programs' one monotonic clock: every deadline, wait and measured duration is read from
+// it, and so is the performance counter of our Windows stand-in, which the demo's Timer reads.
+// It never goes back and ignores changes of the date.
 #pragma once
 
 #include <cstdint>
