@@ -145,6 +145,7 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const Setup& se
         error_ = "cannot start " + name + ": " + std::strerror(errno);
         return;
     }
+    FileDescriptor reportIn(report[0]), reportOut(report[1]);
     std::vector<int> moved(places.size(), -1);  // made here: the child allocates nothing
     ownGroup_ = setup.ownProcessGroup || setup.newSession;
     const pid_t parent = getpid();
@@ -163,7 +164,7 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const Setup& se
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);
 
-        const int reportFd = fcntl(report[1], F_DUPFD_CLOEXEC, above);
+        const int reportFd = fcntl(reportOut.get(), F_DUPFD_CLOEXEC, above);
         for (size_t i = 0; i < places.size(); ++i) moved[i] = fcntl(places[i].second, F_DUPFD_CLOEXEC, above);
         closeOnExecFrom(0);
         for (size_t i = 0; i < places.size(); ++i)
@@ -172,19 +173,18 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const Setup& se
         execve(program.c_str(), args.data(), envp.data());
         failInChild(reportFd, kExec);
     }
-    close(report[1]);
+    reportOut.reset();  // the child holds the only write end: the exec closes it
     if (pid_ < 0) {
         error_ = "cannot start " + name + ": " + std::strerror(errno);
-        close(report[0]);
         return;
     }
     // The pipe closes at the exec; a message on it means the child never got there.
     StartFailure failure{};
     ssize_t n;
     do {
-        n = read(report[0], &failure, sizeof failure);
+        n = read(reportIn.get(), &failure, sizeof failure);
     } while (n < 0 && errno == EINTR);
-    close(report[0]);
+    reportIn.reset();
     if (n == static_cast<ssize_t>(sizeof failure)) {
         reap(true);
         error_ = failure.step == kEnterFolder
