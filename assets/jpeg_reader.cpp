@@ -13,11 +13,8 @@
 
 #include <jpeglib.h>
 
-Image::~Image() { delete[] pixels; }
-
 void Image::clear() {
-    delete[] pixels;
-    pixels = nullptr;
+    pixels.reset();
     stride = width = height = 0;
 }
 
@@ -155,7 +152,7 @@ bool decodeWithinLimits(jpeg_decompress_struct* info, Image* image, const Pictur
         jpeg_abort_decompress(info);
         return false;
     }
-    image->pixels = pixels;  // from here the image owns it, also if libjpeg gives up midway
+    image->pixels.reset(pixels);  // from here the image owns it, also if libjpeg gives up midway
     // The row table lives in libjpeg's pool for this image, released by its end or abort.
     auto rows = static_cast<JSAMPROW*>(
         info->mem->alloc_small(reinterpret_cast<j_common_ptr>(info), JPOOL_IMAGE, sizeof(JSAMPROW) * height));

@@ -14,19 +14,15 @@ struct jpeg_decompress_struct;
 // A decoded picture. Row r (0 at the top) starts at pixels + r × stride; the number of
 // components is stride ÷ width, always 3 (R, G, B) for pictures this reader returns.
 // An Image that could not be decoded has width, height and stride 0 and no pixels.
+// The Image owns its pixel buffer (allocated with new[]), as a PngImage does.
 struct Image {
-    Image() = default;
-    ~Image();
-    Image(const Image&) = delete;
-    Image& operator=(const Image&) = delete;
-
     // Back to the empty state, the pixel buffer freed.
     void clear();
 
     int32_t stride = 0;
     int32_t width = 0;
     int32_t height = 0;
-    uint8_t* pixels = nullptr;
+    std::unique_ptr<uint8_t[]> pixels;
 };
 
 // More scans than any real file has (libjpeg's own progressive script uses 10, tuning encoders
@@ -51,8 +47,8 @@ std::unique_ptr<Image> loadJpeg(const char* path, const PictureLimits& limits = 
 // image stays empty. A stream of more than maxJpegScans scans is raised as an error through
 // info's error manager, like every stream libjpeg cannot decode; the message table for that
 // error is added to the manager here.
-// If the error manager returns by longjmp, the pixel buffer already belongs to image (free it
-// with image->clear()) and info must be destroyed, not used again.
+// If the error manager returns by longjmp, the pixel buffer already belongs to image (freed
+// with it, or by image->clear()) and info must be destroyed, not used again.
 void decodeJpeg(jpeg_decompress_struct* info, Image* image, const PictureLimits& limits = PictureLimits(),
                 const char* label = "JPEG");
 

@@ -15,14 +15,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
+#include <utility>
 #include <vector>
-
-PngImage::~PngImage() { std::free(pixels); }
 
 namespace {
 
 // Everything a decode holds, in one plain record: libpng may longjmp out of any of its calls,
-// so the decode keeps no C++ object with a destructor and cleans up from this record.
+// so the decode keeps no C++ object with a destructor; decodePng takes the two buffers over
+// from this record once the decode has ended, either way.
 // Its address is libpng's io pointer, so every store to it is in memory before libpng runs.
 struct Decode {
     png_structp png;
@@ -122,8 +124,8 @@ void decodeBody(Decode* d) {
         png_error(png, message);
     }
 
-    d->pixels = static_cast<uint8_t*>(std::malloc(rowBytes * height));
-    d->rows = static_cast<png_bytep*>(std::malloc(sizeof(png_bytep) * height));
+    d->pixels = new (std::nothrow) uint8_t[rowBytes * height];
+    d->rows = new (std::nothrow) png_bytep[height];
     if (!d->pixels || !d->rows) png_error(png, "out of memory");
     for (png_uint_32 r = 0; r < height; ++r) d->rows[r] = d->pixels + r * rowBytes;
     png_read_image(png, d->rows);
@@ -159,15 +161,12 @@ bool decodePng(const uint8_t* data, size_t size, bool keepAlpha, PngImage* image
     d.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &d, onPngError, nullptr);
     if (!d.png) return false;
     d.info = png_create_info_struct(d.png);
-    bool ok = d.info && runDecode(&d);
+    const bool ok = d.info && runDecode(&d);
+    std::unique_ptr<uint8_t[]> pixels(d.pixels);
+    const std::unique_ptr<png_bytep[]> rows(d.rows);
     png_destroy_read_struct(&d.png, d.info ? &d.info : nullptr, nullptr);
-    std::free(d.rows);
-    if (!ok) {
-        std::free(d.pixels);
-        return false;
-    }
-    std::free(image->pixels);
-    image->pixels = d.pixels;
+    if (!ok) return false;
+    image->pixels = std::move(pixels);
     image->width = d.width;
     image->height = d.height;
     image->channels = d.channels;
@@ -215,12 +214,12 @@ unsigned int pngBind(const char* file, int mipmap, int trans, pngInfo* info, int
     // decodePng has refused any picture whose rounded sides pass the limits.
     const int width = static_cast<int>(roundUpToPowerOfTwo(image.width));
     const int height = static_cast<int>(roundUpToPowerOfTwo(image.height));
-    const uint8_t* upload = image.pixels;
+    const uint8_t* upload = image.pixels.get();
     std::vector<uint8_t> scaled;
     if (width != static_cast<int>(image.width) || height != static_cast<int>(image.height)) {
         scaled.resize(static_cast<size_t>(width) * height * image.channels);
         if (gluScaleImage(format, static_cast<GLint>(image.width), static_cast<GLint>(image.height),
-                          GL_UNSIGNED_BYTE, image.pixels, width, height, GL_UNSIGNED_BYTE, scaled.data()) != 0) {
+                          GL_UNSIGNED_BYTE, image.pixels.get(), width, height, GL_UNSIGNED_BYTE, scaled.data()) != 0) {
             std::fprintf(stderr, "%s: cannot scale %ux%u picture to %dx%d\n", file, image.width, image.height,
                          width, height);
             return 0;

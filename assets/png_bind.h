@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 // Mipmap modes.
 constexpr int PNG_NOMIPMAPS = 0;     // level 0 only
@@ -22,18 +23,14 @@ struct pngInfo {
     unsigned int Alpha = 0;   // 8 when the upload has an alpha channel, else 0
 };
 
-// A decoded picture: 8-bit RGB or RGBA, rows packed without gaps, top row first.
+// A decoded picture: 8-bit RGB or RGBA, rows packed without gaps, top row first. It owns its
+// pixel buffer (allocated with new[]), as the JPEG reader's Image does.
 struct PngImage {
-    PngImage() = default;
-    ~PngImage();
-    PngImage(const PngImage&) = delete;
-    PngImage& operator=(const PngImage&) = delete;
-
     uint32_t width = 0;
     uint32_t height = 0;
     int channels = 0;  // 3 or 4
     int fileDepth = 0;
-    uint8_t* pixels = nullptr;  // width × channels × height bytes
+    std::unique_ptr<uint8_t[]> pixels;  // width × channels × height bytes
 };
 
 // Decodes a PNG file held in memory. Every colour type and bit depth (palette, grey,

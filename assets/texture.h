@@ -20,15 +20,22 @@ public:
     // context the file is still read and decoded, with its messages, but nothing is uploaded:
     // textureName stays 0 while width and height give the picture's size.
     explicit Texture(const char* path);
-    // Deletes the texture object; the GL context must still be current, as it is at shutdown.
-    ~Texture();
     Texture(const Texture&) = delete;
     Texture& operator=(const Texture&) = delete;
 
+    // The four operations are the one polymorphic interface of the program, for any kind of
+    // texture: the scenes call bind and unbind through a Texture chosen at run time, and
+    // the slots keep this order.
     virtual void setClamp();
     virtual void setRepeat();
     virtual void bind();
     virtual void unbind();
+
+    // Deletes the texture object; the GL context must still be current, as it is at shutdown.
+    // Virtual, as a class with virtual operations needs, so that a kind of texture deleted
+    // through a Texture pointer is destroyed whole. Declared after the operations, so that
+    // their slots come first.
+    virtual ~Texture();
 
     uint32_t textureName = 0;
     int32_t width = 0;

@@ -6,6 +6,7 @@
 #include "image_files.h"
 #include "jpeg_reader.h"
 #include "mesh.h"
+#include "monotonic_clock.h"
 #include "packed_pixel_rows.h"
 #include "picture.h"
 #include "texture.h"
@@ -15,7 +16,6 @@
 #include <GL/glu.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -45,17 +45,13 @@ private:
     std::string dir_;
 };
 
-double now() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
 // The median of `runs` timings of f, in milliseconds.
 double medianMs(int runs, const std::function<void()>& f) {
     std::vector<double> times;
     for (int i = 0; i < runs; ++i) {
-        double start = now();
+        double start = monotonicSeconds();
         f();
-        times.push_back((now() - start) * 1000.0);
+        times.push_back((monotonicSeconds() - start) * 1000.0);
     }
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];
@@ -169,7 +165,7 @@ void jpegPath(const std::string& label, const std::string& path) {
     double upload = medianMs(5, [&] {
         glBindTexture(GL_TEXTURE_2D, name);
         const PackedPixelRows packedRows;
-        gluBuild2DMipmaps(GL_TEXTURE_2D, 3, image->width, image->height, GL_RGB, GL_UNSIGNED_BYTE, image->pixels);
+        gluBuild2DMipmaps(GL_TEXTURE_2D, 3, image->width, image->height, GL_RGB, GL_UNSIGNED_BYTE, image->pixels.get());
         glFinish();
     });
     glDeleteTextures(1, &name);

@@ -3,8 +3,8 @@
 #include "demo_meshes.h"
 #include "demo_textures.h"
 #include "image_files.h"
+#include "monotonic_clock.h"
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -16,11 +16,10 @@ int main() {
         std::fprintf(stderr, "data_generation_bench: cannot make a temporary folder\n");
         return 1;
     }
-    using Clock = std::chrono::steady_clock;
-    auto seconds = [](Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); };
-    const Clock::time_point start = Clock::now();
+    auto seconds = [](double since) { return monotonicSeconds() - since; };
+    const double start = monotonicSeconds();
     for (const MeshRecipe& r : meshRecipes()) {
-        const Clock::time_point t = Clock::now();
+        const double t = monotonicSeconds();
         const std::vector<EbrPart> parts = r.build();
         size_t triangles = 0;
         for (const EbrPart& p : parts) triangles += p.indices.size() / 3;
@@ -28,7 +27,7 @@ int main() {
         std::printf("%-14s %8.1f ms  %6zu triangles\n", r.file, seconds(t) * 1000, triangles);
     }
     for (const TextureRecipe& r : textureRecipes()) {
-        const Clock::time_point t = Clock::now();
+        const double t = monotonicSeconds();
         const Picture picture = r.paint();
         writePicture((std::string(folder) + "/" + r.file).c_str(), picture);
         std::printf("%-14s %8.1f ms  %d x %d\n", r.file, seconds(t) * 1000, picture.width(), picture.height());

@@ -8,6 +8,7 @@
 #include "gl_window.h"
 #include "intro_scene.h"
 #include "main_scene.h"
+#include "monotonic_clock.h"
 #include "starfield.h"
 #include "timeline.h"
 #include "xvfb_server.h"
@@ -15,7 +16,6 @@
 #include <GL/gl.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -24,8 +24,6 @@
 #include <vector>
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 // CPU time of the whole process, the GL driver's threads included: a figure that other work
 // on the machine disturbs far less than the wall-clock frame times.
@@ -42,21 +40,20 @@ void measure(const char* scene, int frames, float start, GLWindow& window,
     constexpr int warmUp = 10;
     std::vector<double> ms;
     ms.reserve(frames);
-    const Clock::time_point begin = Clock::now();
-    Clock::time_point measured = begin;
+    double measured = monotonicSeconds();
     double cpuAtStart = 0.0;
     for (int k = 0; k < warmUp + frames; ++k) {
         if (k == warmUp) {
-            measured = Clock::now();
+            measured = monotonicSeconds();
             cpuAtStart = cpuSeconds();
         }
-        const Clock::time_point t0 = Clock::now();
+        const double t0 = monotonicSeconds();
         draw(start + static_cast<float>(k) / replayFramesPerSecond);
         window.present();
         if (k >= warmUp)
-            ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+            ms.push_back((monotonicSeconds() - t0) * 1000);
     }
-    const double total = std::chrono::duration<double>(Clock::now() - measured).count();
+    const double total = monotonicSeconds() - measured;
     const double cpu = cpuSeconds() - cpuAtStart;
     std::sort(ms.begin(), ms.end());
     const double median = ms[ms.size() / 2];

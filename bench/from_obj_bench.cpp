@@ -5,6 +5,7 @@
 // case of the sweep (a star of spikes) and convex, up to the reader's cap.
 // Usage: from_obj_bench [runs]   (default 3; each figure is the median of the runs)
 #include "ebr_writer.h"
+#include "monotonic_clock.h"
 #include "obj_import.h"
 #include "polygon_triangulation.h"
 #include "scratch_dir.h"
@@ -12,7 +13,6 @@
 #include <tiny_obj_loader.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -23,10 +23,6 @@
 #include <vector>
 
 namespace {
-
-double now() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
 
 // CPU seconds of this process (RUSAGE_SELF) or of its finished children (RUSAGE_CHILDREN):
 // on a machine shared with other builds these vary far less than wall time.
@@ -42,9 +38,9 @@ struct Timing {
 };
 
 Timing measure(int who, const std::function<void()>& f) {
-    const double wall = now(), cpu = cpuSeconds(who);
+    const double wall = monotonicSeconds(), cpu = cpuSeconds(who);
     f();
-    return {now() - wall, cpuSeconds(who) - cpu};
+    return {monotonicSeconds() - wall, cpuSeconds(who) - cpu};
 }
 
 double median(std::vector<double> values) {
@@ -83,14 +79,14 @@ int main(int argc, char** argv) {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     ScratchDir dir;
     const std::string obj = dir.path("torus.obj"), ebr = dir.path("torus.ebr");
-    const double start = now();
+    const double start = monotonicSeconds();
     if (!writeTorus(obj, 500, 1000)) {
         std::fprintf(stderr, "from_obj_bench: cannot write %s\n", obj.c_str());
         return 1;
     }
     std::ifstream probe(obj, std::ios::binary | std::ios::ate);
     std::printf("OBJ: 500 x 1000 quads = 1000000 triangles, %.1f MB, written in %.2f s\n",
-                static_cast<double>(probe.tellg()) / 1e6, now() - start);
+                static_cast<double>(probe.tellg()) / 1e6, monotonicSeconds() - start);
 
     // The three are interleaved run by run, so that a burst of load on the machine falls on
     // all of them alike.

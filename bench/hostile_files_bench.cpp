@@ -8,13 +8,13 @@
 #include "demo_process.h"
 #include "hostile_files.h"
 #include "mesh.h"
+#include "monotonic_clock.h"
 #include "scratch_dir.h"
 #include "texture.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -67,12 +67,12 @@ double loadAloneMs(const std::string& dir, const std::string& name) {
         close(fds[0]);
         if (FILE* quiet = std::freopen("/dev/null", "w", stderr)) (void)quiet;
         if (chdir(dir.c_str()) != 0) _exit(2);
-        auto start = std::chrono::steady_clock::now();
+        const double start = monotonicSeconds();
         if (mesh)
             Mesh loaded(name.c_str());
         else
             Texture loaded(name.c_str());
-        double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        double ms = (monotonicSeconds() - start) * 1000;
         ssize_t written = write(fds[1], &ms, sizeof ms);
         _exit(written == sizeof ms ? 0 : 2);
     }

@@ -5,6 +5,7 @@
 //
 // music_bench [seconds of real-time play under load, default 20]
 #include "bass_api.h"
+#include "monotonic_clock.h"
 #include "ogg_encoder.h"
 
 #include <sys/wait.h>
@@ -78,7 +79,7 @@ void inChild(Body body) {
 
 // Plays the file and waits until it has ended or `seconds` have passed; returns wall time.
 double play(const std::string& ogg, double seconds) {
-    auto start = std::chrono::steady_clock::now();
+    const double start = monotonicSeconds();
     if (!BASS_Init(1, kRate, 0, nullptr, nullptr)) {
         std::printf("  no audio output\n");
         return 0;
@@ -89,7 +90,7 @@ double play(const std::string& ogg, double seconds) {
         return 0;
     }
     for (;;) {
-        double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        double wall = monotonicSeconds() - start;
         if (bass_test::outputFigures().streamsEnded || wall >= seconds) return wall;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }

@@ -9,6 +9,7 @@
 #include "audio_test_support.h"
 #include "bass_api.h"
 #include "demo_process.h"
+#include "monotonic_clock.h"
 #include "music_decoder.h"
 #include "music_player.h"
 #include "pulse_server.h"

@@ -123,22 +123,22 @@ void stepPulseMachine(float t, MainSceneState& state) {
     if (!(beat < time && time <= beat + static_cast<double>(1.05f))) return;
 
     if (time < beat + 0.5) {
-        state.phase = 1;
+        state.phase = PulsePhase::PulseRunning;
     } else if (beat + 0.55 < time && time < beat + 1.0) {
-        if (state.phase == 1) {
+        if (state.phase == PulsePhase::PulseRunning) {
             state.panelCount += state.countStep;
             if (state.panelCount < 0)
                 state.countStep = 1;
             else if (state.panelCount > 6)
                 state.countStep = -1;
-            state.phase = 2;
+            state.phase = PulsePhase::CountStepped;
         }
-    } else if (state.phase == 2) {
+    } else if (state.phase == PulsePhase::CountStepped) {
         state.beatTime = t + 3.0f;
-        state.phase = 0;
+        state.phase = PulsePhase::WaitingForBeat;
     }
 
-    if (state.phase == 1 || state.phase == 2)
+    if (state.phase == PulsePhase::PulseRunning || state.phase == PulsePhase::CountStepped)
         state.pulseScale = 2.0f - 4.0f * (t - state.beatTime);
 }
 

@@ -4,11 +4,20 @@
 
 #include "demo_assets.h"
 
+#include <cstdint>
+
+// Where the pulse machine is in its beat; it goes round in this order once per beat.
+enum class PulsePhase : int32_t {
+    WaitingForBeat = 0,  // until the first frame after beatTime
+    PulseRunning = 1,    // the panels shrink from scale 2 through 0
+    CountStepped = 2,    // panelCount has made its one step; waiting to re-arm for the next beat
+};
+
 // What the main scene keeps from frame to frame; the default values are the initial ones,
 // apart from beatTime, which initialMainSceneState sets once the timeline is fixed.
 struct MainSceneState {
     float beatTime = 0.0f;  // time of the current beat
-    int phase = 0;          // 0 waiting for the beat, 1 pulse running, 2 stepped, to re-arm
+    PulsePhase phase = PulsePhase::WaitingForBeat;
     int panelCount = 1;     // panels in the pulse ring, -1 … 7; none drawn when <= 0
     int countStep = 1;      // +1 or -1, added to panelCount once per beat
     float pulseScale = 1.0f;

@@ -10,6 +10,7 @@
 // one reader (the callback), and needs no lock.
 #include "bass_api.h"
 
+#include "monotonic_clock.h"
 #include "regular_file.h"
 
 #include <SDL.h>
@@ -53,11 +54,6 @@ constexpr auto kDecoderPoll = std::chrono::milliseconds(50);
 // a sound server's own (PulseAudio's default is 5), above every ordinary thread.
 constexpr int kRealtimePriority = 4;
 constexpr double kFadeSeconds = 0.010;
-
-double secondsNow() {
-    return static_cast<double>(SDL_GetPerformanceCounter()) /
-           static_cast<double>(SDL_GetPerformanceFrequency());
-}
 
 int16_t clampSample(long v) { return static_cast<int16_t>(std::clamp<long>(v, -32768, 32767)); }
 
@@ -360,10 +356,10 @@ void decodeAhead() {
         // By index: a call that takes its turn in between may add a stream.
         for (size_t i = 0; i < o.streams.size(); ++i) {
             Stream& s = *o.streams[i];
-            double start = secondsNow();
+            double start = monotonicSeconds();
             if (s.produce(kChunkFrames, o.holes) > 0) {
                 worked = true;
-                o.decodeSeconds += secondsNow() - start;
+                o.decodeSeconds += monotonicSeconds() - start;
             }
             draining = draining || !s.complete.load(std::memory_order_relaxed);
             if (o.callersWaiting.load())
@@ -392,7 +388,7 @@ void raiseAudioThreadPriority() {
 
 void SDLCALL fillBuffer(void*, Uint8* out, int len) {
     Output& o = output();
-    double start = secondsNow();
+    double start = monotonicSeconds();
     if (o.realTime && !o.priorityAsked) {
         o.priorityAsked = true;
         raiseAudioThreadPriority();
@@ -455,7 +451,7 @@ void SDLCALL fillBuffer(void*, Uint8* out, int len) {
     // A wake-up that comes before the decoder waits is lost; its poll covers that.
     if (wakeDecoder) o.wake.notify_all();
 
-    double busy = secondsNow() - start;
+    double busy = monotonicSeconds() - start;
     ++o.figures.buffers;
     o.figures.busySeconds += busy;
     o.figures.longestFillSeconds = std::max(o.figures.longestFillSeconds, busy);
@@ -479,12 +475,12 @@ void closeAtExit() {
     }
     SDL_UnlockAudioDevice(o.device);
     if (sounding) {
-        double deadline = secondsNow() + 4 * o.figures.bufferSeconds + 0.1;
+        double deadline = monotonicSeconds() + 4 * o.figures.bufferSeconds + 0.1;
         for (;;) {
             SDL_LockAudioDevice(o.device);
             bool done = o.silentAfterFade >= 1;
             SDL_UnlockAudioDevice(o.device);
-            if (done || secondsNow() > deadline) break;
+            if (done || monotonicSeconds() > deadline) break;
             SDL_Delay(1);
         }
     }

@@ -2,6 +2,8 @@
 // parent whether the exec happened, and if not, why.
 #include "child_process.h"
 
+#include "monotonic_clock.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -12,7 +14,6 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 extern char** environ;
@@ -59,12 +60,6 @@ void closeOnExecFrom(int first) {
 }
 
 }  // namespace
-
-double monotonicSeconds() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return ts.tv_sec + ts.tv_nsec / 1e9;
-}
 
 FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
     if (this != &other) {
@@ -150,6 +145,7 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const Setup& se
         error_ = "cannot start " + name + ": " + std::strerror(errno);
         return;
     }
+    FileDescriptor reportIn(report[0]), reportOut(report[1]);
     std::vector<int> moved(places.size(), -1);  // made here: the child allocates nothing
     ownGroup_ = setup.ownProcessGroup || setup.newSession;
     const pid_t parent = getpid();
@@ -168,7 +164,7 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const Setup& se
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);
 
-        const int reportFd = fcntl(report[1], F_DUPFD_CLOEXEC, above);
+        const int reportFd = fcntl(reportOut.get(), F_DUPFD_CLOEXEC, above);
         for (size_t i = 0; i < places.size(); ++i) moved[i] = fcntl(places[i].second, F_DUPFD_CLOEXEC, above);
         closeOnExecFrom(0);
         for (size_t i = 0; i < places.size(); ++i)
@@ -177,19 +173,18 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const Setup& se
         execve(program.c_str(), args.data(), envp.data());
         failInChild(reportFd, kExec);
     }
-    close(report[1]);
+    reportOut.reset();  // the child holds the only write end: the exec closes it
     if (pid_ < 0) {
         error_ = "cannot start " + name + ": " + std::strerror(errno);
-        close(report[0]);
         return;
     }
     // The pipe closes at the exec; a message on it means the child never got there.
     StartFailure failure{};
     ssize_t n;
     do {
-        n = read(report[0], &failure, sizeof failure);
+        n = read(reportIn.get(), &failure, sizeof failure);
     } while (n < 0 && errno == EINTR);
-    close(report[0]);
+    reportIn.reset();
     if (n == static_cast<ssize_t>(sizeof failure)) {
         reap(true);
         error_ = failure.step == kEnterFolder

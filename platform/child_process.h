@@ -9,9 +9,6 @@
 #include <sys/types.h>
 #include <vector>
 
-// Seconds on the monotonic clock, the one every wait here is measured on.
-double monotonicSeconds();
-
 // An open descriptor owned by the object (closed with it); -1 when the open failed.
 class FileDescriptor {
 public:

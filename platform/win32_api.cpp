@@ -12,6 +12,7 @@
 #include "win32_api.h"
 
 #include "display_mode_guardian.h"
+#include "monotonic_clock.h"
 #include "offscreen_frame.h"
 #include "os_test.h"
 
@@ -27,7 +28,6 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -781,9 +781,7 @@ BOOL QueryPerformanceCounter(LARGE_INTEGER* counter) {
         counter->QuadPart = state().counterOverride();
         return TRUE;
     }
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    counter->QuadPart = static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+    counter->QuadPart = monotonicNanoseconds();
     return TRUE;
 }
 

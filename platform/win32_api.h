@@ -254,6 +254,6 @@ BOOL wglDeleteContext(HGLRC context);
 BOOL SwapBuffers(HDC dc);
 
 // --- Clock --------------------------------------------------------------------------------
-// The monotonic clock in nanoseconds: the frequency is 1000000000.
+// The monotonic clock (monotonic_clock.h) in nanoseconds: the frequency is 1000000000.
 BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency);
 BOOL QueryPerformanceCounter(LARGE_INTEGER* counter);

@@ -1,6 +1,8 @@
 // XvfbServer: Xvfb picks its own display number and reports it through -displayfd.
 #include "xvfb_server.h"
 
+#include "monotonic_clock.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>

@@ -4,5 +4,5 @@
 #include "picture.h"
 
 // The back buffer's width × height pixels as RGB, turned top row first. Needs a current GL
-// context; waits for drawing to finish.
+// context; waits for drawing to finish. GL's pixel-store alignments are left as they were.
 Picture readBackBuffer(int width, int height);

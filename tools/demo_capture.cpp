@@ -20,6 +20,7 @@
 #include "frame_replay.h"
 #include "frame_writer.h"
 #include "gl_window.h"
+#include "monotonic_clock.h"
 #include "music_decoder.h"
 #include "music_player.h"
 #include "output_file.h"
@@ -28,7 +29,6 @@
 
 #include <GL/gl.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cerrno>
@@ -52,10 +52,6 @@ int fail(const std::string& message) {
 int stopped(const CaptureSettings& settings) {
     std::fprintf(stderr, "demo-capture: stopped; %s not written\n", settings.output.c_str());
     return stopStatus();
-}
-
-double now() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 // `text` with every `from` in it replaced by `to`.
@@ -110,7 +106,7 @@ int encodeSpan(const CaptureSettings& settings, DemoAssets& assets, OutputFile& 
     ReplayedRun run;
     CaptureProgress progress(span.count, isatty(2) != 0);
     Timings timings;
-    const double start = now();
+    const double start = monotonicSeconds();
     bool encoderGone = false;
     double t4 = 0.0;
     {
@@ -118,12 +114,12 @@ int encodeSpan(const CaptureSettings& settings, DemoAssets& assets, OutputFile& 
         FrameWriter writer(encoder, rows.size());
         for (long done = 0; done < span.count && !stopSignal(); ++done) {
             const long k = span.first + done;
-            const double t0 = now();
+            const double t0 = monotonicSeconds();
             run.drawFrame(static_cast<float>(static_cast<double>(k) / settings.fps), assets);
             glFinish();
-            const double t1 = now();
+            const double t1 = monotonicSeconds();
             uint8_t* frame = writer.nextBuffer();
-            const double t2 = now();
+            const double t2 = monotonicSeconds();
             if (!frame) break;
             glReadPixels(0, 0, settings.width, settings.height, GL_BGRA, GL_UNSIGNED_BYTE,
                          rows.data());
@@ -132,14 +128,14 @@ int encodeSpan(const CaptureSettings& settings, DemoAssets& assets, OutputFile& 
                 std::memcpy(&frame[static_cast<size_t>(y) * stride],
                             &rows[static_cast<size_t>(settings.height - 1 - y) * stride], stride);
             writer.submit();
-            const double t3 = now();
+            const double t3 = monotonicSeconds();
             timings.draw += t1 - t0;
             timings.encode += t2 - t1;
             timings.readBack += t3 - t2;
             progress.update(done + 1, t3 - start);
         }
         // The writes watch for a stop, so a stop ends the writer's and the music's writes.
-        t4 = now();
+        t4 = monotonicSeconds();
         if (!stopSignal()) encoderGone = !writer.drain();
     }
     encoder.closeVideo();  // before the join: the encoder may wait for the pictures' end
@@ -151,12 +147,12 @@ int encodeSpan(const CaptureSettings& settings, DemoAssets& assets, OutputFile& 
         encoder.stop();
         return stopped(settings);
     }
-    timings.encode += now() - t4;
+    timings.encode += monotonicSeconds() - t4;
     // Its messages name the file it was given; the user knows the file as OUT.
     if (!encoded) return fail("the encoder failed: " + replaced(encoder.error(), file.temporary(), settings.output));
     if (!file.commit("demo-capture")) return 1;
 
-    const double wall = now() - start;
+    const double wall = monotonicSeconds() - start;
     std::fprintf(stderr, "demo-capture: wrote %s (%ld frames, %.2f s)\n", settings.output.c_str(),
                  span.count, static_cast<double>(span.count) / settings.fps);
     if (std::getenv("DEMO_STATS")) {

@@ -9,58 +9,45 @@
 #include <poll.h>
 #include <unistd.h>
 
-namespace {
-
-void closeFd(int& fd) {
-    if (fd >= 0) close(fd);
-    fd = -1;
-}
-
-}  // namespace
-
 EncoderProcess::EncoderProcess(const std::vector<std::string>& command, int audioFd, int stopFd)
     : program_(command.empty() ? "no program" : command[0]), stopFd_(stopFd) {
     // The messages go to a scratch file that has no name, so nothing is ever left behind.
     const char* tmp = std::getenv("TMPDIR");
-    messagesFd_ = open(tmp && *tmp ? tmp : "/tmp", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    messages_ = FileDescriptor(open(tmp && *tmp ? tmp : "/tmp", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
     int video[2], audio[2];
-    const std::string& name = program_;
-    if (messagesFd_ < 0 || pipe2(video, O_CLOEXEC) != 0) {
-        startError_ = "cannot start " + name + ": " + std::strerror(errno);
+    if (!messages_.ok() || pipe2(video, O_CLOEXEC) != 0) {
+        startError_ = "cannot start " + program_ + ": " + std::strerror(errno);
         return;
     }
+    FileDescriptor videoIn(video[0]);
+    video_ = FileDescriptor(video[1]);
     if (pipe2(audio, O_CLOEXEC) != 0) {
-        startError_ = "cannot start " + name + ": " + std::strerror(errno);
-        close(video[0]);
-        close(video[1]);
+        startError_ = "cannot start " + program_ + ": " + std::strerror(errno);
+        video_.reset();
         return;
     }
+    FileDescriptor audioIn(audio[0]);
+    audio_ = FileDescriptor(audio[1]);
     // Ends with the capture, whatever way that goes.
     ChildProcess::Setup setup;
-    setup.descriptors = {{0, video[0]}, {audioFd, audio[0]}, {2, messagesFd_}};
+    setup.descriptors = {{0, videoIn.get()}, {audioFd, audioIn.get()}, {2, messages_.get()}};
     setup.ownProcessGroup = true;
     setup.parentDeathSignal = SIGKILL;
     child_ = std::make_unique<ChildProcess>(command, setup);
-    close(video[0]);
-    close(audio[0]);
-    videoFd_ = video[1];
-    audioFd_ = audio[1];
+    videoIn.reset();  // the program holds the only reading ends: its end fails our writes
+    audioIn.reset();
     // Our ends only: a write waits in poll(), where a stop can reach it.
-    fcntl(videoFd_, F_SETFL, O_NONBLOCK);
-    fcntl(audioFd_, F_SETFL, O_NONBLOCK);
+    fcntl(video_.get(), F_SETFL, O_NONBLOCK);
+    fcntl(audio_.get(), F_SETFL, O_NONBLOCK);
     if (!child_->started()) {
         startError_ = child_->error();
-        closeFd(videoFd_);
-        closeFd(audioFd_);
+        video_.reset();
+        audio_.reset();
     }
 }
 
-EncoderProcess::~EncoderProcess() {
-    child_.reset();
-    closeFd(videoFd_);
-    closeFd(audioFd_);
-    closeFd(messagesFd_);
-}
+// The members go in reverse order: the program is ended and waited for before its pipes close.
+EncoderProcess::~EncoderProcess() = default;
 
 bool EncoderProcess::writeAll(int fd, const void* data, size_t size) const {
     const char* at = static_cast<const char*>(data);
@@ -83,8 +70,8 @@ bool EncoderProcess::stopped() const {
     return stopFd_ >= 0 && poll(&p, 1, 0) > 0;
 }
 
-void EncoderProcess::closeVideo() { closeFd(videoFd_); }
-void EncoderProcess::closeAudio() { closeFd(audioFd_); }
+void EncoderProcess::closeVideo() { video_.reset(); }
+void EncoderProcess::closeAudio() { audio_.reset(); }
 
 bool EncoderProcess::finish() {
     closeVideo();
@@ -101,11 +88,11 @@ void EncoderProcess::stop() {
 std::string EncoderProcess::error() const {
     if (!startError_.empty()) return startError_;
     std::string text;
-    if (messagesFd_ >= 0) {
+    if (messages_.ok()) {
         char buffer[4096];
-        const off_t size = lseek(messagesFd_, 0, SEEK_END);
+        const off_t size = lseek(messages_.get(), 0, SEEK_END);
         const off_t from = size > static_cast<off_t>(sizeof buffer) ? size - static_cast<off_t>(sizeof buffer) : 0;
-        const ssize_t n = pread(messagesFd_, buffer, sizeof buffer, from);
+        const ssize_t n = pread(messages_.get(), buffer, sizeof buffer, from);
         if (n > 0) text.assign(buffer, static_cast<size_t>(n));
     }
     // The last line that says something.

@@ -27,8 +27,8 @@ public:
     bool ok() const { return child_ && child_->started(); }
     // Writes all of the bytes to the picture or the sound pipe, from any thread. False when
     // the program has closed its end (it failed) or a stop came first.
-    bool writeVideo(const void* data, size_t size) { return writeAll(videoFd_, data, size); }
-    bool writeAudio(const void* data, size_t size) { return writeAll(audioFd_, data, size); }
+    bool writeVideo(const void* data, size_t size) { return writeAll(video_.get(), data, size); }
+    bool writeAudio(const void* data, size_t size) { return writeAll(audio_.get(), data, size); }
     // The end of the pictures or of the sound.
     void closeVideo();
     void closeAudio();
@@ -55,9 +55,9 @@ private:
 
     std::string program_;
     int stopFd_ = -1;
-    std::unique_ptr<ChildProcess> child_;
-    int videoFd_ = -1;
-    int audioFd_ = -1;
-    int messagesFd_ = -1;
+    FileDescriptor messages_;  // the scratch file of its messages
+    FileDescriptor video_;     // our (writing) ends of the two pipes
+    FileDescriptor audio_;
+    std::unique_ptr<ChildProcess> child_;  // declared last: ended before the pipes close
     std::string startError_;
 };

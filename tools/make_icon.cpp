@@ -1,9 +1,9 @@
 // Build step: paints the desktop icon at one size and writes it as a PNG file. The file
-// appears whole or not at all: it is written under a temporary name and renamed at the end.
+// appears whole or not at all: it is an OutputFile, renamed into place at the end.
 #include "demo_icon.h"
 #include "image_files.h"
+#include "output_file.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,16 +24,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "make_icon: the size must be a whole number from 16 to 1024: %s\n", argv[1]);
         return 1;
     }
-    const std::string path = argv[2];
-    const std::string temporary = path + ".part.png";  // the extension picks PNG
-    if (!writePicture(temporary.c_str(), paintIcon(static_cast<int>(size)))) {
-        std::remove(temporary.c_str());
-        return 1;
-    }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        std::fprintf(stderr, "make_icon: cannot write %s: %s\n", path.c_str(), std::strerror(errno));
-        std::remove(temporary.c_str());
-        return 1;
-    }
-    return 0;
+    // The temporary name keeps the target's extension, which picks PNG.
+    OutputFile file(argv[2]);
+    if (!file.ready("make_icon")) return 1;
+    if (!writePicture(file.temporary().c_str(), paintIcon(static_cast<int>(size)))) return 1;
+    return file.commit("make_icon") ? 0 : 1;
 }

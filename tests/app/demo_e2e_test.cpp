@@ -2,6 +2,7 @@
 // the whole timeline, Escape (tapped, held, or held from the start), a close from outside,
 // SIGTERM and SIGHUP.
 #include "demo_process.h"
+#include "monotonic_clock.h"
 
 #include <gtest/gtest.h>
 

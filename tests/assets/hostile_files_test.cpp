@@ -7,6 +7,7 @@
 #include "hostile_files.h"
 #include "jpeg_reader.h"
 #include "mesh.h"
+#include "monotonic_clock.h"
 #include "music_player.h"
 #include "png_bind.h"
 #include "scratch_dir.h"
@@ -17,7 +18,6 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -80,8 +80,7 @@ ChildResult runInChild(const HostileFile& file, const ScratchDir& dir) {
     }
     if (pid < 0) return result;
     // A minute is far beyond any load; a child still running then hangs.
-    timespec start{};
-    clock_gettime(CLOCK_MONOTONIC, &start);
+    const double start = monotonicSeconds();
     for (;;) {
         int st = 0;
         rusage usage{};
@@ -91,9 +90,7 @@ ChildResult runInChild(const HostileFile& file, const ScratchDir& dir) {
             result.peakKilobytes = usage.ru_maxrss;
             break;
         }
-        timespec now{};
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        if (now.tv_sec - start.tv_sec > 60) {
+        if (monotonicSeconds() - start > 60) {
             kill(pid, SIGKILL);
             waitpid(pid, nullptr, 0);
             break;

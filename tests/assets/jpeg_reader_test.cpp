@@ -37,10 +37,10 @@ TEST(LoadJpeg, OddWidthRowsArePackedTopRowFirst) {
         EXPECT_EQ(image->stride, 1923);
         // Row 0 is the picture's top (red), the last row its bottom (blue), with no gap
         // between rows: the last pixel of the buffer is bottom-right.
-        EXPECT_TRUE(near(image->pixels, 255, 0, 0));
-        EXPECT_TRUE(near(image->pixels + 100 * 1923 + 640 * 3, 255, 0, 0));
-        EXPECT_TRUE(near(image->pixels + 923040 - 3, 0, 0, 255));
-        EXPECT_TRUE(near(image->pixels + 300 * 1923, 0, 0, 255));
+        EXPECT_TRUE(near(image->pixels.get(), 255, 0, 0));
+        EXPECT_TRUE(near(image->pixels.get() + 100 * 1923 + 640 * 3, 255, 0, 0));
+        EXPECT_TRUE(near(image->pixels.get() + 923040 - 3, 0, 0, 255));
+        EXPECT_TRUE(near(image->pixels.get() + 300 * 1923, 0, 0, 255));
     }
 }
 
@@ -51,8 +51,8 @@ TEST(LoadJpeg, GreyAndCmykFilesComeOutAsRgb) {
     auto image = loadBytes(dir, encodeJpeg(40, 30, 1, grey));
     ASSERT_TRUE(image && image->pixels);
     EXPECT_EQ(image->stride, 120);
-    EXPECT_TRUE(near(image->pixels, 60, 60, 60, 4));
-    EXPECT_TRUE(near(image->pixels + 29 * 120 + 39 * 3, 220, 220, 220, 4));
+    EXPECT_TRUE(near(image->pixels.get(), 60, 60, 60, 4));
+    EXPECT_TRUE(near(image->pixels.get() + 29 * 120 + 39 * 3, 220, 220, 220, 4));
 
     // libjpeg writes CMYK with the Adobe marker, so the samples are read as Adobe's inverted
     // CMYK: red = C·K, green = M·K, blue = Y·K (over 255).
@@ -66,8 +66,8 @@ TEST(LoadJpeg, GreyAndCmykFilesComeOutAsRgb) {
     image = loadBytes(dir, encodeJpeg(16, 16, 4, cmyk));
     ASSERT_TRUE(image && image->pixels);
     EXPECT_EQ(image->stride, 48);
-    EXPECT_TRUE(near(image->pixels, 255, 0, 128));
-    EXPECT_TRUE(near(image->pixels + (16 * 16 - 1) * 3, 255, 0, 128));
+    EXPECT_TRUE(near(image->pixels.get(), 255, 0, 128));
+    EXPECT_TRUE(near(image->pixels.get() + (16 * 16 - 1) * 3, 255, 0, 128));
 }
 
 TEST(LoadJpeg, PictureTooLargeForA32BitBufferIsRefused) {
@@ -133,11 +133,11 @@ TEST(DecodeJpegBytes, ReturnsLibjpegsMessageInsteadOfEndingTheProcess) {
     const std::vector<uint8_t> good = encodeJpeg(40, 30, 3, twoBands(40, 30, 10, red, blue), true);
     ASSERT_TRUE(decodeJpegBytes(good.data(), good.size(), &image, PictureLimits(), &error)) << error;
     EXPECT_EQ(image.width, 40);
-    EXPECT_TRUE(near(image.pixels, 255, 0, 0));
+    EXPECT_TRUE(near(image.pixels.get(), 255, 0, 0));
     const std::vector<uint8_t> notJpeg = {0x89, 'P', 'N', 'G', 0, 0, 0, 0};
     EXPECT_FALSE(decodeJpegBytes(notJpeg.data(), notJpeg.size(), &image, PictureLimits(), &error));
     EXPECT_EQ(error, "Not a JPEG file: starts with 0x89 0x50");
-    EXPECT_EQ(image.pixels, nullptr);
+    EXPECT_EQ(image.pixels.get(), nullptr);
     EXPECT_EQ(image.width, 0);
 }
 

@@ -114,7 +114,7 @@ TEST(DecodePng, EveryColourTypeAndDepthGivesEightBitRgbOrRgba) {
         EXPECT_EQ(image.height, 2u);
         EXPECT_EQ(image.fileDepth, c.layout.bitDepth);
         ASSERT_EQ(image.channels, c.channels);
-        std::vector<uint8_t> got(image.pixels, image.pixels + 6 * image.channels);
+        std::vector<uint8_t> got(image.pixels.get(), image.pixels.get() + 6 * image.channels);
         EXPECT_EQ(got, c.expected);
     }
 }
@@ -175,11 +175,11 @@ TEST(DecodePng, TransparentGreyOutsideTheFilesRangeIsIgnored) {
         ASSERT_TRUE(decodePng(file.data(), file.size(), true, &image));
         if (value == 255) {
             ASSERT_EQ(image.channels, 3);
-            EXPECT_EQ(std::vector<uint8_t>(image.pixels, image.pixels + 6),
+            EXPECT_EQ(std::vector<uint8_t>(image.pixels.get(), image.pixels.get() + 6),
                       (std::vector<uint8_t>{0, 0, 0, 255, 255, 255}));
         } else {
             ASSERT_EQ(image.channels, 4);
-            EXPECT_EQ(std::vector<uint8_t>(image.pixels, image.pixels + 8),
+            EXPECT_EQ(std::vector<uint8_t>(image.pixels.get(), image.pixels.get() + 8),
                       (std::vector<uint8_t>{0, 0, 0, 255, 255, 255, 255, 0}));
         }
     }
@@ -235,7 +235,7 @@ TEST(DecodePng, DamagedFilesFailWithLibpngsMessage) {
         EXPECT_FALSE(decodePng(c.bytes.data(), c.bytes.size(), true, &image));
         std::string err = testing::internal::GetCapturedStderr();
         EXPECT_NE(err.find("libpng error: "), std::string::npos) << err;
-        EXPECT_EQ(image.pixels, nullptr);
+        EXPECT_EQ(image.pixels.get(), nullptr);
         EXPECT_EQ(image.width, 0u);
         // Given the file's name, a line with it comes first and libpng's line stays as it is.
         testing::internal::CaptureStderr();

@@ -6,9 +6,22 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
+#include <string>
 #include <vector>
 
+// A phase in a failure message by its name.
+void PrintTo(PulsePhase phase, std::ostream* out) {
+    const char* names[] = {"WaitingForBeat", "PulseRunning", "CountStepped"};
+    const int value = static_cast<int>(phase);
+    *out << (value >= 0 && value <= 2 ? names[value] : "PulsePhase(" + std::to_string(value) + ")");
+}
+
 namespace {
+
+constexpr PulsePhase waiting = PulsePhase::WaitingForBeat;
+constexpr PulsePhase running = PulsePhase::PulseRunning;
+constexpr PulsePhase stepped = PulsePhase::CountStepped;
 
 // The float just below or at x, and the float just above x.
 float atOrBelow(double x) {
@@ -20,7 +33,7 @@ float above(double x) {
     return static_cast<double>(f) <= x ? std::nextafter(f, 1e30f) : f;
 }
 
-MainSceneState stateWith(int phase, float beat = 30.0f) {
+MainSceneState stateWith(PulsePhase phase, float beat = 30.0f) {
     MainSceneState s;
     s.beatTime = beat;
     s.phase = phase;
@@ -41,34 +54,34 @@ TEST(PulseMachine, RulesAtTheWindowEdges) {
     const double b = 30.0;
     struct Case {
         const char* what;
-        int phaseBefore;
+        PulsePhase phaseBefore;
         float t;
-        int phase;       // expected after the step
-        int panelCount;  // expected after the step
-        bool rearmed;    // beatTime moved to t + 3
-        bool scaled;     // rule 4 set pulseScale
+        PulsePhase phase;  // expected after the step
+        int panelCount;    // expected after the step
+        bool rearmed;      // beatTime moved to t + 3
+        bool scaled;       // rule 4 set pulseScale
     };
     const Case cases[] = {
-        {"t = B: nothing", 0, static_cast<float>(b), 0, 3, false, false},
-        {"just after B: pulse starts", 0, above(b), 1, 3, false, true},
-        {"B + 0.25: pulse runs", 0, static_cast<float>(b + 0.25), 1, 3, false, true},
-        {"B + 0.5, pulse running: rule 3 leaves it, rule 4 scales", 1,
-         static_cast<float>(b + 0.5), 1, 3, false, true},
-        {"B + 0.5, stepped: re-arms", 2, static_cast<float>(b + 0.5), 0, 3, true, false},
-        {"B + 0.5, waiting: nothing", 0, static_cast<float>(b + 0.5), 0, 3, false, false},
-        {"at or below B + 0.55: still rule 3", 1, atOrBelow(b + 0.55), 1, 3, false, true},
-        {"above B + 0.55: steps the count", 1, above(b + 0.55), 2, 4, false, true},
-        {"B + 0.75, already stepped: no second step", 2, static_cast<float>(b + 0.75), 2, 3,
+        {"t = B: nothing", waiting, static_cast<float>(b), waiting, 3, false, false},
+        {"just after B: pulse starts", waiting, above(b), running, 3, false, true},
+        {"B + 0.25: pulse runs", waiting, static_cast<float>(b + 0.25), running, 3, false, true},
+        {"B + 0.5, pulse running: rule 3 leaves it, rule 4 scales", running,
+         static_cast<float>(b + 0.5), running, 3, false, true},
+        {"B + 0.5, stepped: re-arms", stepped, static_cast<float>(b + 0.5), waiting, 3, true, false},
+        {"B + 0.5, waiting: nothing", waiting, static_cast<float>(b + 0.5), waiting, 3, false, false},
+        {"at or below B + 0.55: still rule 3", running, atOrBelow(b + 0.55), running, 3, false, true},
+        {"above B + 0.55: steps the count", running, above(b + 0.55), stepped, 4, false, true},
+        {"B + 0.75, already stepped: no second step", stepped, static_cast<float>(b + 0.75), stepped, 3,
          false, true},
-        {"below B + 1: steps the count", 1, atOrBelow(b + 1.0 - 1e-6), 2, 4, false, true},
-        {"B + 1, stepped: re-arms", 2, static_cast<float>(b + 1.0), 0, 3, true, false},
-        {"B + 1, pulse never stepped: only scales", 1, static_cast<float>(b + 1.0), 1, 3, false,
-         true},
-        {"last float within B + 1.05f: re-arms", 2, atOrBelow(b + static_cast<double>(1.05f)), 0,
-         3, true, false},
-        {"first float past B + 1.05f: nothing", 2, above(b + static_cast<double>(1.05f)), 2, 3,
-         false, false},
-        {"before B: nothing", 0, static_cast<float>(b - 0.25), 0, 3, false, false},
+        {"below B + 1: steps the count", running, atOrBelow(b + 1.0 - 1e-6), stepped, 4, false, true},
+        {"B + 1, stepped: re-arms", stepped, static_cast<float>(b + 1.0), waiting, 3, true, false},
+        {"B + 1, pulse never stepped: only scales", running, static_cast<float>(b + 1.0), running, 3,
+         false, true},
+        {"last float within B + 1.05f: re-arms", stepped, atOrBelow(b + static_cast<double>(1.05f)),
+         waiting, 3, true, false},
+        {"first float past B + 1.05f: nothing", stepped, above(b + static_cast<double>(1.05f)), stepped,
+         3, false, false},
+        {"before B: nothing", waiting, static_cast<float>(b - 0.25), waiting, 3, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -87,9 +100,9 @@ TEST(PulseMachine, RulesAtTheWindowEdges) {
 
 TEST(PulseMachine, EqualityAtTheEndOfTheWindowActs) {
     // With B = 0 the window's end B + 1.05f is a float itself, so t can equal it.
-    MainSceneState s = stateWith(2, 0.0f);
+    MainSceneState s = stateWith(stepped, 0.0f);
     stepPulseMachine(1.05f, s);
-    EXPECT_EQ(s.phase, 0);
+    EXPECT_EQ(s.phase, waiting);
     EXPECT_EQ(s.beatTime, 1.05f + 3.0f);
 }
 
@@ -134,7 +147,7 @@ TEST(PulseMachine, PulsesThroughTheWholeMainScene) {
     // The replay used by the frame tool agrees: at 30.75 the first step has been made.
     const MainSceneState early = replayMainSceneState(30.75f);
     EXPECT_EQ(early.panelCount, 2);
-    EXPECT_EQ(early.phase, 2);
+    EXPECT_EQ(early.phase, stepped);
 }
 
 TEST(PulseMachine, MissedWindowStopsItForGood) {

@@ -2,6 +2,7 @@
 #include "audio_test_support.h"
 
 #include "bass_api.h"
+#include "monotonic_clock.h"
 #include "ogg_encoder.h"
 
 #include <sys/wait.h>
@@ -96,14 +97,13 @@ void recordOutputTo(const std::string& rawPath, bool realTime) {
 }
 
 void waitForStreamsToEnd(double timeoutSeconds) {
-    using namespace std::chrono;
-    auto deadline = steady_clock::now() + duration<double>(timeoutSeconds);
+    const double deadline = monotonicSeconds() + timeoutSeconds;
     uint64_t endedAt = 0;
-    while (steady_clock::now() < deadline) {
+    while (monotonicSeconds() < deadline) {
         bass_test::OutputFigures f = bass_test::outputFigures();
         if (f.streamsEnded && endedAt == 0) endedAt = f.buffers;
         if (endedAt && f.buffers >= endedAt + 3) return;
-        std::this_thread::sleep_for(milliseconds(2));
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
 }
 

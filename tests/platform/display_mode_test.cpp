@@ -4,6 +4,7 @@
 // meanwhile is left alone; the watcher that covers a killed demo leaves when the mode is back.
 #include "demo_process.h"
 #include "display_mode_guardian.h"
+#include "monotonic_clock.h"
 #include "xorg_server.h"
 
 #include <gtest/gtest.h>

@@ -3,6 +3,7 @@
 // sample for sample; with no server and no sound device it says so and runs on in silence.
 #include "audio_test_support.h"
 #include "demo_process.h"
+#include "monotonic_clock.h"
 #include "pulse_server.h"
 
 #include <gtest/gtest.h>

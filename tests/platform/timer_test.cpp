@@ -1,11 +1,14 @@
 // Timer on an injected performance counter: the first tick, reset keeping `previous`, the
-// float grid of `start` far from the counter's origin, and a counter without a frequency.
+// float grid of `start` far from the counter's origin, and a counter without a frequency;
+// and on the real counter, that it advances with real time.
 #include "os_test.h"
 #include "timer.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 namespace {
 
@@ -71,12 +74,16 @@ TEST_F(TimerTest, ACounterWithoutFrequencyStandsStillInsteadOfDividingByZero) {
     EXPECT_FALSE(std::isnan(timer.tick()));
 }
 
+// On the real counter, readings 50 ms of sleep apart are at least that far apart (less a
+// margin for the float secondsPerTick): a clock that stands still, or runs slow, fails. No
+// upper bound, so a loaded machine cannot fail it.
 TEST(TimerClock, RealClockAdvances) {
     Timer timer;
-    double a = timer.elapsed();
-    double b = timer.elapsed();
-    EXPECT_GE(b, a);
     EXPECT_GT(timer.frequency, 0);
+    const double a = timer.elapsed();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const double b = timer.elapsed();
+    EXPECT_GE(b - a, 0.049) << "from " << a << " s to " << b << " s";
 }
 
 }  // namespace

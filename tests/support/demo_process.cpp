@@ -1,6 +1,8 @@
 // DemoProcess: the program a ChildProcess with its output in scratch files; Xlib and XTest for the rest.
 #include "demo_process.h"
 
+#include "monotonic_clock.h"
+
 #include <gtest/gtest.h>
 
 #include <X11/Xatom.h>

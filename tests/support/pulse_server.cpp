@@ -3,6 +3,8 @@
 // the scratch folder. Running it as root only earns a warning in its log.
 #include "pulse_server.h"
 
+#include "monotonic_clock.h"
+
 #include <csignal>
 #include <cstdlib>
 #include <fstream>

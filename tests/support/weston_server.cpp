@@ -2,6 +2,8 @@
 // display number is weston's choice (the first without a lock file); weston's log names it.
 #include "weston_server.h"
 
+#include "monotonic_clock.h"
+
 #include <csignal>
 #include <sys/socket.h>
 #include <sys/stat.h>

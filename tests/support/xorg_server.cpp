@@ -2,6 +2,7 @@
 // read with XRandR and set with the `xrandr` tool, as a user would.
 #include "xorg_server.h"
 
+#include "monotonic_clock.h"
 #include "xvfb_server.h"
 
 #include <X11/Xlib.h>

@@ -3,6 +3,7 @@
 // default capture checked by ffprobe, and the ways it can fail or be stopped; and both tools
 // in a folder without the demo's files.
 #include "demo_process.h"
+#include "monotonic_clock.h"
 #include "scratch_dir.h"
 
 #include <gtest/gtest.h>

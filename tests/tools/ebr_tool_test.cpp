@@ -108,7 +108,7 @@ LitBox litBox(const std::string& png) {
     EXPECT_EQ(image.height, 600u);
     for (int y = 0; y < 600; ++y) {
         for (int x = 0; x < 800; ++x) {
-            const uint8_t* p = image.pixels + (static_cast<size_t>(y) * 800 + x) * image.channels;
+            const uint8_t* p = image.pixels.get() + (static_cast<size_t>(y) * 800 + x) * image.channels;
             if (p[0] + p[1] + p[2] < 24) continue;
             box.left = std::min(box.left, x);
             box.right = std::max(box.right, x);

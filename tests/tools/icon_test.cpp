@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -43,7 +45,11 @@ TEST(MakeIcon, RefusesABadSizeAndLeavesNoFileBehind) {
     const std::vector<uint8_t> png = readBytes(file);
     ASSERT_GT(png.size(), 8u);
     EXPECT_EQ(std::string(png.begin() + 1, png.begin() + 4), "PNG");
-    EXPECT_TRUE(readBytes(file + ".part.png").empty());
+    // Nothing else is left in the folder: no temporary file under any name.
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(scratch.dir()))
+        left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"icon.png"});
 }
 
 }  // namespace

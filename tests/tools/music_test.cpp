@@ -140,7 +140,8 @@ TEST(Mixer, NotesOutsideThePieceLeaveItSilent) {
     EXPECT_EQ(pcm, std::vector<int16_t>(2 * at(0.5), 0));
 }
 
-// Rendered once per test program, on first use.
+// Rendered on first use, once per process: ctest runs each test as a process of its own, so
+// every Song test below renders the song itself (IsTheSameOnEveryRender twice).
 const std::vector<int16_t>& songPcm() {
     static const std::vector<int16_t> pcm = synth::renderSong();
     return pcm;
