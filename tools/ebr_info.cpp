@@ -20,6 +20,8 @@
 
 namespace {
 
+const char* kProgram = "ebr-tool info";
+
 const char* usage =
     "usage: ebr-tool info [--json] FILE.ebr...\n"
     "  Per file: the parts (number in the file, name, vertices, triangles, closed or not),\n"
@@ -256,7 +258,7 @@ int infoCommand(const InfoRequest& request) {
         progress("");
         if (!f.error.empty()) {
             anyError = true;
-            fail("ebr-tool info", f.file + ": " + f.error);
+            fail(kProgram, f.file + ": " + f.error);
         }
         anyFault = anyFault || !f.report.faults.empty() || !f.report.refused.empty() || !f.modelFaults.empty();
         if (asJson) std::printf("%s%s", json(f).c_str(), i + 1 < files.size() ? ",\n" : "\n");

@@ -34,6 +34,8 @@
 
 namespace {
 
+const char* kProgram = "ebr-tool preview";
+
 const char* usage =
     "usage: ebr-tool preview FILE.ebr OUT.png [--texture FILE] [--t T] [--fit]\n"
     "  Draws the mesh at 800 x 600 as the intro draws its model: sphere-mapped with the\n"
@@ -288,12 +290,12 @@ int previewCommand(const PreviewRequest& request) {
     const float t = request.t;
 
     OutputFile out(outPath);
-    if (!out.ready("ebr-tool preview")) return kFailure;
+    if (!out.ready(kProgram)) return kFailure;
     struct stat info;
-    if (stat(meshPath.c_str(), &info) != 0) return fail("ebr-tool preview", meshPath + ": " + std::strerror(errno));
-    if (S_ISDIR(info.st_mode)) return fail("ebr-tool preview", meshPath + ": is a folder");
+    if (stat(meshPath.c_str(), &info) != 0) return fail(kProgram, meshPath + ": " + std::strerror(errno));
+    if (S_ISDIR(info.st_mode)) return fail(kProgram, meshPath + ": is a folder");
     if (FILE* f = std::fopen(meshPath.c_str(), "rb")) std::fclose(f);
-    else return fail("ebr-tool preview", meshPath + ": cannot open: " + std::strerror(errno));
+    else return fail(kProgram, meshPath + ": cannot open: " + std::strerror(errno));
 
     // The texture: the one named, else the demo's, else the demo's own painted picture,
     // written for the moment under a temporary name.
@@ -302,13 +304,13 @@ int previewCommand(const PreviewRequest& request) {
     if (!request.texture.empty()) {
         texturePath = request.texture;
         if (stat(texturePath.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
-            return fail("ebr-tool preview", texturePath + ": no such file");
+            return fail(kProgram, texturePath + ": no such file");
     } else if (stat("current2.jpg", &info) == 0 && S_ISREG(info.st_mode)) {
         texturePath = "current2.jpg";
     } else {
         painted = std::make_unique<OutputFile>(folderOf(outPath) + "current2.jpg");
         if (!writePicture(painted->temporary().c_str(), paintSunsetReflection()))
-            return fail("ebr-tool preview", "cannot write a temporary texture beside " + outPath);
+            return fail(kProgram, "cannot write a temporary texture beside " + outPath);
         texturePath = painted->temporary();
     }
 
@@ -318,20 +320,20 @@ int previewCommand(const PreviewRequest& request) {
     const bool privateServer = XvfbServer::shared().ok();
     if (!privateServer) std::fprintf(stderr, "ebr-tool preview: no private Xvfb; using DISPLAY as set\n");
     GLWindow window(screenWidth, screenHeight, 32, privateServer, "ebr-tool");
-    if (!window.hrc) return fail("ebr-tool preview", "no GL context");
+    if (!window.hrc) return fail(kProgram, "no GL context");
 
     progress("reading " + meshPath);
     Mesh mesh(meshPath.c_str());  // faults come out as the demo's own stderr line
     std::string error;
     std::unique_ptr<Texture> texture = loadAsTheDemo(texturePath, error);
-    if (!texture) return fail("ebr-tool preview", error);
+    if (!texture) return fail(kProgram, error);
 
     const MeshBounds bounds = meshBounds(mesh.parts);
     long triangles = 0;
     for (const auto& part : mesh.parts) triangles += part->triangleCount;
-    if (triangles == 0) return fail("ebr-tool preview", meshPath + ": no triangles to draw");
+    if (triangles == 0) return fail(kProgram, meshPath + ": no triangles to draw");
     if (!std::isfinite(bounds.radius) || !(bounds.radius > 0.0f))
-        return fail("ebr-tool preview", meshPath + ": its positions have no finite size to fit to the view");
+        return fail(kProgram, meshPath + ": its positions have no finite size to fit to the view");
     // The intro's view fits the model's whole turn about its origin; --fit its own bounds.
     View view;
     view.t = t;
@@ -342,7 +344,7 @@ int previewCommand(const PreviewRequest& request) {
                           (bounds.low.z + bounds.high.z) / 2};
         fitted = radiusAbout(mesh.parts, view.pivot);
         if (!(fitted > 0.0f))
-            return fail("ebr-tool preview", meshPath + ": all its positions are one point; there is nothing to frame");
+            return fail(kProgram, meshPath + ": all its positions are one point; there is nothing to frame");
     }
     view.scale = fitFraction * introVisibleRadius() / fitted;
 
@@ -355,7 +357,7 @@ int previewCommand(const PreviewRequest& request) {
     const Picture picture = readBackBuffer(screenWidth, screenHeight);
     view.covered = coveredPixels(screenWidth, screenHeight);
 
-    if (!writePicture(out.temporary().c_str(), picture) || !out.commit("ebr-tool preview")) return kFailure;
+    if (!writePicture(out.temporary().c_str(), picture) || !out.commit(kProgram)) return kFailure;
     progress("");
     if (view.fit)
         std::printf("%s: %s at t = %g, framed to fit (not the intro's view): turned about its centre (%g, %g, %g), "

@@ -26,6 +26,9 @@
 
 namespace {
 
+const char* kFromObj = "ebr-tool from-obj";
+const char* kToObj = "ebr-tool to-obj";
+
 const char* toolUsage =
     "usage: ebr-tool COMMAND [ARGS]   (ebr-tool COMMAND --help for each)\n"
     "  info [--json] FILE.ebr...                        parts, counts, size, closedness, faults\n"
@@ -76,20 +79,20 @@ CLI::App* addFromObjCommand(CLI::App& tool, FromObjRequest& request) {
 int fromObj(const FromObjRequest& request) {
     const std::string& in = request.in;
     const std::string& out = request.out;
-    if (isFolder(out)) return fail("ebr-tool from-obj", out + ": is a folder");
+    if (isFolder(out)) return fail(kFromObj, out + ": is a folder");
     OutputFile file(out);
-    if (!file.ready("ebr-tool from-obj")) return kFailure;
+    if (!file.ready(kFromObj)) return kFailure;
 
     progress("reading " + in);
     const ObjImport model = importObj(in.c_str(), request.options);
     progress("");
-    if (!model.ok) return fail("ebr-tool from-obj", model.error);
+    if (!model.ok) return fail(kFromObj, model.error);
     for (const std::string& warning : model.warnings) std::fprintf(stderr, "ebr-tool from-obj: warning: %s\n", warning.c_str());
 
     progress("writing " + out);
     if (!writeEbr(file.temporary().c_str(), model.parts))
-        return fail("ebr-tool from-obj", out + ": cannot write: " + std::strerror(errno));
-    if (!file.commit("ebr-tool from-obj")) return kFailure;
+        return fail(kFromObj, out + ": cannot write: " + std::strerror(errno));
+    if (!file.commit(kFromObj)) return kFailure;
     progress("");
     size_t vertices = 0, triangles = 0;
     for (const EbrPart& part : model.parts) {
@@ -115,15 +118,15 @@ CLI::App* addToObjCommand(CLI::App& tool, ToObjRequest& request) {
 int toObj(const ToObjRequest& request) {
     const std::string& in = request.in;
     const std::string& out = request.out;
-    if (isFolder(in)) return fail("ebr-tool to-obj", in + ": is a folder");
-    if (isFolder(out)) return fail("ebr-tool to-obj", out + ": is a folder");
+    if (isFolder(in)) return fail(kToObj, in + ": is a folder");
+    if (isFolder(out)) return fail(kToObj, out + ": is a folder");
     OutputFile file(out);
-    if (!file.ready("ebr-tool to-obj")) return kFailure;
+    if (!file.ready(kToObj)) return kFailure;
     progress("reading " + in);
     std::vector<std::unique_ptr<MeshPart>> parts;
     EbrReport report;
     errno = 0;
-    if (!readEbrFile(in.c_str(), parts, &report)) return fail("ebr-tool to-obj", in + ": cannot open: " + std::strerror(errno));
+    if (!readEbrFile(in.c_str(), parts, &report)) return fail(kToObj, in + ": cannot open: " + std::strerror(errno));
     progress("");
     // The faults, as the demo would report them: the file is converted as the demo loads it.
     if (!report.faults.empty()) {
@@ -132,8 +135,8 @@ int toObj(const ToObjRequest& request) {
     }
     progress("writing " + out);
     if (!exportObj(file.temporary().c_str(), parts, report.partNames, report.partRecords, in))
-        return fail("ebr-tool to-obj", out + ": cannot write: " + std::strerror(errno));
-    if (!file.commit("ebr-tool to-obj")) return kFailure;
+        return fail(kToObj, out + ": cannot write: " + std::strerror(errno));
+    if (!file.commit(kToObj)) return kFailure;
     progress("");
     return kSuccess;
 }
