@@ -43,7 +43,8 @@ const char* captureUsage() {
            "  --lossless every pixel and sample exactly as drawn and decoded\n"
            "  --data DIR the folder with the demo's data files\n"
            "  Needs ffmpeg on PATH. Ctrl-C, SIGTERM or a closed terminal (SIGHUP) stops it\n"
-           "  at once and leaves no file behind (status 130, 143 or 129).\n";
+           "  at once and leaves no file behind (status 130, 143 or 129).\n"
+           "  Status: 0 written, 1 a failure, 2 a bad command line.\n";
 }
 
 bool parseCaptureArgs(int argc, const char* const* argv, CaptureSettings& s, std::string& error,

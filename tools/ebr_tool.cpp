@@ -35,7 +35,8 @@ const char* toolUsage =
     "  from-obj IN.obj OUT.ebr [--scale S] [--center]   convert a Wavefront OBJ model\n"
     "  to-obj IN.ebr OUT.obj                            convert back, with the demo's normals\n"
     "  preview FILE.ebr OUT.png [--texture F] [--t T] [--fit]\n"
-    "                                                   draw it as the intro draws its model\n";
+    "                                                   draw it as the intro draws its model\n"
+    "  Status: 0 success, 1 a failure, 2 a bad command line, 3 info found faults.\n";
 
 const char* fromObjUsage =
     "usage: ebr-tool from-obj IN.obj OUT.ebr [--scale S] [--center]\n"
@@ -155,7 +156,8 @@ int main(int argc, char** argv) {
     const CLI::App* fromObjCommandLine = addFromObjCommand(app, fromObjRequest);
     const CLI::App* toObjCommandLine = addToObjCommand(app, toObjRequest);
     const CLI::App* previewCommandLine = addPreviewCommand(app, preview);
-    const CLI::App* help = app.add_subcommand("help");  // "ebr-tool help" as "ebr-tool --help"
+    CLI::App* help = app.add_subcommand("help");  // "ebr-tool help" as "ebr-tool --help"
+    useUsageText(*help, toolUsage);
     int status = kSuccess;
     if (endsAtParse(parseCommandLine(app, argc, argv), status)) return status;
     if (infoCommandLine->parsed()) return infoCommand(info);
