@@ -70,8 +70,9 @@ CLI::App* addFromObjCommand(CLI::App& tool, FromObjRequest& request) {
     useUsageText(*command, fromObjUsage);
     command->add_option("IN.obj", request.in)->required();
     command->add_option("OUT.ebr", request.out)->required();
+    // Positive as the float it is kept in: 1e-50 is not.
     command->add_option("--scale", request.options.scale)->check(numberCheck("a positive number", [](double s) {
-        return s > 0.0;
+        return static_cast<float>(s) > 0.0f;
     }));
     command->add_flag("--center", request.options.center);
     return command;

@@ -49,6 +49,7 @@ TEST(CommandLine, EveryCommandNamesABadLineAndAnswersHelp) {
         {build + "/ebr-tool", "--bogus", 2, "ebr-tool: unknown option --bogus (see ebr-tool --help)"},
         {build + "/ebr-tool", "info --bogus a.ebr", 2, "ebr-tool info: unknown option --bogus (see ebr-tool info --help)"},
         {build + "/ebr-tool", "from-obj a.obj b.ebr --scale nan", 2, "ebr-tool from-obj: --scale: nan is not a positive number"},
+        {build + "/ebr-tool", "from-obj a.obj b.ebr --scale 1e-50", 2, "ebr-tool from-obj: --scale: 1e-50 is not a positive number"},
         {build + "/ebr-tool", "preview a.ebr b.png --t 1e39", 2, "ebr-tool preview: --t: 1e39 is not a number of seconds"},
         {build + "/ebr-tool", "--help", 0, "usage: ebr-tool "},
         {LAUNCHER, "--bogus", 2, "unknown option --bogus: the demo takes none"},
