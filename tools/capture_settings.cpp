@@ -50,7 +50,7 @@ const char* captureUsage() {
 bool parseCaptureArgs(int argc, const char* const* argv, CaptureSettings& s, std::string& error,
                       bool& help) {
     CLI::App app("", "demo-capture");
-    useUsageText(app, captureUsage());
+    setUpCommand(app, captureUsage());
     std::string size;
     app.add_option("OUT", s.output)->required();
     app.add_option("--fps", s.fps)->check(wholeNumberFrom(1, 240));

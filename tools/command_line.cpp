@@ -30,9 +30,10 @@ std::string programName(const CLI::App* command) {
 
 }  // namespace
 
-void useUsageText(CLI::App& app, const std::string& usage) {
+void setUpCommand(CLI::App& app, const std::string& usage) {
     app.description(usage);
     app.formatter(std::make_shared<UsageText>());
+    app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
 }
 
 ParsedLine parseCommandLine(CLI::App& app, int argc, const char* const* argv) {

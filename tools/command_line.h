@@ -28,9 +28,10 @@ struct ParsedLine {
     std::string text;
 };
 
-// An app for `program` whose --help (or -h) answers with `usage`, the tool's own text; a
-// sub-command added to it answers with its own description the same way.
-void useUsageText(CLI::App& app, const std::string& usage);
+// The settings every command and sub-command shares, made before its options are declared:
+// --help (or -h) answers with `usage`, its own text, and an option given twice takes the last
+// value, as the tools always did.
+void setUpCommand(CLI::App& app, const std::string& usage);
 
 // Reads argv[1…] by `app`. This is the one place that meets CLI11's exceptions: none leaves it.
 ParsedLine parseCommandLine(CLI::App& app, int argc, const char* const* argv);

@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
     std::string dataDir;
     std::vector<float> times;
     CLI::App app("", kProgram);
-    useUsageText(app, usage());
+    setUpCommand(app, usage());
     app.add_option("--out", outDir);
     app.add_option("--sheet", sheetPath);
     app.add_option("--data", dataDir);

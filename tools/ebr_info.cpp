@@ -241,7 +241,7 @@ std::string json(const FileInfo& f) {
 
 CLI::App* addInfoCommand(CLI::App& tool, InfoRequest& request) {
     CLI::App* command = tool.add_subcommand("info");
-    useUsageText(*command, usage);
+    setUpCommand(*command, usage);
     command->add_flag("--json", request.json);
     command->add_option("FILE.ebr", request.files)->required();
     return command;

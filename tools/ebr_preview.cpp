@@ -275,7 +275,7 @@ std::string whyNotSeen(const std::vector<std::unique_ptr<MeshPart>>& parts, cons
 
 CLI::App* addPreviewCommand(CLI::App& tool, PreviewRequest& request) {
     CLI::App* command = tool.add_subcommand("preview");
-    useUsageText(*command, usage);
+    setUpCommand(*command, usage);
     command->add_option("FILE.ebr", request.mesh)->required();
     command->add_option("OUT.png", request.out)->required();
     command->add_option("--texture", request.texture);

@@ -67,7 +67,7 @@ struct FromObjRequest {
 
 CLI::App* addFromObjCommand(CLI::App& tool, FromObjRequest& request) {
     CLI::App* command = tool.add_subcommand("from-obj");
-    useUsageText(*command, fromObjUsage);
+    setUpCommand(*command, fromObjUsage);
     command->add_option("IN.obj", request.in)->required();
     command->add_option("OUT.ebr", request.out)->required();
     // Positive as the float it is kept in: 1e-50 is not.
@@ -111,7 +111,7 @@ struct ToObjRequest {
 
 CLI::App* addToObjCommand(CLI::App& tool, ToObjRequest& request) {
     CLI::App* command = tool.add_subcommand("to-obj");
-    useUsageText(*command, toObjUsage);
+    setUpCommand(*command, toObjUsage);
     command->add_option("IN.ebr", request.in)->required();
     command->add_option("OUT.obj", request.out)->required();
     return command;
@@ -147,7 +147,7 @@ int toObj(const ToObjRequest& request) {
 
 int main(int argc, char** argv) {
     CLI::App app("", "ebr-tool");
-    useUsageText(app, toolUsage);
+    setUpCommand(app, toolUsage);
     app.require_subcommand(0, 1);
     InfoRequest info;
     FromObjRequest fromObjRequest;
@@ -158,7 +158,7 @@ int main(int argc, char** argv) {
     const CLI::App* toObjCommandLine = addToObjCommand(app, toObjRequest);
     const CLI::App* previewCommandLine = addPreviewCommand(app, preview);
     CLI::App* help = app.add_subcommand("help");  // "ebr-tool help" as "ebr-tool --help"
-    useUsageText(*help, toolUsage);
+    setUpCommand(*help, toolUsage);
     int status = kSuccess;
     if (endsAtParse(parseCommandLine(app, argc, argv), status)) return status;
     if (infoCommandLine->parsed()) return infoCommand(info);

@@ -89,6 +89,10 @@ TEST(CaptureSettings, ReadsTheCommandLineAndRejectsWhatItCannotMake) {
         EXPECT_FALSE(parse(w.args, u, why));
         EXPECT_EQ(why, w.error);
     }
+    // An option given twice takes its last value.
+    CaptureSettings twice;
+    ASSERT_TRUE(parse({"a.mp4", "--fps", "30", "--fps", "24"}, twice, error)) << error;
+    EXPECT_EQ(twice.fps, 24);
     CaptureSettings odd, webm;
     EXPECT_TRUE(parse({"a.mkv", "--lossless", "--size", "801x601"}, odd, error)) << error;
     EXPECT_TRUE(parse({"a.webm", "--crf", "63"}, webm, error)) << error;
