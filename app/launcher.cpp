@@ -4,8 +4,10 @@
 // data folder the working folder and replaces itself with the demo. The environment passes
 // through unchanged and no shell is involved, so any path works. The demo takes no command
 // line: this answers --help and --version itself, and any other argument is a usage error
-// (one line on standard error, status 2). A failure to start is one line on standard error
-// and exit status 1.
+// (one line on standard error naming it, status 2). A failure to start is one line on standard
+// error and exit status 1. These are the statuses the makers' tools use too; with no options to
+// declare, it reads its one argument itself rather than through their parser, which stays out
+// of the run build.
 #include "executable_folder.h"
 
 #include <cerrno>
@@ -36,8 +38,8 @@ int main(int argc, char** argv) {
             std::printf("%s %s\n", LAUNCHER_NAME, LAUNCHER_VERSION);
             return 0;
         }
-        std::fprintf(stderr, "%s: unknown argument %s: the demo takes none (see %s --help)\n", LAUNCHER_NAME,
-                     arg.c_str(), LAUNCHER_NAME);
+        std::fprintf(stderr, "%s: unknown %s %s: the demo takes none (see %s --help)\n", LAUNCHER_NAME,
+                     arg.size() > 1 && arg[0] == '-' ? "option" : "argument", arg.c_str(), LAUNCHER_NAME);
         return 2;
     }
     const std::string folder = executableFolder();

@@ -18,9 +18,9 @@ packages=(
 )
 
 # Only the makers' tools use these: ffmpeg encodes demo-capture's videos, tinyobjloader reads
-# OBJ files for ebr-tool.
+# OBJ files for ebr-tool, CLI11 (header-only) reads the tools' command lines.
 tools_packages=(
-  ffmpeg libtinyobjloader-dev
+  ffmpeg libtinyobjloader-dev libcli11-dev
 )
 
 # Only the tests use these: GoogleTest, clang for the fuzz targets, XTest for pressing keys

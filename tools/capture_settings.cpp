@@ -2,10 +2,10 @@
 // encoder's arguments.
 #include "capture_settings.h"
 
+#include "command_line.h"
+
 #include <cctype>
-#include <cerrno>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -13,29 +13,6 @@ namespace {
 constexpr int kMaxSide = 8192;
 // Decimal times whose double lies a hair off the frame they name still name it.
 constexpr double kFrameSlack = 1e-6;
-
-bool parseNumber(const char* text, double& value) {
-    char* end = nullptr;
-    errno = 0;
-    value = std::strtod(text, &end);
-    return end != text && *end == '\0' && errno == 0 && std::isfinite(value);
-}
-
-bool parseInt(const char* text, long low, long high, int& value) {
-    char* end = nullptr;
-    errno = 0;
-    const long v = std::strtol(text, &end, 10);
-    if (end == text || *end != '\0' || errno != 0 || v < low || v > high) return false;
-    value = static_cast<int>(v);
-    return true;
-}
-
-bool parseSize(const std::string& text, int& width, int& height) {
-    const size_t x = text.find('x');
-    if (x == std::string::npos) return false;
-    return parseInt(text.substr(0, x).c_str(), 16, kMaxSide, width) &&
-           parseInt(text.substr(x + 1).c_str(), 16, kMaxSide, height);
-}
 
 bool endsWith(const std::string& s, const char* tail) {
     const size_t n = std::strlen(tail);
@@ -66,62 +43,45 @@ const char* captureUsage() {
            "  --lossless every pixel and sample exactly as drawn and decoded\n"
            "  --data DIR the folder with the demo's data files\n"
            "  Needs ffmpeg on PATH. Ctrl-C, SIGTERM or a closed terminal (SIGHUP) stops it\n"
-           "  at once and leaves no file behind (status 130, 143 or 129).\n";
+           "  at once and leaves no file behind (status 130, 143 or 129).\n"
+           "  Status: 0 written, 1 a failure, 2 a bad command line.\n";
 }
 
 bool parseCaptureArgs(int argc, const char* const* argv, CaptureSettings& s, std::string& error,
                       bool& help) {
-    help = false;
-    bool crfGiven = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        const bool hasValue = i + 1 < argc;
-        if (arg == "--help" || arg == "-h") {
-            help = true;
-            return true;
-        } else if (arg == "--lossless") {
-            s.lossless = true;
-        } else if (arg == "--fps" || arg == "--size" || arg == "--from" || arg == "--to" ||
-                   arg == "--crf" || arg == "--data") {
-            if (!hasValue) {
-                error = arg + " needs a value";
-                return false;
-            }
-            const char* value = argv[++i];
-            bool ok = true;
-            double seconds = 0.0;
-            if (arg == "--fps") {
-                ok = parseInt(value, 1, 240, s.fps);
-            } else if (arg == "--size") {
-                ok = parseSize(value, s.width, s.height);
-            } else if (arg == "--from" || arg == "--to") {
-                ok = parseNumber(value, seconds) && seconds >= 0.0 && seconds <= timelineSeconds;
-                (arg == "--from" ? s.from : s.to) = seconds;
-            } else if (arg == "--crf") {
-                ok = parseInt(value, 0, 63, s.crf);
-                crfGiven = true;
-            } else {
-                ok = *value != '\0';
-                s.dataDir = value;
-            }
-            if (!ok) {
-                error = arg + ": not a valid value: " + value;
-                return false;
-            }
-        } else if (!arg.empty() && arg[0] == '-' && arg != "-") {
-            error = "unknown option: " + arg;
-            return false;
-        } else if (s.output.empty()) {
-            s.output = arg;
-        } else {
-            error = "more than one output file: " + arg;
-            return false;
-        }
+    CLI::App app("", "demo-capture");
+    setUpCommand(app, captureUsage());
+    std::string size;
+    app.add_option("OUT", s.output)->required();
+    app.add_option("--fps", s.fps)->check(wholeNumberFrom(1, 240));
+    app.add_option("--size", size)->check(CLI::Validator(
+        [&s](std::string& text) -> std::string {
+            const size_t x = text.find('x');
+            int width = 0, height = 0;
+            const bool ok = x != std::string::npos && CLI::detail::lexical_cast(text.substr(0, x), width) &&
+                            CLI::detail::lexical_cast(text.substr(x + 1), height) && width >= 16 &&
+                            width <= kMaxSide && height >= 16 && height <= kMaxSide;
+            if (!ok) return text + " is not WxH, each from 16 to " + std::to_string(kMaxSide);
+            s.width = width;
+            s.height = height;
+            return "";
+        },
+        "WxH"));
+    const CLI::Validator seconds = numberCheck("a time from 0 to " + std::to_string(static_cast<int>(timelineSeconds)),
+                                               [](double t) { return t >= 0.0 && t <= timelineSeconds; });
+    app.add_option("--from", s.from)->check(seconds);
+    app.add_option("--to", s.to)->check(seconds);
+    CLI::Option* crf = app.add_option("--crf", s.crf)->check(wholeNumberFrom(0, 63));
+    app.add_flag("--lossless", s.lossless)->excludes(crf);
+    app.add_option("--data", s.dataDir)->check(CLI::Validator(
+        [](std::string& text) { return text.empty() ? std::string("the folder name is empty") : std::string(); }, "DIR"));
+    const ParsedLine parsed = parseCommandLine(app, argc, argv);
+    help = parsed.kind == ParsedLine::Help;
+    if (parsed.kind != ParsedLine::Run) {
+        error = parsed.text;
+        return help;
     }
-    if (s.output.empty()) {
-        error = "no output file given";
-        return false;
-    }
+    const bool crfGiven = crf->count() > 0;
     if (endsWith(s.output, ".mp4")) {
         s.container = Container::Mp4;
     } else if (endsWith(s.output, ".mkv")) {
@@ -130,10 +90,6 @@ bool parseCaptureArgs(int argc, const char* const* argv, CaptureSettings& s, std
         s.container = Container::Webm;
     } else {
         error = "the output file must end in .mp4, .mkv or .webm: " + s.output;
-        return false;
-    }
-    if (s.lossless && crfGiven) {
-        error = "--crf and --lossless exclude each other";
         return false;
     }
     if (s.lossless && s.container != Container::Mkv) {

@@ -7,13 +7,14 @@
 // size of the picture, as a run at 60 frames a second shows it (the frame replay); the music
 // from "long.ogg" is decoded for exactly the same span, so the sample at k / fps lies under
 // frame k. ffmpeg, run as a child process, encodes and muxes both into a scratch file beside
-// OUT that takes OUT's name only when it is complete. Failures (among them a data folder that
-// holds none of the demo's files) are one line on standard error with status 1. Ctrl-C,
-// SIGTERM and SIGHUP stop it at any moment, however the encoder is doing: the encoder is
-// killed, the threads end, the scratch file goes, and the status is 128 + the signal (130 for
-// Ctrl-C). With DEMO_STATS set, one line of timings goes to standard output.
+// OUT that takes OUT's name only when it is complete. A bad command line is one line on standard
+// error with status 2; failures (among them a data folder that holds none of the demo's files)
+// are one line with status 1. Ctrl-C, SIGTERM and SIGHUP stop it at any moment, however the
+// encoder is doing: the encoder is killed, the threads end, the scratch file goes, and the
+// status is 128 + the signal (130 for Ctrl-C). With DEMO_STATS set, one line of timings goes to standard output.
 #include "capture_progress.h"
 #include "capture_settings.h"
+#include "command_line.h"
 #include "data_folder.h"
 #include "demo_assets.h"
 #include "encoder_process.h"
@@ -42,11 +43,6 @@
 #include <vector>
 
 namespace {
-
-int fail(const std::string& message) {
-    std::fprintf(stderr, "demo-capture: %s\n", message.c_str());
-    return 1;
-}
 
 // The line and status of a stop.
 int stopped(const CaptureSettings& settings) {
@@ -94,7 +90,7 @@ int encodeSpan(const CaptureSettings& settings, DemoAssets& assets, OutputFile& 
 
     const FrameSpan span = captureFrames(settings);
     EncoderProcess encoder(encoderCommand(settings, file.temporary(), rate, channels, 3), 3, stopFd());
-    if (!encoder.ok()) return fail(encoder.error());
+    if (!encoder.ok()) return fail("demo-capture", encoder.error());
     std::thread musicFeed(feedMusic, std::ref(encoder), std::ref(music), channels,
                           sampleAtFrame(span.first, settings.fps, rate),
                           sampleAtFrame(span.first + span.count, settings.fps, rate));
@@ -149,8 +145,9 @@ int encodeSpan(const CaptureSettings& settings, DemoAssets& assets, OutputFile& 
     }
     timings.encode += monotonicSeconds() - t4;
     // Its messages name the file it was given; the user knows the file as OUT.
-    if (!encoded) return fail("the encoder failed: " + replaced(encoder.error(), file.temporary(), settings.output));
-    if (!file.commit("demo-capture")) return 1;
+    if (!encoded)
+        return fail("demo-capture", "the encoder failed: " + replaced(encoder.error(), file.temporary(), settings.output));
+    if (!file.commit("demo-capture")) return kFailure;
 
     const double wall = monotonicSeconds() - start;
     std::fprintf(stderr, "demo-capture: wrote %s (%ld frames, %.2f s)\n", settings.output.c_str(),
@@ -166,7 +163,7 @@ int encodeSpan(const CaptureSettings& settings, DemoAssets& assets, OutputFile& 
                     span.count, settings.width, settings.height, wall, timings.draw,
                     timings.readBack, timings.encode, ownCpu, encoder.cpuSeconds());
     }
-    return 0;
+    return kSuccess;
 }
 
 // The window system's teardown at the end talks to the X server. A private server that has
@@ -187,25 +184,25 @@ int main(int argc, char** argv) {
     CaptureSettings settings;
     std::string error;
     bool help = false;
-    if (!parseCaptureArgs(argc, argv, settings, error, help)) return fail(error + " (see --help)");
+    if (!parseCaptureArgs(argc, argv, settings, error, help)) return usageError("demo-capture", error);
     if (help) {
         std::fputs(captureUsage(), stdout);
-        return 0;
+        return kSuccess;
     }
     std::string output = settings.output;  // made absolute when the working folder changes
     if (settings.dataDir.empty()) settings.dataDir = defaultDataFolder("demo-capture");
     if (!settings.dataDir.empty() && !enterDataFolder(settings.dataDir, {&output}, error))
-        return fail("--data: not a folder: " + settings.dataDir);
+        return fail("demo-capture", "--data: not a folder: " + settings.dataDir);
     // A video of nothing at all (the wrong folder) is a failure, told before anything starts.
-    if (!holdsDemoData("demo-capture", settings.dataDir)) return 1;
+    if (!holdsDemoData("demo-capture", settings.dataDir)) return kFailure;
     if (ChildProcess::findOnPath("ffmpeg").empty())
-        return fail("ffmpeg not found on PATH; it is the encoder (Debian package ffmpeg)");
+        return fail("demo-capture", "ffmpeg not found on PATH; it is the encoder (Debian package ffmpeg)");
     struct stat st {};
     if (stat(output.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-        return fail("cannot write " + settings.output + ": it is a folder");
+        return fail("demo-capture", "cannot write " + settings.output + ": it is a folder");
     // Removed however the capture ends before it is complete, even by a library's exit.
     auto file = std::make_unique<OutputFile>(output);
-    if (!file->ready("demo-capture")) return 1;
+    if (!file->ready("demo-capture")) return kFailure;
 
     // A tool must never wait on a message box nobody can see.
     setenv("DEMO_MSGBOX", "stderr", 0);
@@ -217,7 +214,7 @@ int main(int argc, char** argv) {
     if (stopSignal()) return stopped(settings);
     if (!server.ok()) std::fprintf(stderr, "demo-capture: no private Xvfb; using DISPLAY as set\n");
     GLWindow window(settings.width, settings.height, 32, server.ok(), "demo-capture");
-    if (!window.hrc) return fail("no GL context for a " + screen + " picture");
+    if (!window.hrc) return fail("demo-capture", "no GL context for a " + screen + " picture");
     const Viewport view = pictureViewport(settings.width, settings.height);
     glViewport(view.x, view.y, view.width, view.height);
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);

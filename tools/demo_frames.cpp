@@ -10,9 +10,11 @@
 // demo's own window class on a private Xvfb that it starts and stops itself, so it needs no
 // display and leaves a user's desktop alone (where Xvfb cannot start, it falls back to a plain
 // window on DISPLAY). Each frame goes to DIR/frame_<T>.png with T as given. Message boxes (a
-// missing asset) go to stderr. Exit status 0 when every file was written, 1 on bad usage or a
-// data folder that holds none of the demo's files, 2 when the GL context or a file failed.
+// missing asset) go to stderr. Exit status 0 when every file was written, 2 on a bad command
+// line, 1 on any failure (a data folder that holds none of the demo's files, no GL context, a
+// file not written).
 #include "back_buffer.h"
+#include "command_line.h"
 #include "data_folder.h"
 #include "demo_assets.h"
 #include "demo_frames_sheet.h"
@@ -25,7 +27,6 @@
 #include <GL/gl.h>
 
 #include <cerrno>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -36,23 +37,18 @@
 
 namespace {
 
-void usage() {
-    std::fprintf(stderr,
-                 "usage: demo-frames [--data DIR] [--out DIR] [--sheet FILE.png] T...\n"
-                 "  T: scene time in seconds, 0 <= T < %g (intro before %g, main scene after)\n"
-                 "  --data DIR: read the demo's files from DIR instead of the working folder (an\n"
-                 "  installed demo-frames reads the installed data where the working folder has no music)\n",
-                 static_cast<double>(timelineSeconds), static_cast<double>(introSeconds));
-}
+const char* kProgram = "demo-frames";
 
-bool parseTime(const char* text, float& t) {
-    char* end = nullptr;
-    errno = 0;
-    const double value = std::strtod(text, &end);
-    if (end == text || *end != '\0' || errno != 0 || !std::isfinite(value)) return false;
-    if (value < 0.0 || value >= timelineSeconds) return false;
-    t = static_cast<float>(value);
-    return true;
+std::string usage() {
+    char text[600];
+    std::snprintf(text, sizeof text,
+                  "usage: demo-frames [--data DIR] [--out DIR] [--sheet FILE.png] T...\n"
+                  "  T: scene time in seconds, 0 <= T < %g (intro before %g, main scene after)\n"
+                  "  --data DIR: read the demo's files from DIR instead of the working folder (an\n"
+                  "  installed demo-frames reads the installed data where the working folder has no music)\n"
+                  "  Status: 0 every file written, 1 a failure, 2 a bad command line.\n",
+                  static_cast<double>(timelineSeconds), static_cast<double>(introSeconds));
+    return text;
 }
 
 }  // namespace
@@ -62,44 +58,28 @@ int main(int argc, char** argv) {
     std::string sheetPath;
     std::string dataDir;
     std::vector<float> times;
-    std::vector<std::string> names;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if ((arg == "--out" || arg == "--sheet") && i + 1 < argc) {
-            (arg == "--out" ? outDir : sheetPath) = argv[++i];
-        } else if (arg == "--data" && i + 1 < argc) {
-            dataDir = argv[++i];
-        } else if (arg == "--help" || arg == "-h") {
-            usage();
-            return 0;
-        } else {
-            float t = 0.0f;
-            if (!parseTime(argv[i], t)) {
-                std::fprintf(stderr, "demo-frames: not a scene time: %s\n", argv[i]);
-                usage();
-                return 1;
-            }
-            times.push_back(t);
-            names.push_back(arg);
-        }
-    }
-    if (times.empty()) {
-        usage();
-        return 1;
-    }
+    CLI::App app("", kProgram);
+    setUpCommand(app, usage());
+    app.add_option("--out", outDir);
+    app.add_option("--sheet", sheetPath);
+    app.add_option("--data", dataDir);
+    char sceneTime[64];
+    std::snprintf(sceneTime, sizeof sceneTime, "a scene time from 0 to under %g", static_cast<double>(timelineSeconds));
+    CLI::Option* timeOption = app.add_option("T", times)->required()->check(
+        numberCheck(sceneTime, [](double t) { return t >= 0.0 && t < timelineSeconds; }));
+    int status = kSuccess;
+    if (endsAtParse(parseCommandLine(app, argc, argv), status)) return status;
+    const std::vector<std::string> names = timeOption->results();  // each time as given, for the file name
+
     if (dataDir.empty()) dataDir = defaultDataFolder("demo-frames");
     std::string error;
     if (!dataDir.empty() && !enterDataFolder(dataDir, {&outDir, &sheetPath}, error)) {
-        std::fprintf(stderr, "demo-frames: --data %s: %s\n", dataDir.c_str(), error.c_str());
-        return 1;
+        return fail(kProgram, "--data " + dataDir + ": " + error);
     }
     // Pictures of nothing at all (the wrong folder) are a failure, told before anything starts.
-    if (!holdsDemoData("demo-frames", dataDir)) return 1;
-    if (mkdir(outDir.c_str(), 0777) != 0 && errno != EEXIST) {
-        std::fprintf(stderr, "demo-frames: cannot create %s: %s\n", outDir.c_str(),
-                     std::strerror(errno));
-        return 2;
-    }
+    if (!holdsDemoData(kProgram, dataDir)) return kFailure;
+    if (mkdir(outDir.c_str(), 0777) != 0 && errno != EEXIST)
+        return fail(kProgram, "cannot create " + outDir + ": " + std::strerror(errno));
 
     // A tool must never wait on a message box nobody can see.
     setenv("DEMO_MSGBOX", "stderr", 0);
@@ -107,11 +87,8 @@ int main(int argc, char** argv) {
     // frames are drawn in a plain window on DISPLAY, never switching a real screen's mode.
     const bool privateServer = XvfbServer::shared().ok();
     if (!privateServer) std::fprintf(stderr, "demo-frames: no private Xvfb; using DISPLAY as set\n");
-    GLWindow window(screenWidth, screenHeight, 32, privateServer, "demo-frames");
-    if (!window.hrc) {
-        std::fprintf(stderr, "demo-frames: no GL context\n");
-        return 2;
-    }
+    GLWindow window(screenWidth, screenHeight, 32, privateServer, kProgram);
+    if (!window.hrc) return fail(kProgram, "no GL context");
     DemoAssets assets;
 
     bool ok = true;
@@ -133,5 +110,5 @@ int main(int argc, char** argv) {
         const Picture sheet = contactSheet(frames, labels, 200, 150, 4);
         ok = writePicture(sheetPath.c_str(), sheet) && ok;
     }
-    return ok ? 0 : 2;
+    return ok ? kSuccess : kFailure;
 }

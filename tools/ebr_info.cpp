@@ -4,7 +4,7 @@
 // point inward is a fault of its own beside the reader's.
 #include "ebr_info.h"
 
-#include "command_args.h"
+#include "command_line.h"
 #include "mesh.h"
 #include "mesh_summary.h"
 #include "regular_file.h"
@@ -20,6 +20,8 @@
 
 namespace {
 
+const char* kProgram = "ebr-tool info";
+
 const char* usage =
     "usage: ebr-tool info [--json] FILE.ebr...\n"
     "  Per file: the parts (number in the file, name, vertices, triangles, closed or not),\n"
@@ -28,7 +30,7 @@ const char* usage =
     "  point inward on a closed model. A file that does not begin like an .ebr file is an\n"
     "  error.\n"
     "  --json  one JSON array, an object per file, on standard output\n"
-    "  Status: 0 all well-formed, 2 some file has faults, 1 an error.\n";
+    "  Status: 0 all well-formed, 3 some file has faults, 1 an error, 2 a bad command line.\n";
 
 struct FileInfo {
     std::string file;
@@ -237,25 +239,31 @@ std::string json(const FileInfo& f) {
 
 }  // namespace
 
-int infoCommand(int argc, char** argv, int first) {
-    CommandArgs args("info", argc, argv, first, {"--json"}, {});
-    int status = 0;
-    if (args.ends(usage, 1, SIZE_MAX, status)) return status;
-    const bool asJson = args.has("--json");
+CLI::App* addInfoCommand(CLI::App& tool, InfoRequest& request) {
+    CLI::App* command = tool.add_subcommand("info");
+    setUpCommand(*command, usage);
+    command->add_flag("--json", request.json);
+    command->add_option("FILE.ebr", request.files)->required();
+    return command;
+}
+
+int infoCommand(const InfoRequest& request) {
+    const std::vector<std::string>& files = request.files;
+    const bool asJson = request.json;
     bool anyError = false, anyFault = false;
     if (asJson) std::printf("[\n");
-    for (size_t i = 0; i < args.operands.size(); ++i) {
-        progress("reading " + args.operands[i]);
-        const FileInfo f = examine(args.operands[i]);
+    for (size_t i = 0; i < files.size(); ++i) {
+        progress("reading " + files[i]);
+        const FileInfo f = examine(files[i]);
         progress("");
         if (!f.error.empty()) {
             anyError = true;
-            fail("info", f.file + ": " + f.error);
+            fail(kProgram, f.file + ": " + f.error);
         }
         anyFault = anyFault || !f.report.faults.empty() || !f.report.refused.empty() || !f.modelFaults.empty();
-        if (asJson) std::printf("%s%s", json(f).c_str(), i + 1 < args.operands.size() ? ",\n" : "\n");
+        if (asJson) std::printf("%s%s", json(f).c_str(), i + 1 < files.size() ? ",\n" : "\n");
         else if (f.error.empty()) printText(f);
     }
     if (asJson) std::printf("]\n");
-    return anyError ? 1 : anyFault ? 2 : 0;
+    return anyError ? kFailure : anyFault ? kFaultyFile : kSuccess;
 }

@@ -4,7 +4,23 @@
 // closed model — as text or JSON.
 #pragma once
 
-// argv[first…] are the sub-command's arguments. Status 0 when every file is well-formed, 2
-// when a file has faults (it was still read, as the demo would read it), 1 on an error (bad
-// usage, a file that cannot be opened or does not begin like an ".ebr" file).
-int infoCommand(int argc, char** argv, int first);
+#include <string>
+#include <vector>
+
+namespace CLI {
+class App;
+}
+
+// What info is asked to examine.
+struct InfoRequest {
+    bool json = false;
+    std::vector<std::string> files;
+};
+
+// Declares `ebr-tool info` on `tool`, read into `request`.
+CLI::App* addInfoCommand(CLI::App& tool, InfoRequest& request);
+
+// Status kSuccess when every file is well-formed, kFaultyFile when a file has faults (it was
+// still read, as the demo would read it), kFailure when a file cannot be opened or does not
+// begin like an ".ebr" file.
+int infoCommand(const InfoRequest& request);

@@ -5,7 +5,7 @@
 #include "ebr_preview.h"
 
 #include "back_buffer.h"
-#include "command_args.h"
+#include "command_line.h"
 #include "demo_textures.h"
 #include "gl_window.h"
 #include "image_files.h"
@@ -33,6 +33,8 @@
 #include <vector>
 
 namespace {
+
+const char* kProgram = "ebr-tool preview";
 
 const char* usage =
     "usage: ebr-tool preview FILE.ebr OUT.png [--texture FILE] [--t T] [--fit]\n"
@@ -271,37 +273,44 @@ std::string whyNotSeen(const std::vector<std::unique_ptr<MeshPart>>& parts, cons
 
 }  // namespace
 
-int previewCommand(int argc, char** argv, int first) {
-    CommandArgs args("preview", argc, argv, first, {"--fit"}, {"--texture", "--t"});
-    int status = 0;
-    if (args.ends(usage, 2, 2, status)) return status;
-    const std::string meshPath = args.operands[0], outPath = args.operands[1];
-    float t = 0.0f;
-    if (args.values.count("--t") && !parseFloat(args.values.at("--t"), t))
-        return fail("preview", "--t needs a number of seconds, not " + args.values.at("--t"));
+CLI::App* addPreviewCommand(CLI::App& tool, PreviewRequest& request) {
+    CLI::App* command = tool.add_subcommand("preview");
+    setUpCommand(*command, usage);
+    command->add_option("FILE.ebr", request.mesh)->required();
+    command->add_option("OUT.png", request.out)->required();
+    command->add_option("--texture", request.texture);
+    command->add_option("--t", request.t)->check(numberCheck("a number of seconds", [](double) { return true; }));
+    command->add_flag("--fit", request.fit);
+    return command;
+}
+
+int previewCommand(const PreviewRequest& request) {
+    const std::string& meshPath = request.mesh;
+    const std::string& outPath = request.out;
+    const float t = request.t;
 
     OutputFile out(outPath);
-    if (!out.ready("ebr-tool preview")) return 1;
+    if (!out.ready(kProgram)) return kFailure;
     struct stat info;
-    if (stat(meshPath.c_str(), &info) != 0) return fail("preview", meshPath + ": " + std::strerror(errno));
-    if (S_ISDIR(info.st_mode)) return fail("preview", meshPath + ": is a folder");
+    if (stat(meshPath.c_str(), &info) != 0) return fail(kProgram, meshPath + ": " + std::strerror(errno));
+    if (S_ISDIR(info.st_mode)) return fail(kProgram, meshPath + ": is a folder");
     if (FILE* f = std::fopen(meshPath.c_str(), "rb")) std::fclose(f);
-    else return fail("preview", meshPath + ": cannot open: " + std::strerror(errno));
+    else return fail(kProgram, meshPath + ": cannot open: " + std::strerror(errno));
 
     // The texture: the one named, else the demo's, else the demo's own painted picture,
     // written for the moment under a temporary name.
     std::string texturePath;
     std::unique_ptr<OutputFile> painted;
-    if (args.values.count("--texture")) {
-        texturePath = args.values.at("--texture");
+    if (!request.texture.empty()) {
+        texturePath = request.texture;
         if (stat(texturePath.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
-            return fail("preview", texturePath + ": no such file");
+            return fail(kProgram, texturePath + ": no such file");
     } else if (stat("current2.jpg", &info) == 0 && S_ISREG(info.st_mode)) {
         texturePath = "current2.jpg";
     } else {
         painted = std::make_unique<OutputFile>(folderOf(outPath) + "current2.jpg");
         if (!writePicture(painted->temporary().c_str(), paintSunsetReflection()))
-            return fail("preview", "cannot write a temporary texture beside " + outPath);
+            return fail(kProgram, "cannot write a temporary texture beside " + outPath);
         texturePath = painted->temporary();
     }
 
@@ -311,31 +320,31 @@ int previewCommand(int argc, char** argv, int first) {
     const bool privateServer = XvfbServer::shared().ok();
     if (!privateServer) std::fprintf(stderr, "ebr-tool preview: no private Xvfb; using DISPLAY as set\n");
     GLWindow window(screenWidth, screenHeight, 32, privateServer, "ebr-tool");
-    if (!window.hrc) return fail("preview", "no GL context");
+    if (!window.hrc) return fail(kProgram, "no GL context");
 
     progress("reading " + meshPath);
     Mesh mesh(meshPath.c_str());  // faults come out as the demo's own stderr line
     std::string error;
     std::unique_ptr<Texture> texture = loadAsTheDemo(texturePath, error);
-    if (!texture) return fail("preview", error);
+    if (!texture) return fail(kProgram, error);
 
     const MeshBounds bounds = meshBounds(mesh.parts);
     long triangles = 0;
     for (const auto& part : mesh.parts) triangles += part->triangleCount;
-    if (triangles == 0) return fail("preview", meshPath + ": no triangles to draw");
+    if (triangles == 0) return fail(kProgram, meshPath + ": no triangles to draw");
     if (!std::isfinite(bounds.radius) || !(bounds.radius > 0.0f))
-        return fail("preview", meshPath + ": its positions have no finite size to fit to the view");
+        return fail(kProgram, meshPath + ": its positions have no finite size to fit to the view");
     // The intro's view fits the model's whole turn about its origin; --fit its own bounds.
     View view;
     view.t = t;
-    view.fit = args.has("--fit");
+    view.fit = request.fit;
     float fitted = bounds.radius;
     if (view.fit) {
         view.pivot = Vec3{(bounds.low.x + bounds.high.x) / 2, (bounds.low.y + bounds.high.y) / 2,
                           (bounds.low.z + bounds.high.z) / 2};
         fitted = radiusAbout(mesh.parts, view.pivot);
         if (!(fitted > 0.0f))
-            return fail("preview", meshPath + ": all its positions are one point; there is nothing to frame");
+            return fail(kProgram, meshPath + ": all its positions are one point; there is nothing to frame");
     }
     view.scale = fitFraction * introVisibleRadius() / fitted;
 
@@ -348,7 +357,7 @@ int previewCommand(int argc, char** argv, int first) {
     const Picture picture = readBackBuffer(screenWidth, screenHeight);
     view.covered = coveredPixels(screenWidth, screenHeight);
 
-    if (!writePicture(out.temporary().c_str(), picture) || !out.commit("ebr-tool preview")) return 1;
+    if (!writePicture(out.temporary().c_str(), picture) || !out.commit(kProgram)) return kFailure;
     progress("");
     if (view.fit)
         std::printf("%s: %s at t = %g, framed to fit (not the intro's view): turned about its centre (%g, %g, %g), "
@@ -361,5 +370,5 @@ int previewCommand(int argc, char** argv, int first) {
                     outPath.c_str(), meshPath.c_str(), t, view.scale, bounds.radius, introVisibleRadius());
     const std::string why = whyNotSeen(mesh.parts, bounds, view);
     if (!why.empty()) std::fprintf(stderr, "ebr-tool preview: %s: %s\n", meshPath.c_str(), why.c_str());
-    return 0;
+    return kSuccess;
 }

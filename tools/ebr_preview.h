@@ -4,6 +4,22 @@
 // bounds instead. An empty picture comes with a line on why.
 #pragma once
 
-// argv[first…] are the sub-command's arguments. Status 0 when the picture was written, 1 on
-// an error.
-int previewCommand(int argc, char** argv, int first);
+#include <string>
+
+namespace CLI {
+class App;
+}
+
+// What preview is asked to draw.
+struct PreviewRequest {
+    std::string mesh, out;
+    std::string texture;  // empty: the demo's texture
+    float t = 0.0f;       // seconds of the intro's turn
+    bool fit = false;
+};
+
+// Declares `ebr-tool preview` on `tool`, read into `request`.
+CLI::App* addPreviewCommand(CLI::App& tool, PreviewRequest& request);
+
+// Status kSuccess when the picture was written, kFailure on an error.
+int previewCommand(const PreviewRequest& request);

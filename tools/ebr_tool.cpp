@@ -7,9 +7,9 @@
 //                                                              drawn as the intro draws b2.ebr
 //
 // Files are read by the demo's own reader and written by its own writer. Each sub-command has
-// --help; an error is one line on stderr and status 1; output files appear complete or not at
-// all (written under a temporary name, then renamed).
-#include "command_args.h"
+// --help; an error is one line on stderr, with status 1 (2 for a bad command line); output files
+// appear complete or not at all (written under a temporary name, then renamed).
+#include "command_line.h"
 #include "ebr_info.h"
 #include "ebr_preview.h"
 #include "ebr_writer.h"
@@ -26,13 +26,17 @@
 
 namespace {
 
+const char* kFromObj = "ebr-tool from-obj";
+const char* kToObj = "ebr-tool to-obj";
+
 const char* toolUsage =
     "usage: ebr-tool COMMAND [ARGS]   (ebr-tool COMMAND --help for each)\n"
     "  info [--json] FILE.ebr...                        parts, counts, size, closedness, faults\n"
     "  from-obj IN.obj OUT.ebr [--scale S] [--center]   convert a Wavefront OBJ model\n"
     "  to-obj IN.ebr OUT.obj                            convert back, with the demo's normals\n"
     "  preview FILE.ebr OUT.png [--texture F] [--t T] [--fit]\n"
-    "                                                   draw it as the intro draws its model\n";
+    "                                                   draw it as the intro draws its model\n"
+    "  Status: 0 success, 1 a failure, 2 a bad command line, 3 info found faults.\n";
 
 const char* fromObjUsage =
     "usage: ebr-tool from-obj IN.obj OUT.ebr [--scale S] [--center]\n"
@@ -56,29 +60,41 @@ bool isFolder(const std::string& path) {
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-int fromObj(int argc, char** argv) {
-    CommandArgs args("from-obj", argc, argv, 2, {"--center"}, {"--scale"});
-    int status = 0;
-    if (args.ends(fromObjUsage, 2, 2, status)) return status;
+struct FromObjRequest {
+    std::string in, out;
     ObjImportOptions options;
-    options.center = args.has("--center");
-    if (args.values.count("--scale") && (!parseFloat(args.values.at("--scale"), options.scale) || !(options.scale > 0.0f)))
-        return fail("from-obj", "--scale needs a positive number, not " + args.values.at("--scale"));
-    const std::string in = args.operands[0], out = args.operands[1];
-    if (isFolder(out)) return fail("from-obj", out + ": is a folder");
+};
+
+CLI::App* addFromObjCommand(CLI::App& tool, FromObjRequest& request) {
+    CLI::App* command = tool.add_subcommand("from-obj");
+    setUpCommand(*command, fromObjUsage);
+    command->add_option("IN.obj", request.in)->required();
+    command->add_option("OUT.ebr", request.out)->required();
+    // Positive as the float it is kept in: 1e-50 is not.
+    command->add_option("--scale", request.options.scale)->check(numberCheck("a positive number", [](double s) {
+        return static_cast<float>(s) > 0.0f;
+    }));
+    command->add_flag("--center", request.options.center);
+    return command;
+}
+
+int fromObj(const FromObjRequest& request) {
+    const std::string& in = request.in;
+    const std::string& out = request.out;
+    if (isFolder(out)) return fail(kFromObj, out + ": is a folder");
     OutputFile file(out);
-    if (!file.ready("ebr-tool from-obj")) return 1;
+    if (!file.ready(kFromObj)) return kFailure;
 
     progress("reading " + in);
-    const ObjImport model = importObj(in.c_str(), options);
+    const ObjImport model = importObj(in.c_str(), request.options);
     progress("");
-    if (!model.ok) return fail("from-obj", model.error);
+    if (!model.ok) return fail(kFromObj, model.error);
     for (const std::string& warning : model.warnings) std::fprintf(stderr, "ebr-tool from-obj: warning: %s\n", warning.c_str());
 
     progress("writing " + out);
     if (!writeEbr(file.temporary().c_str(), model.parts))
-        return fail("from-obj", out + ": cannot write: " + std::strerror(errno));
-    if (!file.commit("ebr-tool from-obj")) return 1;
+        return fail(kFromObj, out + ": cannot write: " + std::strerror(errno));
+    if (!file.commit(kFromObj)) return kFailure;
     progress("");
     size_t vertices = 0, triangles = 0;
     for (const EbrPart& part : model.parts) {
@@ -86,23 +102,33 @@ int fromObj(int argc, char** argv) {
         triangles += part.indices.size() / 3;
     }
     std::printf("%s: %zu part(s), %zu vertices, %zu triangles\n", out.c_str(), model.parts.size(), vertices, triangles);
-    return 0;
+    return kSuccess;
 }
 
-int toObj(int argc, char** argv) {
-    CommandArgs args("to-obj", argc, argv, 2, {}, {});
-    int status = 0;
-    if (args.ends(toObjUsage, 2, 2, status)) return status;
-    const std::string in = args.operands[0], out = args.operands[1];
-    if (isFolder(in)) return fail("to-obj", in + ": is a folder");
-    if (isFolder(out)) return fail("to-obj", out + ": is a folder");
+struct ToObjRequest {
+    std::string in, out;
+};
+
+CLI::App* addToObjCommand(CLI::App& tool, ToObjRequest& request) {
+    CLI::App* command = tool.add_subcommand("to-obj");
+    setUpCommand(*command, toObjUsage);
+    command->add_option("IN.ebr", request.in)->required();
+    command->add_option("OUT.obj", request.out)->required();
+    return command;
+}
+
+int toObj(const ToObjRequest& request) {
+    const std::string& in = request.in;
+    const std::string& out = request.out;
+    if (isFolder(in)) return fail(kToObj, in + ": is a folder");
+    if (isFolder(out)) return fail(kToObj, out + ": is a folder");
     OutputFile file(out);
-    if (!file.ready("ebr-tool to-obj")) return 1;
+    if (!file.ready(kToObj)) return kFailure;
     progress("reading " + in);
     std::vector<std::unique_ptr<MeshPart>> parts;
     EbrReport report;
     errno = 0;
-    if (!readEbrFile(in.c_str(), parts, &report)) return fail("to-obj", in + ": cannot open: " + std::strerror(errno));
+    if (!readEbrFile(in.c_str(), parts, &report)) return fail(kToObj, in + ": cannot open: " + std::strerror(errno));
     progress("");
     // The faults, as the demo would report them: the file is converted as the demo loads it.
     if (!report.faults.empty()) {
@@ -111,28 +137,37 @@ int toObj(int argc, char** argv) {
     }
     progress("writing " + out);
     if (!exportObj(file.temporary().c_str(), parts, report.partNames, report.partRecords, in))
-        return fail("to-obj", out + ": cannot write: " + std::strerror(errno));
-    if (!file.commit("ebr-tool to-obj")) return 1;
+        return fail(kToObj, out + ": cannot write: " + std::strerror(errno));
+    if (!file.commit(kToObj)) return kFailure;
     progress("");
-    return 0;
+    return kSuccess;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::string command = argc > 1 ? argv[1] : "";
-    if (command == "info") return infoCommand(argc, argv, 2);
-    if (command == "from-obj") return fromObj(argc, argv);
-    if (command == "to-obj") return toObj(argc, argv);
-    if (command == "preview") return previewCommand(argc, argv, 2);
-    if (command == "--help" || command == "-h" || command == "help") {
+    CLI::App app("", "ebr-tool");
+    setUpCommand(app, toolUsage);
+    app.require_subcommand(0, 1);
+    InfoRequest info;
+    FromObjRequest fromObjRequest;
+    ToObjRequest toObjRequest;
+    PreviewRequest preview;
+    const CLI::App* infoCommandLine = addInfoCommand(app, info);
+    const CLI::App* fromObjCommandLine = addFromObjCommand(app, fromObjRequest);
+    const CLI::App* toObjCommandLine = addToObjCommand(app, toObjRequest);
+    const CLI::App* previewCommandLine = addPreviewCommand(app, preview);
+    CLI::App* help = app.add_subcommand("help");  // "ebr-tool help" as "ebr-tool --help"
+    setUpCommand(*help, toolUsage);
+    int status = kSuccess;
+    if (endsAtParse(parseCommandLine(app, argc, argv), status)) return status;
+    if (infoCommandLine->parsed()) return infoCommand(info);
+    if (fromObjCommandLine->parsed()) return fromObj(fromObjRequest);
+    if (toObjCommandLine->parsed()) return toObj(toObjRequest);
+    if (previewCommandLine->parsed()) return previewCommand(preview);
+    if (help->parsed()) {
         std::fputs(toolUsage, stdout);
-        return 0;
+        return kSuccess;
     }
-    if (command.empty()) {
-        std::fputs(toolUsage, stderr);
-        return 1;
-    }
-    std::fprintf(stderr, "ebr-tool: unknown command %s (see ebr-tool --help)\n", command.c_str());
-    return 1;
+    return usageError("ebr-tool", "no command given");
 }

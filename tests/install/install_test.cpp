@@ -159,7 +159,8 @@ TEST(InstalledDemo, AnswersHelpAndVersionAndRefusesOtherArguments) {
     } cases[] = {
         {"--help", 0, "usage: " + kPackage + " [--help | --version]: "},
         {"--version", 0, kPackage + " " PACKAGE_VERSION "\n"},
-        {"--fullscreen", 2, kPackage + ": unknown argument --fullscreen: the demo takes none"},
+        {"--fullscreen", 2, kPackage + ": unknown option --fullscreen: the demo takes none"},
+        {"fullscreen", 2, kPackage + ": unknown argument fullscreen: the demo takes none"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arg);

@@ -110,7 +110,7 @@ if grep -E "^(E: |W: |CMake (Error|Warning))" "$log"; then
 fi
 grep -Eq "^frames: intro [1-9][0-9]*, main [1-9][0-9]*;" "$log" \
   || fail "the demo did not draw both scenes (no frame counts at its end)"
-for p in ffmpeg libtinyobjloader-dev libxtst-dev; do
+for p in ffmpeg libtinyobjloader-dev libcli11-dev libxtst-dev; do
   if chroot "$root" dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
     fail "scripts/run.sh installed $p, which running does not need"
   fi

@@ -63,6 +63,8 @@ TEST(CaptureSettings, ReadsTheCommandLineAndRejectsWhatItCannotMake) {
         {"a.mp4", "--lossless"},
         {"a.mp4", "--data", ""},
         {"a.mp4", "--bogus"},
+        {"a.mp4", "--from", "nan"},
+        {"a.mp4", "--to", "1e400"},
     };
     for (const auto& args : bad) {
         CaptureSettings u;
@@ -71,6 +73,26 @@ TEST(CaptureSettings, ReadsTheCommandLineAndRejectsWhatItCannotMake) {
         EXPECT_FALSE(why.empty());
         EXPECT_EQ(why.find('\n'), std::string::npos);
     }
+    // An unknown option is named as one; a bad number names its option and its text.
+    const struct {
+        std::vector<const char*> args;
+        const char* error;
+    } worded[] = {
+        {{"a.mp4", "--bogus"}, "unknown option --bogus"},
+        {{"a.mp4", "--fps", "nan"}, "--fps: nan is not a whole number from 1 to 240"},
+        {{"a.mp4", "--from", "inf"}, "--from: inf is not a time from 0 to 90"},
+        {{"a.mp4", "--fps"}, "--fps needs a value"},
+    };
+    for (const auto& w : worded) {
+        CaptureSettings u;
+        std::string why;
+        EXPECT_FALSE(parse(w.args, u, why));
+        EXPECT_EQ(why, w.error);
+    }
+    // An option given twice takes its last value.
+    CaptureSettings twice;
+    ASSERT_TRUE(parse({"a.mp4", "--fps", "30", "--fps", "24"}, twice, error)) << error;
+    EXPECT_EQ(twice.fps, 24);
     CaptureSettings odd, webm;
     EXPECT_TRUE(parse({"a.mkv", "--lossless", "--size", "801x601"}, odd, error)) << error;
     EXPECT_TRUE(parse({"a.webm", "--crf", "63"}, webm, error)) << error;

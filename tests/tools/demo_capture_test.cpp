@@ -289,7 +289,8 @@ TEST(DemoCapture, MissingDataFilesGiveTheDemosMessagesAndTheCaptureGoesOn) {
     EXPECT_EQ(decodedPictures(video).size(), 6u * 800 * 600 * 3);
 }
 
-TEST(DemoCapture, FailuresAreOneLineWithStatusOneAndLeaveNoFile) {
+// Status 1 for a failure, 2 for a bad command line.
+TEST(DemoCapture, FailuresAreOneLineWithTheirStatusAndLeaveNoFile) {
     ScratchDir scratch;
     // An encoder that takes a little and then fails, as a full disk would make it.
     ScratchDir fakeBin;
@@ -314,6 +315,7 @@ TEST(DemoCapture, FailuresAreOneLineWithStatusOneAndLeaveNoFile) {
         std::vector<std::string> args;
         std::map<std::string, std::string> env;
         std::string message;
+        int status = 1;
     };
     const Case cases[] = {
         {"no ffmpeg", {scratch.path("a.mp4"), "--to", "0.1"}, {{"PATH", emptyBin.dir()}}, "ffmpeg not found on PATH"},
@@ -325,16 +327,17 @@ TEST(DemoCapture, FailuresAreOneLineWithStatusOneAndLeaveNoFile) {
         {"full disk", {scratch.path("a.mp4"), "--to", "0.1"}, {{"PATH", fullBin.dir() + ":" + xvfbPath}},
          "the encoder failed: Error writing trailer of " + scratch.path("a.mp4") + ": No space left on device"},
         {"data not a folder", {scratch.path("a.mp4"), "--data", scratch.path("nowhere")}, {}, "--data: not a folder"},
-        {"unknown format", {scratch.path("a.avi")}, {}, ".mp4, .mkv or .webm"},
-        {"lossless webm", {scratch.path("a.webm"), "--lossless"}, {}, "need a .mkv file"},
-        {"odd size", {scratch.path("a.mp4"), "--size", "801x600"}, {}, "even width and height"},
-        {"empty span", {scratch.path("a.mp4"), "--from", "40", "--to", "40"}, {}, "--from must come before --to"},
-        {"bad fps", {scratch.path("a.mp4"), "--fps", "0"}, {}, "--fps: not a valid value"},
+        {"unknown format", {scratch.path("a.avi")}, {}, ".mp4, .mkv or .webm", 2},
+        {"lossless webm", {scratch.path("a.webm"), "--lossless"}, {}, "need a .mkv file", 2},
+        {"odd size", {scratch.path("a.mp4"), "--size", "801x600"}, {}, "even width and height", 2},
+        {"empty span", {scratch.path("a.mp4"), "--from", "40", "--to", "40"}, {}, "--from must come before --to", 2},
+        {"bad fps", {scratch.path("a.mp4"), "--fps", "0"}, {}, "--fps: 0 is not a whole number from 1 to 240", 2},
+        {"unknown option", {scratch.path("a.mp4"), "--bogus"}, {}, "unknown option --bogus", 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const CaptureRun run = capture(c.args, dataDir(), c.env, 120.0);
-        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.status, c.status);
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
         // One line, the last: after any progress lines, before nothing.
         const size_t last = run.err.rfind('\n', run.err.size() - 2);

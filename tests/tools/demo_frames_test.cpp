@@ -61,10 +61,11 @@ TEST_F(DemoFrames, WritesEachFrameAndALabelledSheet) {
     EXPECT_EQ(bytesOf(out + "/again/frame_41.2.png"), bytesOf(out + "/frame_41.2.png"));
 }
 
+// A bad command line: status 2, as for every tool.
 TEST_F(DemoFrames, RejectsWhatIsNoSceneTime) {
-    for (const char* args : {"", "abc", "-1", "90", "12x"}) {
+    for (const char* args : {"", "abc", "-1", "90", "12x", "nan", "--bogus 10"}) {
         SCOPED_TRACE(args);
-        EXPECT_EQ(runFrames("--out '" + out + "' " + args), 1);
+        EXPECT_EQ(runFrames("--out '" + out + "' " + args), 2);
     }
 }
 

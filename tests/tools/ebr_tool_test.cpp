@@ -214,7 +214,8 @@ TEST(EbrTool, FromObjScalesCentresAndWarns) {
     EXPECT_NE(run.err.find("3 vertices have no texture coordinate; they get (0, 0)"), std::string::npos) << run.err;
 }
 
-// Whatever the input, one line and status 1, and no output file left behind.
+// Whatever the input, one line, status 1 (2 for a bad command line), and no output file left
+// behind.
 TEST(EbrTool, BadInputsGiveOneLineAndNoFile) {
     ScratchDir dir;
     ASSERT_TRUE(writeText(dir.path("far.obj"), "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 9\n"));
@@ -226,36 +227,36 @@ TEST(EbrTool, BadInputsGiveOneLineAndNoFile) {
     struct Case {
         const char* args;
         const char* says;
+        int status;
     } cases[] = {
-        {"from-obj none.obj out.ebr", "none.obj: cannot open"},
-        {"from-obj far.obj out.ebr", "far.obj: line 4: a face names vertex 9, but the file has 3 vertices"},
-        {"from-obj farquad.obj out.ebr", "farquad.obj: line 4: a face names vertex -7, counting back from the 3"},
-        {"from-obj badvt.obj out.ebr", "badvt.obj: line 5: a face names texture coordinate 5, but the file has 1"},
-        {"from-obj lines.obj out.ebr", "no faces"},
-        {"from-obj broken.obj out.ebr", "broken.obj: Failed parse `f' line"},
-        {"from-obj binary.obj out.ebr", "binary.obj"},
-        {"from-obj . out.ebr", "is a folder"},
-        {"from-obj /dev/zero out.ebr", "/dev/zero: not a regular file"},
-        {"from-obj far.obj", "usage"},
-        {"from-obj far.obj out.ebr --scale 0", "--scale needs a positive number"},
-        {"from-obj far.obj out.ebr --scale", "--scale needs a value"},
-        {"from-obj far.obj out.ebr --bogus", "unknown option --bogus"},
-        {"to-obj none.ebr out.obj", "none.ebr: cannot open"},
-        {"from-obj far.obj nowhere/out.ebr", "cannot write nowhere/out.ebr: No such file or directory"},
-        {"to-obj far.obj nowhere/out.obj", "cannot write nowhere/out.obj"},
-        {"preview far.obj nowhere/out.png", "cannot write nowhere/out.png"},
-        {"preview none.ebr out.png", "none.ebr"},
-        {"preview far.obj out.png --t x", "--t needs a number"},
-        {"frobnicate", "unknown command frobnicate"},
+        {"from-obj none.obj out.ebr", "none.obj: cannot open", 1},
+        {"from-obj far.obj out.ebr", "far.obj: line 4: a face names vertex 9, but the file has 3 vertices", 1},
+        {"from-obj farquad.obj out.ebr", "farquad.obj: line 4: a face names vertex -7, counting back from the 3", 1},
+        {"from-obj badvt.obj out.ebr", "badvt.obj: line 5: a face names texture coordinate 5, but the file has 1", 1},
+        {"from-obj lines.obj out.ebr", "no faces", 1},
+        {"from-obj broken.obj out.ebr", "broken.obj: Failed parse `f' line", 1},
+        {"from-obj binary.obj out.ebr", "binary.obj", 1},
+        {"from-obj . out.ebr", "is a folder", 1},
+        {"from-obj /dev/zero out.ebr", "/dev/zero: not a regular file", 1},
+        {"from-obj far.obj", "ebr-tool from-obj: OUT.ebr is required (see ebr-tool from-obj --help)", 2},
+        {"from-obj far.obj out.ebr --scale 0", "--scale: 0 is not a positive number", 2},
+        {"from-obj far.obj out.ebr --scale", "--scale needs a value", 2},
+        {"from-obj far.obj out.ebr --bogus", "unknown option --bogus", 2},
+        {"to-obj none.ebr out.obj", "none.ebr: cannot open", 1},
+        {"from-obj far.obj nowhere/out.ebr", "cannot write nowhere/out.ebr: No such file or directory", 1},
+        {"to-obj far.obj nowhere/out.obj", "cannot write nowhere/out.obj", 1},
+        {"preview far.obj nowhere/out.png", "cannot write nowhere/out.png", 1},
+        {"preview none.ebr out.png", "none.ebr", 1},
+        {"preview far.obj out.png --t x", "--t: x is not a number of seconds", 2},
+        {"frobnicate", "unknown command frobnicate", 2},
+        {"", "ebr-tool: no command given", 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
         const ToolRun run = runTool(dir, c.args);
-        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.status, c.status);
         EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
-        if (std::string(c.says) != "usage") {
-            EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
-        }
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
         EXPECT_TRUE(readBytes(dir.path("out.ebr")).empty());
         EXPECT_TRUE(readBytes(dir.path("out.png")).empty());
     }
@@ -312,13 +313,13 @@ TEST(EbrTool, InfoTellsPartsSizeAndClosedness) {
     for (size_t i = 0; i + 2 < inside.indices.size(); i += 3) std::swap(inside.indices[i + 1], inside.indices[i + 2]);
     ASSERT_TRUE(writeEbr(dir.path("inside.ebr").c_str(), {inside}));
     run = runTool(dir, "info inside.ebr");
-    EXPECT_EQ(run.status, 2) << run.out;
+    EXPECT_EQ(run.status, 3) << run.out;
     EXPECT_NE(run.out.find("closed as a whole"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("\n  inside.ebr: faces point inward: the enclosed volume is negative (-8); reverse the winding"),
               std::string::npos)
         << run.out;
     run = runTool(dir, "info --json inside.ebr");
-    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.status, 3);
     EXPECT_NE(run.out.find("\"faults\": [\"faces point inward"), std::string::npos) << run.out;
 }
 
@@ -356,7 +357,7 @@ TEST(EbrTool, InfoTellsAnEbrFileFromAnyOtherFile) {
         {"no parts, text after", noParts, 0},
         {"no triangles", encodeEbr({bare, triangleMesh()}), 0},
         {"a 300-byte name", encodeEbr({triangleMesh(std::string(300, 'n'))}), 0},
-        {"a vertex out of range", encodeEbr({far}), 2},
+        {"a vertex out of range", encodeEbr({far}), 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -410,7 +411,7 @@ TEST(EbrTool, InfoOnBrokenFilesGivesTheReadersFaults) {
         ASSERT_TRUE(writeBytes(dir.path("broken.ebr"), c.bytes));
         const std::string demo = demoLine(dir.path("broken.ebr"));
         const ToolRun run = runTool(dir, "info broken.ebr", dir.dir());
-        EXPECT_EQ(run.status, 2) << run.err;
+        EXPECT_EQ(run.status, 3) << run.err;
         ASSERT_NE(run.out.find(c.fault), std::string::npos) << run.out;
         // The first fault line is the demo's line, up to the count of further faults.
         const size_t at = run.out.find("  broken.ebr: malformed .ebr file: ");
@@ -420,7 +421,7 @@ TEST(EbrTool, InfoOnBrokenFilesGivesTheReadersFaults) {
         EXPECT_EQ(demoFirst.rfind(first, 0), 0u) << demoFirst << "\n" << first;
 
         const ToolRun json = runTool(dir, "info --json broken.ebr", dir.dir());
-        EXPECT_EQ(json.status, 2);
+        EXPECT_EQ(json.status, 3);
         EXPECT_NE(json.out.find("\"faults\": [\""), std::string::npos) << json.out;
     }
     const ToolRun many = runTool(dir, "info broken.ebr", dir.dir());
@@ -673,10 +674,10 @@ TEST(EbrTool, InfoReportsPositionsThatAreNotFinite) {
     part.vertices[2].x = INFINITY;
     ASSERT_TRUE(writeBytes(dir.path("bad.ebr"), encodeEbr({part})));
     ToolRun run = runTool(dir, "info bad.ebr");
-    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.status, 3);
     EXPECT_NE(run.out.find("  bad.ebr: 2 vertex position(s) not finite (NaN or infinity)\n"), std::string::npos) << run.out;
     run = runTool(dir, "info --json bad.ebr");
-    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.status, 3);
     EXPECT_NE(run.out.find("\"nonFinitePositions\": 2"), std::string::npos) << run.out;
 }
 

@@ -1,0 +1,58 @@
+// The command line of every maker's tool (demo-frames, demo-capture, ebr-tool): options
+// declared on a CLI11 app and read by one parse, the exit statuses all of them use, and their
+// ways of speaking on stderr (an error is one line, progress shows on a terminal only).
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+#include <functional>
+#include <string>
+
+// Exit statuses, the same for every tool and written in each man page. ebr-tool info's faulty
+// file (read, but with faults the demo repairs) has one of its own. A tool ended by a signal
+// returns 128 + the signal (stopStatus()): kInterrupted for Ctrl-C, 143 for SIGTERM, 129 for
+// SIGHUP.
+constexpr int kSuccess = 0;
+constexpr int kFailure = 1;
+constexpr int kUsage = 2;
+constexpr int kFaultyFile = 3;
+constexpr int kInterrupted = 130;
+
+// What a parse found. `program` names the command that was read ("ebr-tool info" for a
+// sub-command). Help: `text` is its usage, the description it was given. Bad: `text` is one
+// line saying what is wrong ("unknown option --bogus", "--fps: 0 is not a whole number from 1
+// to 240").
+struct ParsedLine {
+    enum Kind { Run, Help, Bad } kind = Run;
+    std::string program;
+    std::string text;
+};
+
+// The settings every command and sub-command shares, made before its options are declared:
+// --help (or -h) answers with `usage`, its own text, and an option given twice takes the last
+// value, as the tools always did.
+void setUpCommand(CLI::App& app, const std::string& usage);
+
+// Reads argv[1…] by `app`. This is the one place that meets CLI11's exceptions: none leaves it.
+ParsedLine parseCommandLine(CLI::App& app, int argc, const char* const* argv);
+
+// For a tool's main after a parse: true when the tool is to end at once with `status`: the
+// usage on stdout for --help (kSuccess), or the error as "PROGRAM: message (see PROGRAM
+// --help)" on stderr (kUsage).
+bool endsAtParse(const ParsedLine& parsed, int& status);
+
+// "PROGRAM: message (see PROGRAM --help)" on stderr; returns kUsage.
+int usageError(const std::string& program, const std::string& message);
+
+// "PROGRAM: message" on stderr, after clearing a progress line; returns kFailure.
+int fail(const std::string& program, const std::string& message);
+
+// A check for an option's number: all of its text a number, finite as a 32-bit float, for
+// which `fits` holds. Otherwise the parse is Bad with "OPTION: TEXT is not WHAT".
+CLI::Validator numberCheck(const std::string& what, std::function<bool(double)> fits);
+// A whole number from low to high, both included.
+CLI::Validator wholeNumberFrom(long low, long high);
+
+// On a terminal, one status line rewritten in place ("" clears it); nothing otherwise, so a
+// script's stderr holds only warnings and errors.
+void progress(const std::string& text);
