@@ -1,10 +1,11 @@
 // Scratch folders under /tmp with a prefix of their own, so removal never strays; whole-file
-// reads and writes.
+// reads and writes; a program run with its output caught in a scratch folder.
 #include "scratch_dir.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <sys/wait.h>
 
 namespace {
 const char kPrefix[] = "/tmp/demo-test-";
@@ -57,4 +58,16 @@ std::vector<uint8_t> readBytes(const std::string& path) {
     while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
     std::fclose(f);
     return bytes;
+}
+
+ProgramRun runInFolder(const ScratchDir& dir, const std::string& folder, const std::string& program,
+                       const std::string& args) {
+    const std::string command = "cd '" + folder + "' && '" + program + "' " + args + " >'" + dir.path("stdout") +
+                                "' 2>'" + dir.path("stderr") + "'";
+    const int status = std::system(command.c_str());
+    ProgramRun run;
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.out = readText(dir.path("stdout"));
+    run.err = readText(dir.path("stderr"));
+    return run;
 }

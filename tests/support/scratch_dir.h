@@ -1,5 +1,6 @@
 // Files and folders for tests and their tools: scratch folders under /tmp that go away with
-// everything in them, a working-directory switch for a scope, and whole-file reads and writes.
+// everything in them, a working-directory switch for a scope, whole-file reads and writes, and
+// a program run with its output caught there.
 #pragma once
 
 #include <cstdint>
@@ -44,3 +45,14 @@ std::vector<uint8_t> readBytes(const std::string& path);
 // The same for text.
 bool writeText(const std::string& path, const std::string& text);
 std::string readText(const std::string& path);
+
+// What a program run by runInFolder did.
+struct ProgramRun {
+    int status = -1;  // the exit status; -1 when a signal ended the program
+    std::string out, err;
+};
+
+// Runs `program` with `args` (shell words) in `folder`, its standard output and error caught
+// in files of `dir` ("stdout", "stderr"), and waits for it.
+ProgramRun runInFolder(const ScratchDir& dir, const std::string& folder, const std::string& program,
+                       const std::string& args);

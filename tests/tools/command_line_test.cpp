@@ -6,29 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <string>
-#include <sys/wait.h>
-
-namespace {
-
-struct CommandRun {
-    int status = -1;
-    std::string out, err;
-};
-
-CommandRun runCommand(const ScratchDir& dir, const std::string& program, const std::string& args) {
-    const std::string command = "cd '" + dir.dir() + "' && '" + program + "' " + args + " >'" + dir.path("stdout") +
-                                "' 2>'" + dir.path("stderr") + "'";
-    const int status = std::system(command.c_str());
-    CommandRun run;
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.out = readText(dir.path("stdout"));
-    run.err = readText(dir.path("stderr"));
-    return run;
-}
-
-}  // namespace
 
 TEST(CommandLine, EveryCommandNamesABadLineAndAnswersHelp) {
     ScratchDir dir;
@@ -57,7 +35,7 @@ TEST(CommandLine, EveryCommandNamesABadLineAndAnswersHelp) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.program + " " + c.args);
-        const CommandRun run = runCommand(dir, c.program, c.args);
+        const ProgramRun run = runInFolder(dir, dir.dir(), c.program, c.args);
         EXPECT_EQ(run.status, c.status);
         if (c.status == 0) {
             EXPECT_EQ(run.out.rfind(c.says, 0), 0u) << run.out;

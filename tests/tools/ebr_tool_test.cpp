@@ -19,28 +19,16 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
 #include <utility>
 #include <vector>
 
 namespace {
 
-struct ToolRun {
-    int status = -1;  // the exit status; -1 when a signal ended the tool
-    std::string out, err;
-};
-
+using ToolRun = ProgramRun;
 
 // Runs ebr-tool with `args` (shell words) in `folder`.
 ToolRun runTool(const ScratchDir& dir, const std::string& args, const std::string& folder = "") {
-    const std::string command = "cd '" + (folder.empty() ? dir.dir() : folder) + "' && '" EBR_TOOL "' " + args +
-                                " >'" + dir.path("stdout") + "' 2>'" + dir.path("stderr") + "'";
-    const int status = std::system(command.c_str());
-    ToolRun run;
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.out = readText(dir.path("stdout"));
-    run.err = readText(dir.path("stderr"));
-    return run;
+    return runInFolder(dir, folder.empty() ? dir.dir() : folder, EBR_TOOL, args);
 }
 
 // A band of four quads around a square ring, its texture wrapping once so that the first
