@@ -156,23 +156,25 @@ class FrameTest(WebDemo):
     # emulated pipeline rounds colours and depth a little differently from Mesa's.
     CHANNEL_TOLERANCE = 24
     # Pixels allowed to differ, of 480 000: edges of triangles that land on the other side of
-    # a pixel centre, and the sphere map's texels computed on the processor.
-    PIXEL_TOLERANCE = 1500
+    # a pixel centre, and the sphere map's texels computed on the processor. Measured: 278,
+    # 305, 182 and 394 at the four times; a wrong texture, matrix or scene changes tens of
+    # thousands.
+    PIXEL_TOLERANCE = 800
 
     def test_still_frames_match_the_frame_tool(self):
-        frames = os.path.join(self.site, "reference")
-        os.makedirs(frames)
-        data = os.path.join(self.site)
         for t in self.TIMES:
-            subprocess.run([DEMO_FRAMES, "--data", data, "--out", frames, t], check=True,
-                           stdout=subprocess.DEVNULL)
-        references = sorted(os.listdir(frames))
-        self.assertEqual(len(references), len(self.TIMES), references)
-        for t, reference in zip(self.TIMES, references):
             with self.subTest(t=t):
+                # The frame tool's picture of the same time, served beside the page.
+                folder = os.path.join(self.site, "reference-" + t)
+                os.makedirs(folder)
+                subprocess.run([DEMO_FRAMES, "--data", self.site, "--out", folder, t],
+                               check=True, stdout=subprocess.DEVNULL)
+                pictures = os.listdir(folder)
+                self.assertEqual(len(pictures), 1, pictures)
+                reference = "reference-%s/%s" % (t, pictures[0])
                 self.open("?at=%s&still" % t)
                 self.assertEqual(self.wait_for_state("still", "failed"), "still")
-                differing = self.browser.execute_async_script(COMPARE, "reference/" + reference,
+                differing = self.browser.execute_async_script(COMPARE, reference,
                                                               self.CHANNEL_TOLERANCE)
                 print("t = %s s: %s pixels differ" % (t, differing))
                 self.assertIsInstance(differing, int, differing)
