@@ -23,6 +23,9 @@ from selenium.webdriver.support.ui import WebDriverWait
 
 SITE, DEMO_FRAMES = sys.argv[1], sys.argv[2]
 
+# Sample frames of each of the recorder's buffers.
+TAP_FRAMES = 16384
+
 # A recorder beside the page's audio output, installed before the page's own scripts: every
 # connection to the output also feeds a ScriptProcessor that keeps what reaches the speakers.
 TAP = """
@@ -36,7 +39,7 @@ TAP = """
     var result = connect.apply(this, arguments);
     if (target instanceof AudioDestinationNode && !target.context.demoTapNode) {
       var context = target.context;
-      var node = context.createScriptProcessor(16384, 2, 2);
+      var node = context.createScriptProcessor(TAP_FRAMES, 2, 2);
       demoTap.context = context;
       node.onaudioprocess = function (event) {
         var input = event.inputBuffer;
@@ -51,7 +54,7 @@ TAP = """
     return result;
   };
 })();
-"""
+""".replace("TAP_FRAMES", str(TAP_FRAMES))
 
 
 class WebDemo(unittest.TestCase):
@@ -243,11 +246,13 @@ class MusicTest(WebDemo):
               (loudness, played[1] * 1000, original[1] * 1000))
         self.assertLess(abs(loudness), 0.5)
         self.assertLessEqual(played[1], original[1] + 0.05)
-        # The sound begins with the clock: its first sound is where the file's is.
-        onset = tap["first"] + played[2] - tap["click"]
+        # The sound begins with the clock: its first sound is where the file's is. The
+        # recorder's buffers are handed over double-buffered: the sound in a buffer began two
+        # buffers before the time at which the recorder's own output will play.
+        onset = tap["first"] - 2 * TAP_FRAMES / tap["rate"] + played[2] - tap["click"]
         print("music began %.0f ms after the click (the file's first sound at %.0f ms)" %
               (onset * 1000, original[2] * 1000))
-        self.assertLess(abs(onset - original[2]), 0.3)
+        self.assertLess(abs(onset - original[2]), 0.2)
 
 
 # Counts the pixels of the page's canvas that differ from a picture on the server by more than
