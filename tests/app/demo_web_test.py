@@ -74,10 +74,10 @@ class WebDemo(unittest.TestCase):
         self.server.close()
         shutil.rmtree(self.scratch, ignore_errors=True)
 
-    def open(self, query="", tap=False):
+    def open(self, query="", tap=False, more_flags=()):
         self.profiles += 1  # an empty profile for each browser
         profile = os.path.join(self.scratch, "profile%d" % self.profiles)
-        self.browser = open_chromium(profile, TAP if tap else None)
+        self.browser = open_chromium(profile, TAP if tap else None, more_flags)
         self.browser.get(self.server.address + "index.html" + query)
 
     def page(self, name):
@@ -110,6 +110,12 @@ class PageTest(WebDemo):
         self.assertEqual(self.overlay().text, "click to start")
         self.assertEqual(self.messages(), "")
         self.assertEqual(self.console_errors(), [])
+
+    def test_a_browser_without_webgl_gets_a_sentence(self):
+        self.open(more_flags=["--disable-3d-apis"])
+        self.assertEqual(self.wait_for_state("failed", "ready"), "failed")
+        self.assertIn("This demo draws with WebGL, which this browser does not offer",
+                      self.overlay().text)
 
     def test_escape_ends_the_run_and_a_click_watches_again(self):
         self.open()

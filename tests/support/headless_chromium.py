@@ -27,16 +27,17 @@ class FolderServer:
         self.server.server_close()
 
 
-def open_chromium(profile_folder, before_page_script=None):
+def open_chromium(profile_folder, before_page_script=None, more_flags=()):
     """A headless Chromium with an empty profile in `profile_folder` (which must not be in
     use), its console kept for get_log("browser"); before_page_script runs in every page
-    before the page's own scripts."""
+    before the page's own scripts; more_flags are added to its command line."""
     options = webdriver.ChromeOptions()
     options.binary_location = "/usr/bin/chromium"
     for flag in ["--headless", "--no-sandbox", "--disable-gpu", "--use-angle=swiftshader",
                  "--enable-unsafe-swiftshader", "--disable-quic", "--no-first-run",
                  "--disable-background-networking", "--disable-component-update",
-                 "--disable-sync", "--window-size=800,600", "--user-data-dir=" + profile_folder]:
+                 "--disable-sync", "--window-size=800,600",
+                 "--user-data-dir=" + profile_folder] + list(more_flags):
         options.add_argument(flag)
     options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
     browser = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
