@@ -7,13 +7,15 @@
 #
 # Usage: build-web-deps.sh [--help]
 # Prints the folder that holds include/, lib/ and src/ as its last line. The cache is
-# ${DEMO_WEB_DEPS_CACHE:-~/.cache/demo-web-deps}/<key>, where the key changes with this script
-# and the Emscripten version; a finished build is reused, a half-built one never is.
+# ${DEMO_WEB_DEPS_CACHE:-~/.cache/demo-web-deps}/<key>, where the key changes with this script,
+# the sources helper and the Emscripten version; a finished build is reused, a half-built one
+# never is.
 #
 # The sources come through apt-get source, with deb-src entries made from this machine's own
-# apt sources in a private apt folder (as scripts/build-windows-deps.sh does).
+# apt sources in a private apt folder (scripts/debian-sources.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+root=$PWD
 
 if [ "${1:-}" = "--help" ]; then
   sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'
@@ -29,7 +31,8 @@ fi
 export NODE_PATH=/usr/share/nodejs
 emulator="/usr/bin/node;--no-experimental-fetch"
 
-key=$( (cat "$0"; emcc --version 2>/dev/null | head -1) | sha256sum | cut -c1-16)
+key=$( (cat "$0" "$root/scripts/debian-sources.sh"; emcc --version 2>/dev/null | head -1) |
+      sha256sum | cut -c1-16)
 cache=${DEMO_WEB_DEPS_CACHE:-$HOME/.cache/demo-web-deps}
 prefix=$cache/$key
 if [ -f "$prefix/.complete" ]; then
@@ -46,59 +49,9 @@ mkdir -p "$staging/include" "$staging/lib" "$staging/src/glu"
 jobs=${DEMO_BUILD_JOBS:-2}
 
 # --- Sources -----------------------------------------------------------------------------
-apt_dir=$work/apt
-mkdir -p "$apt_dir/etc" "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
-: > "$apt_dir/etc/sources.list"
-for f in /etc/apt/sources.list.d/*.sources; do
-  [ -f "$f" ] || continue
-  sed -E 's/^Types:.*\bdeb\b.*$/Types: deb-src/' "$f" > "$apt_dir/etc/$(basename "$f")"
-done
-for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
-  [ -f "$f" ] || continue
-  sed -nE 's/^[[:space:]]*deb([[:space:]])/deb-src\1/p' "$f" >> "$apt_dir/etc/sources.list"
-done
-apt_opts=(
-  -o "Dir::Etc::SourceList=$apt_dir/etc/sources.list"
-  -o "Dir::Etc::SourceParts=$apt_dir/etc"
-  -o "Dir::State::Lists=$apt_dir/lists"
-  -o "Dir::Cache=$apt_dir/cache"
-  -o "Debug::NoLocking=1"
-  -o "APT::Sandbox::User=root"
-)
-echo "build-web-deps: reading Debian's source index" >&2
-apt-get "${apt_opts[@]}" -qq update >&2
-
-fetch_source() {
-  local package=$1 version
-  mkdir -p "$work/src"
-  for version in $(apt-cache "${apt_opts[@]}" showsrc "$package" | sed -n 's/^Version: //p' |
-                   sort -rV | uniq); do
-    if (cd "$work/src" && apt-get "${apt_opts[@]}" -qq source "$package=$version" >&2 2>&1); then
-      echo "build-web-deps: $package $version" >&2
-      return 0
-    fi
-  done
-  echo "build-web-deps: could not fetch the source of $package" >&2
-  return 1
-}
-
-# Only upstream files are wanted from libglu, and this machine's archive serves its
-# .orig.tar.gz but not the Debian .diff.gz beside it: the tarball alone, checked against the
-# source index's hash.
-fetch_upstream() {
-  local package=$1 uri name hash
-  read -r uri name _ hash < <(apt-get "${apt_opts[@]}" -qq source --print-uris "$package" |
-                               tr -d "'" | grep '\.orig\.tar\.' | head -1)
-  mkdir -p "$work/src"
-  /usr/lib/apt/apt-helper download-file "$uri" "$work/src/$name" "$hash" >&2 2>&1 &&
-  tar -xf "$work/src/$name" -C "$work/src" || {
-    echo "build-web-deps: could not fetch the source of $package" >&2
-    return 1
-  }
-  echo "build-web-deps: $package ($name)" >&2
-}
-
-source_dir() { ls -d "$work/src/$1"-*/ | head -1; }
+log_name=build-web-deps
+# shellcheck source=scripts/debian-sources.sh
+source "$root/scripts/debian-sources.sh"
 
 failed() {
   tail -30 "$work/$1.log" >&2
@@ -120,6 +73,8 @@ cmake_build() {
 }
 
 for p in zlib libpng1.6 libjpeg-turbo libogg libvorbis; do fetch_source "$p"; done
+# Only upstream files are wanted from libglu, and this machine's archive serves its
+# .orig.tar.gz but not the Debian .diff.gz beside it.
 fetch_upstream libglu
 
 # --- Build -------------------------------------------------------------------------------
