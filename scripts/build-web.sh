@@ -18,11 +18,17 @@ if [ ! -f build/CMakeCache.txt ]; then
 fi
 cmake --build build --target data music -j"$jobs"
 
+# A build made against other libraries (an older cache entry) starts afresh: CMake keeps the
+# paths it found.
+if [ "$(cat build-web/program/deps-prefix 2>/dev/null)" != "$deps" ]; then
+  rm -rf build-web/program
+fi
 mkdir -p build-web
 emcmake cmake -S . -B build-web/program -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_CROSSCOMPILING_EMULATOR="/usr/bin/node;--no-experimental-fetch" \
   -DWEB_DEPS_PREFIX="$deps" > build-web/configure.log 2>&1 ||
   { tail -30 build-web/configure.log >&2; exit 1; }
+echo "$deps" > build-web/program/deps-prefix
 cmake --build build-web/program -j"$jobs"
 
 # The site: the page, the program and the data, each copied whole.
