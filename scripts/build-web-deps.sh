@@ -12,7 +12,7 @@
 # never is.
 #
 # The sources come through apt-get source, with deb-src entries made from this machine's own
-# apt sources in a private apt folder (scripts/debian-sources.sh).
+# apt sources in a private apt folder (scripts/cross-deps.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -31,27 +31,15 @@ fi
 export NODE_PATH=/usr/share/nodejs
 emulator="/usr/bin/node;--no-experimental-fetch"
 
-key=$( (cat "$0" "$root/scripts/debian-sources.sh"; emcc --version 2>/dev/null | head -1) |
-      sha256sum | cut -c1-16)
-cache=${DEMO_WEB_DEPS_CACHE:-$HOME/.cache/demo-web-deps}
-prefix=$cache/$key
-if [ -f "$prefix/.complete" ]; then
-  echo "build-web-deps: using $prefix" >&2
-  echo "$prefix"
-  exit 0
-fi
-
-mkdir -p "$cache"
-work=$(mktemp -d "$cache/.build-XXXXXX")
-trap 'rm -rf "$work"' EXIT
-staging=$work/prefix
-mkdir -p "$staging/include" "$staging/lib" "$staging/src/glu"
-jobs=${DEMO_BUILD_JOBS:-2}
+log_name=build-web-deps
+# shellcheck source=scripts/cross-deps.sh
+source "$root/scripts/cross-deps.sh"
+# The key: this script, the shared part and the compiler's version.
+use_cache "${DEMO_WEB_DEPS_CACHE:-$HOME/.cache/demo-web-deps}" "$0" "$root/scripts/cross-deps.sh" \
+  < <(emcc --version 2>/dev/null | head -1)
 
 # --- Sources -----------------------------------------------------------------------------
-log_name=build-web-deps
-# shellcheck source=scripts/debian-sources.sh
-source "$root/scripts/debian-sources.sh"
+open_debian_sources
 
 failed() {
   tail -30 "$work/$1.log" >&2
@@ -93,12 +81,9 @@ cmake_build libvorbis "$(source_dir libvorbis)" -DBUILD_TESTING=OFF \
   -DOGG_INCLUDE_DIR="$staging/include" -DOGG_LIBRARY="$staging/lib/libogg.a"
 
 glu=$(source_dir glu)
+mkdir -p "$staging/src/glu"
 cp "$glu/src/libutil/mipmap.c" "$glu/src/libutil/project.c" "$glu/src/libutil/gluint.h" \
    "$staging/src/glu/"
 rm -rf "$staging/bin" "$staging/share"
 
-touch "$staging/.complete"
-rm -rf "$prefix"
-mv "$staging" "$prefix"
-echo "build-web-deps: done, in $prefix" >&2
-echo "$prefix"
+finish_cache

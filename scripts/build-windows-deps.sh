@@ -9,7 +9,7 @@
 # script and the toolchain file; a finished build is reused, a half-built one never is.
 #
 # The sources come through apt-get source with deb-src entries made from this machine's own
-# apt sources, kept in a private apt folder (scripts/debian-sources.sh).
+# apt sources, kept in a private apt folder (scripts/cross-deps.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -24,25 +24,15 @@ if [ $# -gt 0 ]; then
 fi
 
 toolchain=$root/scripts/mingw-w64-x86_64.cmake
-key=$(cat "$0" "$root/scripts/debian-sources.sh" "$toolchain" | sha256sum | cut -c1-16)
-cache=${DEMO_WINDOWS_DEPS_CACHE:-$HOME/.cache/demo-windows-deps}
-prefix=$cache/$key
-if [ -f "$prefix/.complete" ]; then
-  echo "build-windows-deps: using $prefix" >&2
-  echo "$prefix"
-  exit 0
-fi
-
-mkdir -p "$cache"
-work=$(mktemp -d "$cache/.build-XXXXXX")
-trap 'rm -rf "$work"' EXIT
-staging=$work/prefix
-jobs=${DEMO_BUILD_JOBS:-2}
+log_name=build-windows-deps
+# shellcheck source=scripts/cross-deps.sh
+source "$root/scripts/cross-deps.sh"
+# The key: this script, the shared part and the toolchain file.
+use_cache "${DEMO_WINDOWS_DEPS_CACHE:-$HOME/.cache/demo-windows-deps}" "$0" \
+  "$root/scripts/cross-deps.sh" "$toolchain" < /dev/null
 
 # --- Sources -----------------------------------------------------------------------------
-log_name=build-windows-deps
-# shellcheck source=scripts/debian-sources.sh
-source "$root/scripts/debian-sources.sh"
+open_debian_sources
 
 cmake_build() {
   local name=$1 dir=$2
@@ -78,8 +68,4 @@ cp "$mingw/lib/libz.a" "$staging/lib/"
 cp "$mingw/include/zlib.h" "$mingw/include/zconf.h" "$staging/include/"
 rm -rf "$staging/bin" "$staging/share"
 
-touch "$staging/.complete"
-rm -rf "$prefix"
-mv "$staging" "$prefix"
-echo "build-windows-deps: done, in $prefix" >&2
-echo "$prefix"
+finish_cache
