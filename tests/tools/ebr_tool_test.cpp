@@ -1,7 +1,9 @@
 // ebr-tool run as a demo maker runs it: OBJ in and out, info on good and broken files, and a
 // preview read back pixel by pixel.
+#include "demo_process.h"
 #include "ebr_writer.h"
 #include "mesh.h"
+#include "monotonic_clock.h"
 #include "obj_import.h"
 #include "png_bind.h"
 #include "polygon_triangulation.h"
@@ -15,10 +17,14 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -737,4 +743,56 @@ TEST(EbrTool, PreviewOfNothingSaysWhyAndWhatToTry) {
     ASSERT_TRUE(writeText(dir.path("model.obj"), boxAt(0, 0, 0)));
     ASSERT_EQ(runTool(dir, "from-obj model.obj model.ebr").status, 0);
     EXPECT_EQ(runTool(dir, "preview model.ebr out.png --t 0").err, "");
+}
+
+// A stop while the preview works ends it at once, as the shell's 128 + the signal, and leaves
+// nothing behind: neither the picture's temporary file nor, once it is painted, the texture's
+// (two cleanups). The model is a FIFO that the test opens for writing only when it chooses: the
+// tool waits at its first look at the model, before its window exists, and again when it reads
+// the model, with its private X server up and its window made.
+TEST(EbrTool, PreviewStoppedBeforeOrAfterItsWindowLeavesNothing) {
+    struct Case {
+        const char* what;
+        bool windowMade;
+        int sig;
+    };
+    const Case cases[] = {
+        {"a closed terminal before the window", false, SIGHUP},
+        {"a closed terminal with the window", true, SIGHUP},
+        {"Ctrl-C with the window", true, SIGINT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir dir;
+        const std::string model = dir.path("model.ebr");
+        ASSERT_EQ(mkfifo(model.c_str(), 0600), 0);
+        DemoProcess tool(EBR_TOOL, dir.dir(), {}, {"preview", "model.ebr", "out.png"});
+        ASSERT_TRUE(tool.started());
+        // A writer opens without waiting only while the tool has the model open for reading.
+        auto openWriter = [&](bool reader) {
+            for (const double deadline = monotonicSeconds() + 60.0; monotonicSeconds() < deadline;) {
+                const int fd = open(model.c_str(), O_WRONLY | O_NONBLOCK);
+                if ((fd >= 0) == reader) return fd;
+                if (fd >= 0) close(fd);
+                usleep(10000);
+            }
+            return -2;
+        };
+        int writer = -1;
+        if (c.windowMade) {
+            close(openWriter(true));  // the first look at the model goes through (an empty file)
+            ASSERT_EQ(openWriter(false), -1);
+            writer = openWriter(true);  // held open, unwritten: the tool waits in its read
+            ASSERT_GE(writer, 0);
+        } else {
+            for (const double deadline = monotonicSeconds() + 60.0;
+                 monotonicSeconds() < deadline && filesIn(dir.dir()).size() < 2;)
+                usleep(10000);  // the picture's temporary file is there
+        }
+        tool.signal(c.sig);
+        ASSERT_TRUE(tool.waitExit(30.0)) << tool.err();
+        if (writer >= 0) close(writer);
+        EXPECT_EQ(tool.status(), -c.sig) << tool.err();
+        EXPECT_EQ(filesIn(dir.dir()), (std::vector<std::string>{"model.ebr"})) << tool.err();
+    }
 }
