@@ -19,7 +19,6 @@
 #include <cstdio>
 #include <csignal>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -745,11 +744,29 @@ TEST(EbrTool, PreviewOfNothingSaysWhyAndWhatToTry) {
     EXPECT_EQ(runTool(dir, "preview model.ebr out.png --t 0").err, "");
 }
 
+// A flat grid of n × n quads about the origin; at n = 1000 (two million triangles) long enough
+// to read and draw that a stop lands while the preview is at it.
+EbrPart gridMesh(int n) {
+    EbrPart grid{"grid", {}, {}};
+    for (int y = 0; y <= n; ++y)
+        for (int x = 0; x <= n; ++x) {
+            const float u = static_cast<float>(x) / n, v = static_cast<float>(y) / n;
+            grid.vertices.push_back({u - 0.5f, v - 0.5f, 0.0f, u, v});
+        }
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            const uint32_t a = static_cast<uint32_t>(y * (n + 1) + x), b = a + 1, c = a + static_cast<uint32_t>(n) + 1,
+                           d = c + 1;
+            grid.indices.insert(grid.indices.end(), {a, b, d, a, d, c});
+        }
+    return grid;
+}
+
 // A stop while the preview works ends it at once, as the shell's 128 + the signal, and leaves
 // nothing behind: neither the picture's temporary file nor, once it is painted, the texture's
-// (two cleanups). The model is a FIFO that the test opens for writing only when it chooses: the
-// tool waits at its first look at the model, before its window exists, and again when it reads
-// the model, with its private X server up and its window made.
+// (two cleanups). Before its window exists the tool is held at its first look at the model, a
+// FIFO that the test has not opened yet; with its window (on the test's own display, there being
+// no Xvfb on its PATH) it is reading or drawing a large model.
 TEST(EbrTool, PreviewStoppedBeforeOrAfterItsWindowLeavesNothing) {
     struct Case {
         const char* what;
@@ -761,29 +778,22 @@ TEST(EbrTool, PreviewStoppedBeforeOrAfterItsWindowLeavesNothing) {
         {"a closed terminal with the window", true, SIGHUP},
         {"Ctrl-C with the window", true, SIGINT},
     };
+    ScratchDir models;
+    const std::string grid = models.path("grid.ebr");
+    ASSERT_TRUE(writeEbr(grid.c_str(), {gridMesh(1000)}));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ScratchDir dir;
         const std::string model = dir.path("model.ebr");
-        ASSERT_EQ(mkfifo(model.c_str(), 0600), 0);
-        DemoProcess tool(EBR_TOOL, dir.dir(), {}, {"preview", "model.ebr", "out.png"});
+        if (c.windowMade)
+            ASSERT_EQ(symlink(grid.c_str(), model.c_str()), 0);
+        else
+            ASSERT_EQ(mkfifo(model.c_str(), 0600), 0);
+        DemoProcess tool(EBR_TOOL, dir.dir(), {{"PATH", dir.dir()}}, {"preview", "model.ebr", "out.png"});
         ASSERT_TRUE(tool.started());
-        // A writer opens without waiting only while the tool has the model open for reading.
-        auto openWriter = [&](bool reader) {
-            for (const double deadline = monotonicSeconds() + 60.0; monotonicSeconds() < deadline;) {
-                const int fd = open(model.c_str(), O_WRONLY | O_NONBLOCK);
-                if ((fd >= 0) == reader) return fd;
-                if (fd >= 0) close(fd);
-                usleep(10000);
-            }
-            return -2;
-        };
-        int writer = -1;
         if (c.windowMade) {
-            close(openWriter(true));  // the first look at the model goes through (an empty file)
-            ASSERT_EQ(openWriter(false), -1);
-            writer = openWriter(true);  // held open, unwritten: the tool waits in its read
-            ASSERT_GE(writer, 0);
+            WindowInfo window;
+            ASSERT_TRUE(tool.findWindow("ebr-tool", 60.0, &window)) << tool.err();
         } else {
             for (const double deadline = monotonicSeconds() + 60.0;
                  monotonicSeconds() < deadline && filesIn(dir.dir()).size() < 2;)
@@ -791,7 +801,6 @@ TEST(EbrTool, PreviewStoppedBeforeOrAfterItsWindowLeavesNothing) {
         }
         tool.signal(c.sig);
         ASSERT_TRUE(tool.waitExit(30.0)) << tool.err();
-        if (writer >= 0) close(writer);
         EXPECT_EQ(tool.status(), -c.sig) << tool.err();
         EXPECT_EQ(filesIn(dir.dir()), (std::vector<std::string>{"model.ebr"})) << tool.err();
     }
