@@ -81,8 +81,8 @@ TEST_F(DemoFrames, DataFolderCanBeNamed) {
 }
 
 // Ctrl-C, SIGTERM or a closed terminal while it draws ends it at once, as the shell's 128 + the
-// signal, not after its last frame: nothing but the frame tool's stop handling ends it, since
-// it never reads its window's messages.
+// signal, not after its last frame (it never reads its window's messages, so nothing there
+// may hold a stop back), and leaves no part of a frame behind.
 TEST_F(DemoFrames, StopsAtOnceOnEveryStopSignal) {
     std::vector<std::string> args{"--out", out};
     for (int t = 0; t < 80; ++t) args.push_back(std::to_string(t));
@@ -98,6 +98,9 @@ TEST_F(DemoFrames, StopsAtOnceOnEveryStopSignal) {
         frames.signal(sig);
         ASSERT_TRUE(frames.waitExit(30.0));
         EXPECT_EQ(frames.status(), -sig) << frames.err();
-        EXPECT_LT(filesIn(out).size(), 80u);
+        // Whole frames only: the one being written when the stop came went with its temporary name.
+        const std::vector<std::string> written = filesIn(out);
+        EXPECT_LT(written.size(), 80u);
+        for (const std::string& name : written) EXPECT_EQ(pngSize(out + "/" + name), std::make_pair(800, 600)) << name;
     }
 }
