@@ -25,7 +25,9 @@
 //
 // SIGPIPE is not a stop: it keeps its default action (a program writing to a reader that has
 // gone ends by it, as the demo does), except in a program that writes into its children's
-// pipes and asks for ignoreBrokenPipe(). Crash signals, SIGQUIT and the rest keep theirs too.
+// pipes and asks for ignoreBrokenPipe(). SIGQUIT, SIGKILL and the rest keep their default
+// actions; crashes (SIGSEGV, SIGABRT, ...) are not stops: the window layer catches those only
+// to give the display back before the process ends by them.
 #pragma once
 
 // Installs the handlers; later calls do nothing. Call it before any thread starts (a signal
