@@ -294,7 +294,8 @@ TEST(DemoCapture, AFifoInTheMusicsPlaceIsRefusedAtOnceAsTheDemoRefusesIt) {
     // stopped after a generous limit instead.
     ScratchDir data, out;
     for (const std::string& name : filesIn(dataDir())) {
-        if (name != "long.ogg") ASSERT_EQ(symlink((dataDir() + "/" + name).c_str(), data.path(name).c_str()), 0);
+        if (name == "long.ogg") continue;
+        ASSERT_EQ(symlink((dataDir() + "/" + name).c_str(), data.path(name).c_str()), 0);
     }
     ASSERT_EQ(mkfifo(data.path("long.ogg").c_str(), 0600), 0);
     const CaptureRun run =
