@@ -37,9 +37,8 @@ BOOL BASS_StreamPlay(HSTREAM handle, BOOL flush, DWORD flags);
 // leaves the stream at its end, silent, and gives FALSE; so does a handle that is not a stream.
 BOOL BASS_ChannelSetPosition(DWORD handle, QWORD position);
 
-// Stops every stream (one that is still sounding fades out in a few milliseconds, without a
-// click), frees them and closes the output; BASS_Init may open it again. The back end's
-// threads have ended when it returns. FALSE when no output is open.
+// Stops every stream, frees them and closes the output; BASS_Init may open it again. The back
+// end's threads have ended when it returns. FALSE when no output is open.
 BOOL BASS_Free();
 
 // --- Figures for tests and benchmarks ---------------------------------------------------------
