@@ -1,8 +1,9 @@
 // The audio-library calls on SDL2 and libsoxr, the files decoded by MusicDecoder. One SDL
 // output device whose callback, on SDL's audio thread, only copies and mixes: a decoder thread
 // of our own decodes every stream ahead into the stream's ring buffer, resampled with libsoxr
-// when the file has another rate, so a decode that waits for a processor never reaches the output. Both threads
-// ask for a raised priority where the system grants it and carry on quietly where it doesn't.
+// when the file has another rate, so a decode that waits for a processor never reaches the
+// output. Both threads ask for a raised priority where the system grants it and carry on
+// quietly where it doesn't. BASS_Free fades a sounding stream out before it closes the output.
 //
 // Locks: the device lock (SDL's) guards what the callback reads besides the rings; the decoder
 // lock guards the files and resamplers, which the decoder thread works on and the calls use to
@@ -23,9 +24,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cmath>
 #include <condition_variable>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>

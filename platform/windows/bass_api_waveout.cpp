@@ -2,8 +2,8 @@
 // by MusicDecoder. Each stream has its own waveOut device opened in the file's own rate, 16-bit,
 // mono for a mono file and stereo for the rest (mixed down by MusicDecoder), and its own feeding
 // thread that decodes into a ring of buffers; Windows mixes the devices and converts them to
-// what the hardware takes. The calls change a stream only
-// under its lock, so a caller never waits longer than one buffer's decoding.
+// what the hardware takes. The calls change a stream only under its lock, so a caller never
+// waits longer than one buffer's decoding.
 #include "bass_api.h"
 
 #include "music_decoder.h"
