@@ -22,8 +22,8 @@ constexpr int musicOutputRate = 44100;
 // cannot start. The position is set in every case.
 void playMusic(double startSeconds);
 
-// Stops the music and closes the audio output (BASS_Free); the stream is 0 again. Nothing
-// happens when no output is open.
+// Stops the music and closes the audio output (BASS_Free) when one is open; the stream is 0
+// afterwards.
 void closeMusic();
 
 // Owns the soundtrack from its start until the owner lets it go: the constructor runs

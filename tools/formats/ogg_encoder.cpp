@@ -1,5 +1,5 @@
 // encodeOggVorbis on libvorbisenc: headers, then the samples in blocks, with a fixed stream
-// serial number so that builds are byte-identical.
+// serial number (unless the caller names another) so that builds are byte-identical.
 #include "ogg_encoder.h"
 
 #include <vorbis/vorbisenc.h>
