@@ -48,7 +48,7 @@ int main() {
     if (wglGetCurrentContext()) glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     const Timeline timeline(static_cast<float>(timer.elapsed()));
     MainSceneState sceneState = initialMainSceneState(timeline.introEnd);
-    window.startMusic(musicFile, 0.0f);
+    const MusicPlayer music = window.startMusic(musicFile, 0.0f);
     FrameStats stats;
 
     // Frame loop.
@@ -62,8 +62,9 @@ int main() {
         running = window.present() && !escapePressed();
     }
 
-    // Shutdown: the timer, the assets and the window go in reverse order of creation as
-    // main returns. A run that ends by the timeline, Escape or a window close succeeded.
+    // Shutdown: the music (faded out, its output closed), the timer, the assets and the window
+    // go in reverse order of creation as main returns. A run that ends by the timeline, Escape,
+    // a window close or a signal (which closes the window) succeeded.
     stats.print();
     return 0;
 }

@@ -139,10 +139,8 @@ bool GLWindow::present() {
     return true;
 }
 
-void GLWindow::startMusic(const char* fileName, float startSeconds) {
-    initMusic(hwnd);
-    loadMusic(fileName);
-    playMusic(static_cast<double>(startSeconds));
+MusicPlayer GLWindow::startMusic(const char* fileName, float startSeconds) {
+    return MusicPlayer(hwnd, fileName, static_cast<double>(startSeconds));
 }
 
 LRESULT CALLBACK GLWindow::windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

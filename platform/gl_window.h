@@ -2,6 +2,7 @@
 // creates the window and context, sets the initial GL state, and presents each frame.
 #pragma once
 
+#include "music_player.h"
 #include "os_api.h"
 
 class GLWindow {
@@ -20,8 +21,9 @@ public:
     // fetched was the quit message; that frame is then not swapped. Without a current GL
     // context (construction failed) it waits 10 ms instead of flushing and swapping.
     bool present();
-    // initMusic(hwnd), loadMusic(fileName), playMusic(startSeconds), in this order.
-    void startMusic(const char* fileName, float startSeconds);
+    // initMusic(hwnd), loadMusic(fileName), playMusic(startSeconds), in this order. The music
+    // plays for as long as the MusicPlayer returned is kept.
+    [[nodiscard]] MusicPlayer startMusic(const char* fileName, float startSeconds);
 
     static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 

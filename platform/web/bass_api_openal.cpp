@@ -11,6 +11,8 @@
 #include <AL/al.h>
 #include <AL/alc.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <vector>
 
 namespace {
@@ -50,23 +52,14 @@ BOOL BASS_Init(int device, DWORD freq, DWORD, HWND, const void*) {
 HSTREAM BASS_StreamCreateFile(BOOL mem, const void* file, DWORD offset, DWORD length, DWORD) {
     if (!output.context || mem || offset || length || !file || output.source) return 0;
     MusicDecoder decoder(static_cast<const char*>(file));
-    if (!decoder.ok() || decoder.channels() < 1 || decoder.channels() > 2) return 0;
-    // Decoded a second at a time until ten silent seconds in a row (read() gives silence past
-    // the end) or the longest stream kept, then trimmed of its trailing silence: the same
-    // sound as the file's, whatever silences it holds.
-    std::vector<int16_t> samples;
-    const size_t channels = static_cast<size_t>(decoder.channels());
-    const size_t piece = static_cast<size_t>(decoder.rate());
-    std::vector<int16_t> chunk(piece * channels);
-    for (int silentPieces = 0, pieces = 0; silentPieces < 10 && pieces < kLongestSeconds; ++pieces) {
-        decoder.read(chunk.data(), piece);
-        bool silent = true;
-        for (int16_t s : chunk) silent = silent && s == 0;
-        silentPieces = silent ? silentPieces + 1 : 0;
-        samples.insert(samples.end(), chunk.begin(), chunk.end());
-    }
-    while (!samples.empty() && samples.back() == 0) samples.pop_back();
-    samples.resize(samples.size() / channels * channels);
+    if (!decoder.ok()) return 0;
+    // The whole sound decoded at once into one buffer (OpenAL's source then plays and seeks
+    // it), in the file's own channels, or mixed down to stereo from more.
+    const int channels = decoder.channels() <= 2 ? decoder.channels() : 2;
+    const int64_t frames = std::min<int64_t>(decoder.frames(),
+                                             static_cast<int64_t>(kLongestSeconds) * decoder.rate());
+    std::vector<int16_t> samples(static_cast<size_t>(frames) * channels);
+    samples.resize(decoder.read(samples.data(), static_cast<size_t>(frames), channels) * channels);
     if (samples.empty()) samples.assign(channels, 0);
     alGenBuffers(1, &output.buffer);
     alBufferData(output.buffer, channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16,
@@ -93,6 +86,20 @@ BOOL BASS_ChannelSetPosition(DWORD handle, QWORD position) {
         return FALSE;
     }
     alSourcef(output.source, AL_SEC_OFFSET, static_cast<ALfloat>(seconds));
+    return TRUE;
+}
+
+BOOL BASS_Free() {
+    if (!output.device) return FALSE;
+    if (output.source) {
+        alSourceStop(output.source);
+        alDeleteSources(1, &output.source);
+    }
+    if (output.buffer) alDeleteBuffers(1, &output.buffer);
+    alcMakeContextCurrent(nullptr);
+    alcDestroyContext(output.context);
+    alcCloseDevice(output.device);
+    output = Output{};
     return TRUE;
 }
 

@@ -1,6 +1,6 @@
 // Helpers for the audio tests: short Ogg files made on the spot, an independent decoding by
-// oggdec, and a child process in which the audio output lives and dies (the output opens once
-// per process and closes at process end).
+// oggdec, and a child process in which the audio output lives and dies (the output is one per
+// process).
 #pragma once
 
 #include "scratch_dir.h"
@@ -30,8 +30,8 @@ struct ChildRun {
     int exitCode = -1;   // -1 when the child did not exit normally (crash, hang)
     std::string err;     // what it wrote to standard error
 };
-// Runs `body` in a child process that then ends through exit(0), so that the process-end
-// handlers run as in the demo. A child that takes longer than `timeoutSeconds` is killed.
+// Runs `body` in a child process that then ends through exit(0), as the demo ends. A child
+// that takes longer than `timeoutSeconds` is killed.
 ChildRun runInChild(const std::function<void()>& body, unsigned timeoutSeconds = 30);
 
 // Inside a child: makes the audio output a file written faster than real time (or in real

@@ -123,6 +123,7 @@ TEST_P(MusicRates, SoundAsLongAsTheFileAtItsOwnSpeedAndPitch) {
             if (!stream || !BASS_StreamPlay(stream, FALSE, 0)) std::exit(3);
             waitForStreamsToEnd(c.seconds + 20);
             sleep(2);  // what the server still holds plays out before the output closes
+            BASS_Free();
         },
         c.seconds + 40);
     pulse.stopRecording();
