@@ -5,8 +5,10 @@
 //   demo-player [--data DIR] [--at S] [--loop A:B] [--size WxH | --fullscreen] [--report]
 //
 // Each frame is drawn by the demo's own frame function with the frame replay's rules after a
-// jump, into an 800 × 600 offscreen frame shown at its shape in the middle of the window, so it
-// is the frame demo-frames draws at the same scene time. Message boxes (a missing or broken
+// jump at 800 × 600, into an offscreen frame of that size shown at its shape in the middle of a
+// window of another size, so it
+// is the frame demo-frames draws at the same scene time (at 800 × 600 the window is drawn into
+// straight, as the demo draws, so the two agree to the pixel). Message boxes (a missing or broken
 // file) go to the overlay and to stderr instead. Status 0 on Escape, Q or a closed window, 1 when
 // it cannot start (no demo data, no GL), 2 on a bad command line, 128 + the signal on Ctrl-C,
 // SIGTERM or SIGHUP.
@@ -207,12 +209,12 @@ int main(int argc, char** argv) {
     }
     GLWindow window(width, height, style, kProgram);
     if (!window.hrc) return fail(kProgram, "no window with a GL context");
-    RECT client{};
-    GetClientRect(window.hwnd, &client);
-    // Everything is drawn at the demo's size and shown fitted into whatever the window is.
-    OffscreenFrame frame(screenWidth, screenHeight, client.right, client.bottom);
-    if (!frame.ok()) return fail(kProgram, "no framebuffer objects in this GL context");
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    // Everything is drawn at the demo's size: straight into a window of that size, as the demo
+    // draws, else into a frame of that size shown fitted into the window (made when the sizes
+    // part, gone when they agree again).
+    RECT client{};
+    std::unique_ptr<OffscreenFrame> frame;
 
     // A broken file, at start-up or saved later, leaves its asset empty or as it was.
     keepRunningOnJpegErrors();
@@ -245,15 +247,20 @@ int main(int argc, char** argv) {
         }
 
         const float t = clock.frameTime();
-        frame.bind();
+        GetClientRect(window.hwnd, &client);
+        if (client.right == screenWidth && client.bottom == screenHeight) {
+            frame.reset();
+        } else if (!frame) {
+            frame = std::make_unique<OffscreenFrame>(screenWidth, screenHeight, client.right, client.bottom);
+            if (!frame->ok()) return fail(kProgram, "no framebuffer objects in this GL context for another size");
+        }
         glViewport(0, 0, screenWidth, screenHeight);
         run.drawFrame(t, *assets);
         if (controls.screenshot) {
             controls.screenshot = false;
             writeScreenshot(t);
         }
-        GetClientRect(window.hwnd, &client);
-        frame.showIn(client.right, client.bottom);
+        if (frame) frame->showIn(client.right, client.bottom);
         if (controls.overlay) {
             OverlayFacts facts;
             facts.time = t;
@@ -267,6 +274,7 @@ int main(int argc, char** argv) {
         }
         glFlush();
         SwapBuffers(window.hdc);
+        if (frame) frame->bind();
         if (report) {
             std::printf("time %.9g frame %ld %s\n", static_cast<double>(t), framesBefore(t),
                         clock.playing() ? "playing" : "paused");
@@ -281,6 +289,7 @@ int main(int argc, char** argv) {
         }
     }
 
-    // Shutdown: the frame's objects go before the context, the rest in reverse order.
+    // Shutdown: everything goes in reverse order of creation, the frame's objects before the
+    // context.
     return kSuccess;
 }
