@@ -4,14 +4,13 @@
 //
 //   demo-player [--data DIR] [--at S] [--loop A:B] [--size WxH | --fullscreen] [--report]
 //
-// Each frame is drawn by the demo's own frame function with the frame replay's rules after a
-// jump at 800 × 600, into an offscreen frame of that size shown at its shape in the middle of a
-// window of another size, so it
-// is the frame demo-frames draws at the same scene time (at 800 × 600 the window is drawn into
-// straight, as the demo draws, so the two agree to the pixel). Message boxes (a missing or broken
-// file) go to the overlay and to stderr instead. Status 0 on Escape, Q or a closed window, 1 when
-// it cannot start (no demo data, no GL), 2 on a bad command line, 128 + the signal on Ctrl-C,
-// SIGTERM or SIGHUP.
+// Each frame is drawn at 800 × 600 by the demo's own frame function with the frame replay's
+// rules after a jump: straight into a window of that size, as the demo draws, so that it is
+// demo-frames' picture at the same scene time to the pixel; for a window of another size into
+// an offscreen frame shown at its shape in the middle, between black bars. Message boxes (a
+// missing or broken file) go to the overlay and to stderr instead. Status 0 on Escape, Q or a
+// closed window, 1 when it cannot start (no demo data, no GL), 2 on a bad command line,
+// 128 + the signal on Ctrl-C, SIGTERM or SIGHUP.
 #include "asset_reload.h"
 #include "back_buffer.h"
 #include "command_line.h"
