@@ -7,10 +7,13 @@
 
 #include <algorithm>
 
-float lastFrameTime() {
-    const long lastFrame = static_cast<long>(timelineSeconds) * replayFramesPerSecond - 1;
-    return static_cast<float>(static_cast<double>(lastFrame) / replayFramesPerSecond);
-}
+namespace {
+// Longer than any wait between two of the output's fills (46 ms) or the hold after a jump
+// (one fill): music standing still that long has ended.
+constexpr double kMusicStandstill = 0.25;
+}  // namespace
+
+float lastFrameTime() { return timeOfFrame(static_cast<long>(timelineSeconds) * replayFramesPerSecond - 1); }
 
 PlayerClock::PlayerClock(float start, std::function<double()> seconds, PlayerMusic* music)
     : seconds_(std::move(seconds)), music_(music && music->ok() ? music : nullptr) {
@@ -20,9 +23,19 @@ PlayerClock::PlayerClock(float start, std::function<double()> seconds, PlayerMus
 
 float PlayerClock::frameTime() {
     if (!playing_) return current_;
+    const double now = seconds_();
     const double heard = music_ ? music_->heardSeconds() : -1.0;
-    float t = heard >= 0.0 ? static_cast<float>(heard)
-                           : anchorTime_ + static_cast<float>(seconds_() - anchorSeconds_);
+    if (heard != lastHeard_) {
+        lastHeard_ = heard;
+        heardSince_ = now;
+    }
+    float t;
+    if (heard < 0.0)
+        t = anchorTime_ + static_cast<float>(now - anchorSeconds_);
+    else if (now - heardSince_ <= kMusicStandstill)
+        t = static_cast<float>(heard);
+    else  // the music has ended (or stalls): the clock goes on from where it stands
+        t = static_cast<float>(heard + (now - heardSince_));
     if (loop.on && loop.end > loop.start && t >= loop.end) {
         jumpTo(loop.start);
         return current_;
@@ -52,11 +65,12 @@ void PlayerClock::jumpTo(float t) {
     current_ = std::clamp(t, 0.0f, lastFrameTime());
     anchorTime_ = current_;
     anchorSeconds_ = seconds_();
+    lastHeard_ = -1.0;
+    heardSince_ = anchorSeconds_;
     if (music_) music_->moveTo(current_);
 }
 
 void PlayerClock::step(int frames) {
     if (playing_) return;
-    const long frame = std::max(0L, framesBefore(current_) + frames);
-    jumpTo(static_cast<float>(static_cast<double>(frame) / replayFramesPerSecond));
+    jumpTo(timeOfFrame(std::max(0L, framesBefore(current_) + frames)));
 }

@@ -24,7 +24,8 @@ public:
     PlayerClock(float start, std::function<double()> seconds, PlayerMusic* music);
 
     // The time of the frame to draw now. While playing: the music's heard position, or the
-    // clock's time since the last jump; on reaching the loop's end it jumps to the loop's
+    // clock's time since the last jump (without music, or on from where the music stood still
+    // for a quarter of a second: its end); on reaching the loop's end it jumps to the loop's
     // start; on reaching the timeline's end without a loop it pauses on the last frame.
     float frameTime();
     // The time frameTime() last gave (or a jump set).
@@ -46,4 +47,6 @@ private:
     float current_ = 0.0f;
     float anchorTime_ = 0.0f;  // the scene time at the last jump or start
     double anchorSeconds_ = 0.0;  // the clock's reading then
+    double lastHeard_ = -1.0;     // the music's position at the last look
+    double heardSince_ = 0.0;     // the clock's reading when it last moved
 };
