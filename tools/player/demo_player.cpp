@@ -232,7 +232,6 @@ int main(int argc, char** argv) {
     long framesSince = 0;
     double fps = 0.0;
     while (handleMessages(window, clock, controls)) {
-        if (stopSignal()) return stopStatus();
         for (const std::string& name : watch.changes()) {
             std::string message;
             if (name == musicFile) {
@@ -289,6 +288,6 @@ int main(int argc, char** argv) {
     }
 
     // Shutdown: everything goes in reverse order of creation, the frame's objects before the
-    // context.
-    return kSuccess;
+    // context. A stop signal came as a close of the window: the status says which.
+    return stopSignal() ? stopStatus() : kSuccess;
 }

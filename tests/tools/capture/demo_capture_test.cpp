@@ -12,7 +12,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <dirent.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -69,16 +68,6 @@ std::string framesToolPicture(const std::string& t, const ScratchDir& scratch) {
                                 "/demo-frames' --out '" + scratch.dir() + "' " + t + " 2>/dev/null";
     if (std::system(command.c_str()) != 0) return "";
     return decodedPictures(scratch.path("frame_" + t + ".png"));
-}
-
-std::vector<std::string> filesIn(const std::string& dir) {
-    std::vector<std::string> names;
-    if (DIR* d = opendir(dir.c_str())) {
-        while (dirent* e = readdir(d))
-            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
-        closedir(d);
-    }
-    return names;
 }
 
 // The smallest box around the pixels brighter than dark grey in an RGB picture.
