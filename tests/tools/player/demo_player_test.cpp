@@ -1,12 +1,14 @@
 // demo-player run as a maker runs it, on its own Xvfb with keys pressed through XTest: the
 // picture after a jump is demo-frames' picture at the time the player reports, a loop repeats,
-// a saved texture shows at once and a broken one changes nothing, and a resized window keeps
-// the picture's shape.
+// a saved texture shows at once and a broken one changes nothing, a resized window keeps the
+// picture's shape, and the music sounds from where the player starts.
+#include "audio_test_support.h"
 #include "demo_assets.h"
 #include "demo_process.h"
 #include "image_files.h"
 #include "picture.h"
 #include "png_bind.h"
+#include "pulse_server.h"
 #include "scratch_dir.h"
 
 #include <gtest/gtest.h>
@@ -217,4 +219,33 @@ TEST(DemoPlayer, ResizedWindowShowsThePictureAtItsShapeInTheMiddle) {
     tap(player.process, "Escape");
     ASSERT_TRUE(player.process.waitExit(10.0));
     EXPECT_EQ(player.process.status(), 0);
+}
+
+TEST(DemoPlayer, MusicSoundsFromTheTimeThePlayerStartsAt) {
+    PulseServer pulse;
+    ASSERT_TRUE(pulse.ok()) << pulse.log();
+    ScratchDir scratch;
+    ASSERT_TRUE(pulse.startRecording(scratch.path("monitor.raw"))) << pulse.log();
+    std::vector<std::string> foreign{"SDL_AUDIODRIVER", "AUDIODEV"};
+    for (const char* const* v = PulseServer::kForeignVariables; *v; ++v) foreign.push_back(*v);
+    DemoProcess player(buildDir() + "/demo-player", buildDir() + "/data", pulse.clientEnvironment(),
+                       {"--at", "50", "--report"}, "1280x1024x24", foreign);
+    WindowInfo window;
+    ASSERT_TRUE(player.findWindow("demo-player", 20.0, &window)) << player.err();
+    ASSERT_GE(waitForReport(player, [](const Report& r) { return r.time >= 52.0f; }).time, 52.0f) << player.out();
+    tap(player, "Escape");
+    ASSERT_TRUE(player.waitExit(10.0));
+    EXPECT_EQ(player.status(), 0);
+    EXPECT_EQ(player.err().find("no sound device"), std::string::npos) << player.err();
+    pulse.stopRecording();
+
+    // The first sound recorded is the music at exactly 50 s, as oggdec decodes it.
+    constexpr int kRate = 44100;
+    const std::vector<int16_t> heard = readRawSamples(scratch.path("monitor.raw"));
+    const std::vector<int16_t> music = decodeWithOggdec(buildDir() + "/data/long.ogg");
+    ASSERT_GT(music.size(), size_t(52) * kRate * 2);
+    const std::vector<int16_t> from50(music.begin() + 50L * kRate * 2, music.begin() + 51L * kRate * 2);
+    const long at = findSamples(heard, from50, kRate / 10 * 2, 2);
+    ASSERT_GE(at, 0) << "the music from 50 s is not in the recording";
+    EXPECT_EQ(firstSoundFrame(heard), at / 2);
 }
