@@ -146,7 +146,7 @@ TEST(DemoPlayer, JumpThenPauseShowsDemoFramesPictureAtTheReportedTime) {
     EXPECT_EQ(player.process.status(), 0);
 }
 
-TEST(DemoPlayer, LoopRepeatsItsStretch) {
+TEST(DemoPlayer, LoopRepeatsItsStretchUntilSwitchedOffAndTheBarJumps) {
     Player player(buildDir() + "/data", {"--loop", "35:37", "--at", "35"});
     ASSERT_TRUE(player.found) << player.process.err();
     int wraps = 0;
@@ -161,6 +161,13 @@ TEST(DemoPlayer, LoopRepeatsItsStretch) {
         EXPECT_GE(r.time, 35.0f);
         EXPECT_LT(r.time, 37.0f);
     }
+
+    // L switches the loop off; a click on the time bar's middle then jumps to 45 s.
+    tap(player.process, "l");
+    player.process.click(player.window.id, player.window.width / 2, player.window.height - 5);
+    const Report jumped = waitForReport(player.process, [](const Report& r) { return r.time >= 45.0f; });
+    EXPECT_GE(jumped.time, 45.0f) << player.process.out();
+    EXPECT_LT(jumped.time, 46.0f);
 }
 
 TEST(DemoPlayer, SavedTextureShowsAtOnceAndABrokenOneChangesNothing) {
