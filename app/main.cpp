@@ -37,6 +37,10 @@ struct FrameStats {
 int main() {
     // Start-up.
     GLWindow window(screenWidth, screenHeight, 32, true, "Demo");
+    // The queue is read from here on, so Ctrl-C or a closed terminal while the files load
+    // closes the window at the first frame and the demo ends as on Escape.
+    MSG firstLook{};
+    PeekMessageA(&firstLook, nullptr, 0, 0, PM_NOREMOVE);
     DemoAssets assets;
     Timer timer;
     initStarfield();
