@@ -41,6 +41,25 @@ BOOL BASS_ChannelSetPosition(DWORD handle, QWORD position);
 // end's threads have ended when it returns. FALSE when no output is open.
 BOOL BASS_Free();
 
+// --- For the player, on the SDL back end only ------------------------------------------------
+// The player (tools/player, a Linux tool) follows the music's clock, pauses it and reloads the
+// file; the Windows back end has no caller for these and leaves them out.
+
+// The byte position (in the output format, as BASS_ChannelSetPosition takes it) of the sound
+// being heard now: where the stream stood when the output last took from it, moved on by the
+// time since then, less one output buffer still on its way to the speakers; never before the
+// position it was last moved to. It stands still while the stream is paused or has ended.
+// (QWORD)-1 for a handle that is not a stream.
+QWORD BASS_ChannelGetPosition(DWORD handle);
+
+// Stops taking sound from the stream; BASS_StreamPlay goes on from where it stands. FALSE for a
+// handle that is not a stream.
+BOOL BASS_ChannelPause(DWORD handle);
+
+// Stops the stream and closes its file; its handle is then no stream. FALSE for a handle that is
+// not a stream.
+BOOL BASS_StreamFree(HSTREAM handle);
+
 // --- Figures for tests and benchmarks ---------------------------------------------------------
 namespace bass_test {
 struct OutputFigures {

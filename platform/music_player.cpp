@@ -21,15 +21,19 @@ constexpr DWORD kStreamFlags = 0x20000;
 
 }  // namespace
 
-void initMusic(HWND window) {
+bool initMusic(HWND window) {
     musicWindow = window;
-    if (!BASS_Init(kOutputDevice, musicOutputRate, 0, window, nullptr))
-        messageBox(window, "BASS error", kCaption);
+    if (BASS_Init(kOutputDevice, musicOutputRate, 0, window, nullptr)) return true;
+    messageBox(window, "BASS error", kCaption);
+    return false;
 }
 
-void loadMusic(const char* fileName) {
-    musicStream = BASS_StreamCreateFile(FALSE, fileName, 0, 0, kStreamFlags);
-    if (musicStream == 0) reportMusicNotFound();
+void loadMusic(const char* fileName) { musicStream = openMusicStream(fileName); }
+
+uint32_t openMusicStream(const char* fileName) {
+    const HSTREAM stream = BASS_StreamCreateFile(FALSE, fileName, 0, 0, kStreamFlags);
+    if (stream == 0) reportMusicNotFound();
+    return stream;
 }
 
 void reportMusicNotFound() {

@@ -8,10 +8,14 @@
 
 #include <cstdint>
 
-// Opens the audio output for the window; "BASS error" (caption "BASS") when it cannot.
-void initMusic(HWND window);
+// Opens the audio output for the window; "BASS error" (caption "BASS") when it cannot, and
+// then false.
+bool initMusic(HWND window);
 // Creates the stream; "BASS error, file not found?" when the file cannot be played.
 void loadMusic(const char* fileName);
+// loadMusic's stream creation for a caller that keeps the stream itself (the player, which
+// reloads the music): the new stream, stopped at its start, or 0 after loadMusic's message.
+uint32_t openMusicStream(const char* fileName);
 // Shows loadMusic's message for a music file that cannot be played. Tools that decode the
 // music themselves report a missing file with it, as the demo would.
 void reportMusicNotFound();

@@ -19,9 +19,10 @@ packages=(
 )
 
 # Only the makers' tools use these: ffmpeg encodes demo-capture's videos, tinyobjloader reads
-# OBJ files for ebr-tool, CLI11 (header-only) reads the tools' command lines.
+# OBJ files for ebr-tool, CLI11 (header-only) reads the tools' command lines, stb_easy_font
+# (header-only) draws demo-player's overlay text.
 tools_packages=(
-  ffmpeg libtinyobjloader-dev libcli11-dev
+  ffmpeg libtinyobjloader-dev libcli11-dev libstb-dev
 )
 
 # Only the tests use these: GoogleTest, clang for the fuzz targets, XTest for pressing keys

@@ -83,6 +83,10 @@ struct Stream {
     // Device lock.
     bool playing = false;
     bool ended = false;  // nothing more comes from the stream
+    // Where the output last took from the stream (output frames) and when, and the frame the
+    // stream was last moved to, for BASS_ChannelGetPosition.
+    uint64_t fillFrom = 0, fillTo = 0, movedTo = 0;
+    double fillTime = 0;
 
     // Decoder side: decodes up to `frames` output frames into the ring, as far as it has room;
     // returns how many. Sets `complete` at the end of the stream.
@@ -296,6 +300,7 @@ void decodeAhead() {
         bool worked = false, draining = false;
         // By index: a call that takes its turn in between may add a stream.
         for (size_t i = 0; i < o.streams.size(); ++i) {
+            if (!o.streams[i]) continue;  // freed
             Stream& s = *o.streams[i];
             double start = monotonicSeconds();
             if (s.produce(kChunkFrames) > 0) {
@@ -349,9 +354,12 @@ void SDLCALL fillBuffer(void*, Uint8* out, int len) {
         std::fill(o.mix.begin(), o.mix.begin() + frames * kChannels, 0);
         int delivered = 0;
         for (auto& s : o.streams) {
-            if (!s->playing || s->ended) continue;
+            if (!s || !s->playing || s->ended) continue;
             allEnded = false;
+            s->fillFrom = s->origin + s->taken.load(std::memory_order_relaxed);
+            s->fillTime = start;
             int got = s->take(o.taken.data(), frames);
+            s->fillTo = s->fillFrom + static_cast<uint64_t>(got);
             for (int i = 0; i < got * kChannels; ++i) o.mix[i] += o.taken[i];
             delivered = std::max(delivered, got);
             if (got < frames) {
@@ -498,7 +506,11 @@ BOOL BASS_ChannelSetPosition(DWORD handle, QWORD position) {
     // began to play) only changes where the callback reads.
     SDL_LockAudioDevice(o.device);
     bool moved = s->rewind(frame);
-    if (moved) s->ended = false;
+    if (moved) {
+        s->ended = false;
+        s->fillFrom = s->fillTo = s->movedTo = frame;
+        s->fillTime = monotonicSeconds();
+    }
     const bool atEnd = moved && s->complete.load() && frame - s->origin == s->written.load();
     SDL_UnlockAudioDevice(o.device);
     if (moved) return atEnd ? FALSE : TRUE;
@@ -510,6 +522,8 @@ BOOL BASS_ChannelSetPosition(DWORD handle, QWORD position) {
     SDL_LockAudioDevice(o.device);
     s->restart(frame, opening.data(), count);
     s->ended = false;
+    s->fillFrom = s->fillTo = s->movedTo = frame;
+    s->fillTime = monotonicSeconds();
     SDL_UnlockAudioDevice(o.device);
     return ok ? TRUE : FALSE;
 }
@@ -522,7 +536,7 @@ BOOL BASS_Free() {
     // close lets what it holds drain). The wait is bounded.
     SDL_LockAudioDevice(o.device);
     const bool sounding = SDL_WasInit(SDL_INIT_AUDIO) && o.started && std::any_of(o.streams.begin(), o.streams.end(), [](const auto& s) {
-        return s->playing && !s->ended;
+        return s && s->playing && !s->ended;
     });
     if (sounding) {
         o.fadeFrames = std::max(1, static_cast<int>(o.rate * kFadeSeconds));
@@ -556,6 +570,56 @@ BOOL BASS_Free() {
     return TRUE;
 }
 
+namespace {
+
+// The output frame of the stream being heard now (BASS_ChannelGetPosition), with the device
+// lock held.
+uint64_t heardFrame(const Output& o, const Stream& s) {
+    double frame = static_cast<double>(s.fillFrom);
+    if (s.playing && !s.ended) frame += (monotonicSeconds() - s.fillTime) * o.rate;
+    frame = std::min(frame, static_cast<double>(s.fillTo)) - o.bufferFrames;
+    return static_cast<uint64_t>(std::max(frame, static_cast<double>(s.movedTo)));
+}
+
+}  // namespace
+
+QWORD BASS_ChannelGetPosition(DWORD handle) {
+    Output& o = output();
+    if (!o.device) return QWORD(-1);
+    SDL_LockAudioDevice(o.device);
+    const Stream* s = findStream(o, handle);
+    const QWORD bytes = s ? heardFrame(o, *s) * kFrameBytes : QWORD(-1);
+    SDL_UnlockAudioDevice(o.device);
+    return bytes;
+}
+
+BOOL BASS_ChannelPause(DWORD handle) {
+    Output& o = output();
+    if (!o.device) return FALSE;
+    SDL_LockAudioDevice(o.device);
+    Stream* s = findStream(o, handle);
+    if (s) {
+        // The position stands where the sound stopped being heard.
+        s->movedTo = s->fillFrom = s->fillTo = heardFrame(o, *s);
+        s->playing = false;
+    }
+    SDL_UnlockAudioDevice(o.device);
+    return s ? TRUE : FALSE;
+}
+
+BOOL BASS_StreamFree(HSTREAM handle) {
+    Output& o = output();
+    if (!o.device) return FALSE;
+    std::unique_ptr<Stream> freed;
+    {
+        CallerLock lock(o);
+        SDL_LockAudioDevice(o.device);
+        if (findStream(o, handle)) freed = std::move(o.streams[handle - 1]);
+        SDL_UnlockAudioDevice(o.device);
+    }
+    return freed ? TRUE : FALSE;  // the file closes here, outside both locks
+}
+
 bass_test::OutputFigures bass_test::outputFigures() {
     Output& o = output();
     if (!o.device) return o.figures;
@@ -565,6 +629,7 @@ bass_test::OutputFigures bass_test::outputFigures() {
     CallerLock lock(o);
     f.decodeSeconds = o.decodeSeconds;
     f.holes = 0;
-    for (const auto& s : o.streams) f.holes += s->source.holes();
+    for (const auto& s : o.streams)
+        if (s) f.holes += s->source.holes();
     return f;
 }
