@@ -46,15 +46,18 @@ void advanceStar(Star& star) {
 }
 
 void drawStarfield() {
+    // Each star is one segment, bright at its head and black at its tail; one batch of
+    // independent segments draws the same pixels as a two-point strip for each star, in a
+    // single draw where the browser's GL emulation would otherwise make a thousand.
+    glBegin(GL_LINES);
     for (Star& star : stars) {
-        glBegin(GL_LINE_STRIP);
         glColor3f(star.red, star.green, star.blue);
         glVertex3f(star.x, star.y, star.z);
         glColor3f(0.0f, 0.0f, 0.0f);
         glVertex3f(star.x, star.y, star.z - star.speed * tailFrames);
-        glEnd();
         advanceStar(star);
     }
+    glEnd();
 }
 
 void advanceStarfield(long frames) {
