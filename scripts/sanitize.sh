@@ -5,7 +5,7 @@
 # them. Any report fails the pass, whether or not the
 # program that made it was watched by a test: every report goes to a file, and the pass fails
 # when one exists. Leaks inside system libraries (Mesa, D-Bus, X, SDL) are suppressed by
-# tests/sanitizers/lsan.supp; ours are not.
+# cmake/sanitize/lsan.supp; ours are not.
 #
 # LeakSanitizer's own tracer now and then crashes at a program's exit ("Tracer caught signal
 # 11 ... LeakSanitizer has encountered a fatal error", a known fault of the sanitizer runtime,
@@ -19,7 +19,7 @@ root=$PWD
 reports=$(mktemp -d /tmp/demo-sanitizer-reports-XXXXXX)
 trap 'rm -rf "$reports"' EXIT
 export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:abort_on_error=0:log_path=$reports/report"
-export LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp:print_suppressions=0"
+export LSAN_OPTIONS="suppressions=$root/cmake/sanitize/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:log_path=$reports/report"
 
 # Moves the reports that are only a crash of the leak checker's tracer out of the way; prints

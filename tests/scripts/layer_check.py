@@ -1,0 +1,74 @@
+#!/usr/bin/python3
+# The layer rule, checked on the source tree: a file includes headers only from its own
+# folder and from the folders below it, and SDL and Xlib appear only in the Linux back end.
+# Usage: layer_check.py SOURCE_DIR. Prints one line per break of the rule; status 1 if any.
+import pathlib
+import re
+import sys
+
+# Bottom to top. The folders of one group form one layer: platform/ declares the calls that
+# each system's back end implements, and its headers choose the back end's.
+LAYERS = [
+    {"platform", "platform/linux", "platform/windows", "platform/web"},
+    {"platform/process"},
+    {"assets"},
+    {"core"},
+    {"effects"},
+    {"app"},
+    {"tools/formats"},
+    {"tools/content", "tools/shared"},
+    {"tools/frames", "tools/capture", "tools/ebr", "tools/player"},
+]
+# Folders of one group that must not include each other's headers.
+SEPARATE = {"tools/content", "tools/shared", "tools/frames", "tools/capture", "tools/ebr",
+            "tools/player"}
+SYSTEM_ONLY_IN = {"platform/linux"}
+SYSTEM_HEADER = re.compile(r'^\s*#\s*include\s*<(SDL2?/|SDL\.h|X11/)')
+OWN_HEADER = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
+
+
+def rank(folder):
+    for i, group in enumerate(LAYERS):
+        if folder in group:
+            return i
+    return None
+
+
+def main():
+    root = pathlib.Path(sys.argv[1])
+    folders = sorted(set().union(*LAYERS))
+    sources = {}
+    home = {}
+    for folder in folders:
+        for path in sorted((root / folder).glob("*")):
+            if path.suffix in (".h", ".cpp"):
+                sources[path] = folder
+                if path.suffix == ".h":
+                    home.setdefault(path.name, []).append(folder)
+    faults = []
+    for name, places in home.items():
+        if len(places) > 1:
+            faults.append(f"{name}: a header of the same name in {', '.join(places)}")
+    for path, folder in sources.items():
+        where = path.relative_to(root)
+        for number, line in enumerate(path.read_text(errors="replace").splitlines(), 1):
+            if SYSTEM_HEADER.match(line) and folder not in SYSTEM_ONLY_IN:
+                faults.append(f"{where}:{number}: SDL or Xlib outside platform/linux")
+            match = OWN_HEADER.match(line)
+            if not match or match.group(1) not in home:
+                continue
+            target = home[match.group(1)][0]
+            if target == folder:
+                continue
+            if rank(target) > rank(folder) or (
+                    rank(target) == rank(folder) and SEPARATE & {target, folder}):
+                faults.append(f"{where}:{number}: includes {match.group(1)} from {target}/, "
+                              f"which is not below {folder}/")
+    for fault in faults:
+        print(fault)
+    print(f"layer check: {len(sources)} files in {len(folders)} folders, {len(faults)} faults")
+    return 1 if faults else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
