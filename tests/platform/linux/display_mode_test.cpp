@@ -1,7 +1,8 @@
 // The desktop's mode on a real X server (Xorg with the dummy driver, desktop 1280x1024): the
 // demo shows its run at 800x600 and, however it ends (by the user, by any signal, killed
-// outright; by itself in DemoEndToEnd's whole run), the desktop is back at 1280x1024 at once; a mode that someone else set
-// meanwhile is left alone; the watcher that covers a killed demo leaves when the mode is back.
+// outright; by itself in DemoEndToEnd's whole run), the desktop is back at 1280x1024 at once;
+// a mode that someone else set meanwhile is left alone; the watcher that covers a killed demo
+// leaves when the mode is back.
 #include "demo_process.h"
 #include "display_mode_guardian.h"
 #include "monotonic_clock.h"
