@@ -2,6 +2,8 @@
 // the X server only once, when the program is gone and the mode may have to go back.
 #include "display_mode_guardian.h"
 
+#include "stop_signals.h"
+
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
 
@@ -130,13 +132,7 @@ void wakeUp(int) {}
                         int width, int height) {
     setsid();  // out of the terminal's process group: Ctrl+C, Ctrl+\ and hang-ups miss it
     prctl(PR_SET_NAME, "mode-guardian");  // what ps and top show
-    struct sigaction plain {};
-    plain.sa_handler = SIG_DFL;
-    for (int sig = 1; sig < NSIG; ++sig) sigaction(sig, &plain, nullptr);
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGUSR1, SIGTSTP, SIGTTIN, SIGTTOU})
-        sigaction(sig, &ignore, nullptr);
+    ignoreTerminalSignals();  // the program's handlers and its stops are not the watcher's
     // The program's death also interrupts the wait below at once, should anyone else hold
     // a copy of the program's end.
     struct sigaction wake {};

@@ -5,6 +5,7 @@
 //   Process state            the table, and handles as ids into it
 //   Keys                     the one table of the keys the demo uses; key messages
 //   Video start-up and end   SDL video, X error handlers, the display given back at exit
+//                            (the stopping signals are stop_signals' own)
 //   Events                   SDL events turned into posted messages
 //   then the calls of win32_api.h, under the header's section names: module, icons and
 //   cursors; window classes and windows; messages; keyboard; message boxes; display modes;
@@ -15,6 +16,7 @@
 #include "monotonic_clock.h"
 #include "offscreen_frame.h"
 #include "os_test.h"
+#include "stop_signals.h"
 
 #include <SDL.h>
 #include <X11/Xlib.h>
@@ -61,6 +63,7 @@ struct State {
     bool quitPosted = false;
     bool windowLost = false;
     bool displayLost = false;
+    bool stopSeen = false;  // a stop signal has been turned into the close
     int quitCode = 0;
     uintptr_t nextId = 1;
     int cursorCount = 0;
@@ -181,22 +184,6 @@ void stopGuardianWhenRestored() {
     s.guardian.reset();
 }
 
-// SIGHUP (the terminal closed) ends the program like SIGINT and SIGTERM, which SDL turns into
-// SDL_QUIT: the flag is turned into the same close at the next look at the queue.
-volatile sig_atomic_t hangUpPending = 0;
-
-void onHangUp(int) { hangUpPending = 1; }
-
-// Under nohup (SIGHUP ignored) the hang-up stays ignored.
-void catchHangUp() {
-    struct sigaction old {};
-    if (sigaction(SIGHUP, nullptr, &old) != 0 || old.sa_handler != SIG_DFL) return;
-    struct sigaction hangUp {};
-    hangUp.sa_handler = onHangUp;
-    sigemptyset(&hangUp.sa_mask);
-    sigaction(SIGHUP, &hangUp, nullptr);
-}
-
 // A crash may come with a lock held (Xlib's, SDL's, the GL driver's), and SDL's calls are not
 // safe inside a signal handler: with the watcher running, the process ends at once and the
 // watcher puts the desktop back. Without one, restoring is a best effort that an alarm bounds,
@@ -239,8 +226,10 @@ bool ensureVideo() {
     State& s = state();
     if (s.videoReady) return true;
     if (s.videoFailed) return false;
-    catchHangUp();
-    // SIGINT and SIGTERM arrive as SDL_QUIT, which becomes WM_CLOSE: the normal shutdown.
+    // The stopping signals are handled by stop_signals alone, never by SDL; they become
+    // WM_CLOSE once the program reads its queue (see pumpEvents).
+    catchStopSignals();
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
@@ -271,8 +260,8 @@ void post(uintptr_t window, UINT message, WPARAM wParam, LPARAM lParam) {
     state().posted.push_back(m);
 }
 
-// A request to end from outside (a signal): every window is closed, which leads to the quit
-// message through the normal shutdown; with no window, the quit message itself.
+// A request to end from outside (a stop signal, SDL_QUIT): every window is closed, which leads
+// to the quit message through the normal shutdown; with no window, the quit message itself.
 void closeAll() {
     State& s = state();
     if (s.windows.empty()) {
@@ -310,10 +299,15 @@ void translateEvent(const SDL_Event& e) {
     }
 }
 
+// A program that reads its queue ends itself on a stop: from its first look on, a stop signal
+// only sets the flag, and the next look turns it into the close (once). Before that (loading,
+// or a tool that draws and never looks) a stop ends the process at once, and the display-mode
+// watcher puts the desktop back.
 void pumpEvents() {
     State& s = state();
-    if (hangUpPending) {
-        hangUpPending = 0;
+    watchStopFlag();
+    if (stopSignal() && !s.stopSeen) {
+        s.stopSeen = true;
         closeAll();
     }
     if (!s.videoReady) return;

@@ -201,8 +201,9 @@ HWND SetFocus(HWND window);
 // --- Messages -----------------------------------------------------------------------------
 // Fetches at most one message without waiting, after turning pending SDL events into
 // messages: key presses become WM_KEYDOWN/WM_SYSKEYDOWN with virtual-key codes, a close
-// request from outside (or SIGINT/SIGTERM/SIGHUP) becomes WM_CLOSE. WM_QUIT comes once the posted
-// messages ahead of it are gone.
+// request from outside becomes WM_CLOSE, and so does a stop signal (SIGINT, SIGTERM, SIGHUP)
+// from the program's first call on: a program that reads its queue ends itself on a stop (see
+// stop_signals.h). WM_QUIT comes once the posted messages ahead of it are gone.
 BOOL PeekMessageA(MSG* msg, HWND window, UINT filterMin, UINT filterMax, UINT removeFlags);
 BOOL TranslateMessage(const MSG* msg);
 LRESULT DispatchMessageA(const MSG* msg);

@@ -62,6 +62,15 @@ std::vector<uint8_t> readBytes(const std::string& path) {
     return bytes;
 }
 
+std::vector<std::string> filesIn(const std::string& dir) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(dir, error))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 ProgramRun runInFolder(const ScratchDir& dir, const std::string& folder, const std::string& program,
                        const std::vector<std::string>& args) {
     std::vector<std::string> argv{program};

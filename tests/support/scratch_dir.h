@@ -46,6 +46,9 @@ std::vector<uint8_t> readBytes(const std::string& path);
 bool writeText(const std::string& path, const std::string& text);
 std::string readText(const std::string& path);
 
+// The names in a folder (without "." and ".."), sorted; none when it cannot be read.
+std::vector<std::string> filesIn(const std::string& dir);
+
 // What a program run by runInFolder did.
 struct ProgramRun {
     int status = -1;  // the exit status; -1 when it could not run or a signal ended it

@@ -180,7 +180,10 @@ int leaveDisplay(int status, XvfbServer& server) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    catchStopSignals();
+    // It watches for a stop from the start and ends itself, its encoder and its Xvfb; it
+    // writes into the encoder's pipes.
+    watchStopFlag();
+    ignoreBrokenPipe();
     CaptureSettings settings;
     std::string error;
     bool help = false;

@@ -1,8 +1,8 @@
 // Output files written the safe way, as rsync does: the content goes to a hidden temporary
 // name beside the target and is renamed over it only once complete, so that nobody sees a
 // half-written file. The temporary file goes away on failure, at exit (even one that a
-// library forces) and on an interrupt (SIGINT, SIGTERM, SIGHUP), unless the tool handles
-// that signal itself.
+// library forces) and on a stop (SIGINT, SIGTERM, SIGHUP) that ends the tool at once; a tool
+// that watches for a stop removes it as it ends (see stop_signals.h).
 #pragma once
 
 #include <string>
@@ -30,5 +30,5 @@ public:
 private:
     std::string path_;
     std::string temporary_;
-    int slot_ = -1;  // in the list of names removed at exit or on a signal
+    int slot_ = -1;  // its removal registered as a stop's cleanup
 };

@@ -21,6 +21,7 @@
 #include "frame_replay.h"
 #include "gl_window.h"
 #include "image_files.h"
+#include "output_file.h"
 #include "timeline.h"
 #include "xvfb_server.h"
 
@@ -38,6 +39,13 @@
 namespace {
 
 const char* kProgram = "demo-frames";
+
+// A picture under a temporary name, renamed into place once whole: a stop or a failure on the
+// way leaves no half-written file.
+bool writeWhole(const std::string& path, const Picture& picture) {
+    OutputFile file(path);
+    return writePicture(file.temporary().c_str(), picture) && file.commit(kProgram);
+}
 
 std::string usage() {
     char text[600];
@@ -98,7 +106,7 @@ int main(int argc, char** argv) {
         renderReplayedFrame(times[i], assets);
         Picture frame = readBackBuffer(screenWidth, screenHeight);
         const std::string path = outDir + "/frame_" + names[i] + ".png";
-        ok = writePicture(path.c_str(), frame) && ok;
+        ok = writeWhole(path, frame) && ok;
         if (!sheetPath.empty()) {
             char label[32];
             std::snprintf(label, sizeof label, "%g s", static_cast<double>(times[i]));
@@ -108,7 +116,7 @@ int main(int argc, char** argv) {
     }
     if (!sheetPath.empty()) {
         const Picture sheet = contactSheet(frames, labels, 200, 150, 4);
-        ok = writePicture(sheetPath.c_str(), sheet) && ok;
+        ok = writeWhole(sheetPath, sheet) && ok;
     }
     return ok ? kSuccess : kFailure;
 }

@@ -12,7 +12,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <dirent.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -82,16 +81,6 @@ std::vector<std::string> framesToolPictures(const std::vector<std::string>& time
     for (const std::string& t : times)
         pictures.push_back(drawn ? decodedPictures(scratch.path("frame_" + t + ".png")) : std::string());
     return pictures;
-}
-
-std::vector<std::string> filesIn(const std::string& dir) {
-    std::vector<std::string> names;
-    if (DIR* d = opendir(dir.c_str())) {
-        while (dirent* e = readdir(d))
-            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
-        closedir(d);
-    }
-    return names;
 }
 
 // The smallest box around the pixels brighter than dark grey in an RGB picture.

@@ -1,7 +1,9 @@
 // ebr-tool run as a demo maker runs it: OBJ in and out, info on good and broken files, and a
 // preview read back pixel by pixel.
+#include "demo_process.h"
 #include "ebr_writer.h"
 #include "mesh.h"
+#include "monotonic_clock.h"
 #include "obj_import.h"
 #include "png_bind.h"
 #include "polygon_triangulation.h"
@@ -15,10 +17,13 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -737,4 +742,66 @@ TEST(EbrTool, PreviewOfNothingSaysWhyAndWhatToTry) {
     ASSERT_TRUE(writeText(dir.path("model.obj"), boxAt(0, 0, 0)));
     ASSERT_EQ(runTool(dir, "from-obj model.obj model.ebr").status, 0);
     EXPECT_EQ(runTool(dir, "preview model.ebr out.png --t 0").err, "");
+}
+
+// A flat grid of n × n quads about the origin; at n = 1000 (two million triangles) long enough
+// to read and draw that a stop lands while the preview is at it.
+EbrPart gridMesh(int n) {
+    EbrPart grid{"grid", {}, {}};
+    for (int y = 0; y <= n; ++y)
+        for (int x = 0; x <= n; ++x) {
+            const float u = static_cast<float>(x) / n, v = static_cast<float>(y) / n;
+            grid.vertices.push_back({u - 0.5f, v - 0.5f, 0.0f, u, v});
+        }
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            const uint32_t a = static_cast<uint32_t>(y * (n + 1) + x), b = a + 1, c = a + static_cast<uint32_t>(n) + 1,
+                           d = c + 1;
+            grid.indices.insert(grid.indices.end(), {a, b, d, a, d, c});
+        }
+    return grid;
+}
+
+// A stop while the preview works ends it at once, as the shell's 128 + the signal, and leaves
+// nothing behind: neither the picture's temporary file nor, once it is painted, the texture's
+// (two cleanups). Before its window exists the tool is held at its first look at the model, a
+// FIFO that the test has not opened yet; with its window (on the test's own display, there being
+// no Xvfb on its PATH) it is reading or drawing a large model.
+TEST(EbrTool, PreviewStoppedBeforeOrAfterItsWindowLeavesNothing) {
+    struct Case {
+        const char* what;
+        bool windowMade;
+        int sig;
+    };
+    const Case cases[] = {
+        {"a closed terminal before the window", false, SIGHUP},
+        {"a closed terminal with the window", true, SIGHUP},
+        {"Ctrl-C with the window", true, SIGINT},
+    };
+    ScratchDir models;
+    const std::string grid = models.path("grid.ebr");
+    ASSERT_TRUE(writeEbr(grid.c_str(), {gridMesh(1000)}));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir dir;
+        const std::string model = dir.path("model.ebr");
+        if (c.windowMade)
+            ASSERT_EQ(symlink(grid.c_str(), model.c_str()), 0);
+        else
+            ASSERT_EQ(mkfifo(model.c_str(), 0600), 0);
+        DemoProcess tool(EBR_TOOL, dir.dir(), {{"PATH", dir.dir()}}, {"preview", "model.ebr", "out.png"});
+        ASSERT_TRUE(tool.started());
+        if (c.windowMade) {
+            WindowInfo window;
+            ASSERT_TRUE(tool.findWindow("ebr-tool", 60.0, &window)) << tool.err();
+        } else {
+            for (const double deadline = monotonicSeconds() + 60.0;
+                 monotonicSeconds() < deadline && filesIn(dir.dir()).size() < 2;)
+                usleep(10000);  // the picture's temporary file is there
+        }
+        tool.signal(c.sig);
+        ASSERT_TRUE(tool.waitExit(30.0)) << tool.err();
+        EXPECT_EQ(tool.status(), -c.sig) << tool.err();
+        EXPECT_EQ(filesIn(dir.dir()), (std::vector<std::string>{"model.ebr"})) << tool.err();
+    }
 }

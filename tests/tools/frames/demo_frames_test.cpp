@@ -1,22 +1,21 @@
 // The frame tool run as a user runs it, from the data folder with the real assets.
+#include "demo_process.h"
+#include "monotonic_clock.h"
 #include "scratch_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
-
-// The environment's build folder, else the one this test was built in.
-std::string buildDir() {
-    const char* dir = std::getenv("DEMO_BUILD_DIR");
-    return dir && *dir ? dir : DEMO_FRAMES_BUILD_DIR;
-}
 
 // Runs demo-frames with `args` in a folder, by default the data folder; its exit status.
 int runFrames(const std::vector<std::string>& args, const std::string& folder = buildDir() + "/data") {
@@ -80,4 +79,29 @@ TEST_F(DemoFrames, DataFolderCanBeNamed) {
 
     EXPECT_EQ(runFrames({"--data", out + "/none", "--out", out, "1"}, out), 1);
     EXPECT_EQ(runFrames({"--data", out + "/sheet.png", "--out", out, "1"}, out), 1);
+}
+
+// Ctrl-C, SIGTERM or a closed terminal while it draws ends it at once, as the shell's 128 + the
+// signal, not after its last frame (it never reads its window's messages, so nothing there
+// may hold a stop back), and leaves no part of a frame behind.
+TEST_F(DemoFrames, StopsAtOnceOnEveryStopSignal) {
+    std::vector<std::string> args{"--out", out};
+    for (int t = 0; t < 80; ++t) args.push_back(std::to_string(t));
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(sig));
+        for (const std::string& name : filesIn(out)) std::remove((out + "/" + name).c_str());
+        DemoProcess frames(buildDir() + "/demo-frames", buildDir() + "/data", {}, args);
+        ASSERT_TRUE(frames.started());
+        for (const double deadline = monotonicSeconds() + 60.0;
+             filesIn(out).empty() && monotonicSeconds() < deadline;)
+            usleep(10000);
+        ASSERT_FALSE(filesIn(out).empty()) << frames.err();  // drawing
+        frames.signal(sig);
+        ASSERT_TRUE(frames.waitExit(30.0));
+        EXPECT_EQ(frames.status(), -sig) << frames.err();
+        // Whole frames only: the one being written when the stop came went with its temporary name.
+        const std::vector<std::string> written = filesIn(out);
+        EXPECT_LT(written.size(), 80u);
+        for (const std::string& name : written) EXPECT_EQ(pngSize(out + "/" + name), std::make_pair(800, 600)) << name;
+    }
 }
