@@ -83,7 +83,13 @@ TEST(DemoEndToEnd, ShowsBothScenesAndEndsByItselfAfterNinetySeconds) {
     // The display switched to the picture's own size: drawn straight into the window, the main
     // scene's room reaches each of its four edges.
     EXPECT_EQ(litEdges(main, 800, 600), "top bottom left right");
-    ASSERT_TRUE(demo.process.waitExit(100.0));
+
+    // The two runs end at about the same time: each is seen ending within moments, so that
+    // each run's time is its own.
+    for (const double deadline = monotonicSeconds() + 100.0;
+         !demo.process.waitExit(0.01) && monotonicSeconds() < deadline;)
+        withoutDisplay.process.waitExit(0.0);
+    ASSERT_TRUE(demo.process.waitExit(0.0));
     // The timeline starts once the assets have loaded, after the window appeared, and lasts
     // 90 s; loading and shutdown together take well under a second, two on a busy machine.
     const double afterWindow = demo.process.runSeconds() - shown;
