@@ -37,6 +37,10 @@ struct FrameStats {
 int main() {
     // Start-up.
     GLWindow window(screenWidth, screenHeight, 32, true, "Demo");
+    // The queue is read from here on, so Ctrl-C or a closed terminal while the files load
+    // closes the window at the first frame and the demo ends as on Escape.
+    MSG firstLook{};
+    PeekMessageA(&firstLook, nullptr, 0, 0, PM_NOREMOVE);
     DemoAssets assets;
     Timer timer;
     initStarfield();
@@ -44,7 +48,7 @@ int main() {
     if (wglGetCurrentContext()) glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     const Timeline timeline(static_cast<float>(timer.elapsed()));
     MainSceneState sceneState = initialMainSceneState(timeline.introEnd);
-    window.startMusic(musicFile, 0.0f);
+    const MusicPlayer music = window.startMusic(musicFile, 0.0f);
     FrameStats stats;
 
     // Frame loop.
@@ -58,8 +62,9 @@ int main() {
         running = window.present() && !escapePressed();
     }
 
-    // Shutdown: the timer, the assets and the window go in reverse order of creation as
-    // main returns. A run that ends by the timeline, Escape or a window close succeeded.
+    // Shutdown: the music (faded out, its output closed), the timer, the assets and the window
+    // go in reverse order of creation as main returns. A run that ends by the timeline, Escape,
+    // a window close or a signal (which closes the window) succeeded.
     stats.print();
     return 0;
 }

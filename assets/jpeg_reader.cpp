@@ -46,11 +46,27 @@ void namedError(j_common_ptr info) {
 
 }  // namespace
 
+namespace {
+bool decodeErrorsEndProcess = true;
+}
+
+void keepRunningOnJpegErrors() { decodeErrorsEndProcess = false; }
+
 std::unique_ptr<Image> loadJpeg(const char* path, const PictureLimits& limits) {
     FILE* file = openRegularFile(path);
     if (!file) {
         messageBox(nullptr, "Unable to load JPG File!", path);
         return nullptr;
+    }
+    if (!decodeErrorsEndProcess) {
+        std::string bytes, error;
+        char chunk[65536];
+        for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;) bytes.append(chunk, got);
+        std::fclose(file);
+        auto image = std::make_unique<Image>();
+        if (!decodeJpegBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), image.get(), limits, &error))
+            std::fprintf(stderr, "%s: JPEG file cannot be decoded: %s\n", path, error.c_str());
+        return image;
     }
     jpeg_decompress_struct info;
     NamedErrors errors;

@@ -38,6 +38,11 @@ constexpr int maxJpegScans = 100;
 // The first warning (data that ends early, say) is written after a line "<path>: JPEG file
 // damaged; decoded as far as it goes:". A picture that decodeJpeg refuses gives an empty Image.
 std::unique_ptr<Image> loadJpeg(const char* path, const PictureLimits& limits = PictureLimits());
+// For a program that must outlive a broken file (the player, which reloads files as a maker
+// saves them): from now on loadJpeg decodes as decodeJpegBytes does and, where libjpeg finds an
+// error, writes "<path>: JPEG file cannot be decoded: <reason>" on stderr and gives an empty
+// Image instead of ending the process. The demo never calls it.
+void keepRunningOnJpegErrors();
 
 // Decodes the stream that info's data source delivers into image. Colour and greyscale files
 // come out as RGB; CMYK and YCCK files are converted to RGB here (the inverted CMYK that

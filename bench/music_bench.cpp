@@ -69,6 +69,7 @@ void inChild(Body body) {
     pid_t pid = fork();
     if (pid == 0) {
         body();
+        BASS_Free();
         std::exit(0);
     }
     int status = 0;

@@ -153,7 +153,8 @@ double playOnce(const std::map<std::string, std::string>& env, const std::string
         playMusic(0.0);
         if (write(fds[1], &called, sizeof called) != sizeof called) std::exit(2);
         usleep(700000);
-        std::exit(0);  // the output fades and closes at process end
+        closeMusic();  // the output fades and closes, as at the demo's shutdown
+        std::exit(0);
     }
     close(fds[1]);
     double called = -1, heardAt = -1;
@@ -245,7 +246,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::vector<int16_t> music(static_cast<size_t>(120) * kRate * kChannels);
-    decoder.read(music.data(), music.size() / kChannels);
+    music.resize(decoder.read(music.data(), music.size() / kChannels, kChannels) * kChannels);
     while (music.size() >= 2 && music[music.size() - 1] == 0 && music[music.size() - 2] == 0)
         music.resize(music.size() - 2);
 

@@ -110,9 +110,10 @@ made by the project's own tools.
 .
 The package also holds demo-frames, which draws chosen moments of the demo to
 PNG files without a display; demo-capture, which renders the whole demo with
-its music to a video file, frame-exact, through ffmpeg; and ebr-tool, which
+its music to a video file, frame-exact, through ffmpeg; ebr-tool, which
 inspects, converts (from and to Wavefront OBJ) and previews the demo's .ebr
-models.")
+models; and demo-player, which plays the demo in a window with seeking, a
+loop and the music in step, reloading each file as soon as it is saved.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};${PROJECT_NAME};${PACKAGE_NAME};/")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

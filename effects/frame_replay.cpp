@@ -12,6 +12,12 @@ long framesBefore(float t) {
     return static_cast<long>(std::floor(static_cast<double>(t) * replayFramesPerSecond + 1e-4));
 }
 
+float timeOfFrame(long frame) {
+    float t = static_cast<float>(static_cast<double>(frame) / replayFramesPerSecond);
+    while (framesBefore(t) < frame) t = std::nextafter(t, 2.0f * t + 1.0f);
+    return t;
+}
+
 ReplayedRun::ReplayedRun() : timeline_(0.0f) { restart(); }
 
 void ReplayedRun::restart() {

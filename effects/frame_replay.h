@@ -16,6 +16,9 @@ constexpr float replayIntroEnd = introSeconds;
 // given in decimal that its float falls just short of (0.7 → 0.69999999) still counts as the
 // frame it names.
 long framesBefore(float t);
+// The scene time of frame k of such a run, as a float that framesBefore counts as frame k:
+// k / 60, or the float just above it where k / 60 falls short (5399 / 60 → 89.98333).
+float timeOfFrame(long frame);
 
 // The replayed run itself: the starfield (module state, laid out afresh on construction) and
 // the main scene's state, kept between frames so that a sequence of times going forward costs

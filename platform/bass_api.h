@@ -1,13 +1,13 @@
-// The four audio-library calls that the music player makes: one output and Ogg Vorbis file
-// streams, decoded with libvorbisfile, that play by themselves once started. The back end is
+// The audio-library calls that the music player makes: one output and Ogg Vorbis file
+// streams, decoded by MusicDecoder, that play by themselves once started. The back end is
 // the build's choice: SDL2's audio output (bass_api.cpp) or Windows' waveOut
 // (bass_api_waveout.cpp); both behave as described here.
 //
 // The output is 16-bit stereo at the rate given to BASS_Init; a file of another rate or channel
 // count is converted (a mono file sounds on both sides), the whole file through one resampler,
 // so that it keeps its speed and pitch exactly. Decoding runs on the back end's own thread,
-// ahead of the output: once a stream plays, it needs no further calls. At process end the
-// output stops and closes.
+// ahead of the output: once a stream plays, it needs no further calls until BASS_Free, which
+// the output's owner calls at its shutdown.
 #pragma once
 
 #include "os_api.h"
@@ -36,6 +36,29 @@ BOOL BASS_StreamPlay(HSTREAM handle, BOOL flush, DWORD flags);
 // sample frame; a position inside a frame rounds down to it). A position at or past the end
 // leaves the stream at its end, silent, and gives FALSE; so does a handle that is not a stream.
 BOOL BASS_ChannelSetPosition(DWORD handle, QWORD position);
+
+// Stops every stream, frees them and closes the output; BASS_Init may open it again. The back
+// end's threads have ended when it returns. FALSE when no output is open.
+BOOL BASS_Free();
+
+// --- For the player, on the SDL back end only ------------------------------------------------
+// The player (tools/player, a Linux tool) follows the music's clock, pauses it and reloads the
+// file; the Windows back end has no caller for these and leaves them out.
+
+// The byte position (in the output format, as BASS_ChannelSetPosition takes it) of the sound
+// being heard now: where the stream stood when the output last took from it, moved on by the
+// time since then, less one output buffer still on its way to the speakers; never before the
+// position it was last moved to. It stands still while the stream is paused or has ended.
+// (QWORD)-1 for a handle that is not a stream.
+QWORD BASS_ChannelGetPosition(DWORD handle);
+
+// Stops taking sound from the stream; BASS_StreamPlay goes on from where it stands. FALSE for a
+// handle that is not a stream.
+BOOL BASS_ChannelPause(DWORD handle);
+
+// Stops the stream and closes its file; its handle is then no stream. FALSE for a handle that is
+// not a stream.
+BOOL BASS_StreamFree(HSTREAM handle);
 
 // --- Figures for tests and benchmarks ---------------------------------------------------------
 namespace bass_test {

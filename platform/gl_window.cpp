@@ -16,25 +16,7 @@ const char* const kCaption = "GLWindow::GLWindow";
 }
 
 GLWindow::GLWindow(int width, int height, int colourBits, bool fullscreen, const char* name) {
-    className = name;
-    HINSTANCE instance = GetModuleHandleA(nullptr);
-
-    windowClass.cbSize = sizeof(WNDCLASSEXA);
-    windowClass.style = CS_HREDRAW | CS_VREDRAW;
-    windowClass.lpfnWndProc = windowProc;
-    windowClass.cbClsExtra = 0;
-    windowClass.cbWndExtra = 0;
-    windowClass.hInstance = instance;
-    windowClass.hIcon = LoadIconA(nullptr, IDI_APPLICATION);
-    windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-    windowClass.hbrBackground = nullptr;
-    windowClass.lpszMenuName = nullptr;
-    windowClass.lpszClassName = name;
-    windowClass.hIconSm = LoadIconA(nullptr, IDI_APPLICATION);
-    if (!RegisterClassExA(&windowClass)) {
-        messageBox(nullptr, "Unable to register window class", kCaption);
-        return;
-    }
+    if (!registerClass(name)) return;
 
     DWORD style;
     if (fullscreen) {
@@ -58,10 +40,41 @@ GLWindow::GLWindow(int width, int height, int colourBits, bool fullscreen, const
     } else {
         style = WS_OVERLAPPEDWINDOW | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
     }
+    create(width, height, colourBits, style);
+}
 
+GLWindow::GLWindow(int width, int height, DWORD style, const char* name) {
+    if (registerClass(name)) create(width, height, 32, style | WS_CLIPSIBLINGS | WS_CLIPCHILDREN);
+}
+
+bool GLWindow::registerClass(const char* name) {
+    className = name;
+    HINSTANCE instance = GetModuleHandleA(nullptr);
+
+    windowClass.cbSize = sizeof(WNDCLASSEXA);
+    windowClass.style = CS_HREDRAW | CS_VREDRAW;
+    windowClass.lpfnWndProc = windowProc;
+    windowClass.cbClsExtra = 0;
+    windowClass.cbWndExtra = 0;
+    windowClass.hInstance = instance;
+    windowClass.hIcon = LoadIconA(nullptr, IDI_APPLICATION);
+    windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    windowClass.hbrBackground = nullptr;
+    windowClass.lpszMenuName = nullptr;
+    windowClass.lpszClassName = name;
+    windowClass.hIconSm = LoadIconA(nullptr, IDI_APPLICATION);
+    if (!RegisterClassExA(&windowClass)) {
+        messageBox(nullptr, "Unable to register window class", kCaption);
+        return false;
+    }
+    return true;
+}
+
+void GLWindow::create(int width, int height, int colourBits, DWORD style) {
+    HINSTANCE instance = GetModuleHandleA(nullptr);
     RECT rect{0, 0, width, height};
     AdjustWindowRect(&rect, style, FALSE);
-    hwnd = CreateWindowExA(0, name, name, style, 0, 0, rect.right - rect.left,
+    hwnd = CreateWindowExA(0, className, className, style, 0, 0, rect.right - rect.left,
                            rect.bottom - rect.top, nullptr, nullptr, instance, nullptr);
     if (!hwnd) return;
     hdc = GetDC(hwnd);
@@ -139,10 +152,8 @@ bool GLWindow::present() {
     return true;
 }
 
-void GLWindow::startMusic(const char* fileName, float startSeconds) {
-    initMusic(hwnd);
-    loadMusic(fileName);
-    playMusic(static_cast<double>(startSeconds));
+MusicPlayer GLWindow::startMusic(const char* fileName, float startSeconds) {
+    return MusicPlayer(hwnd, fileName, static_cast<double>(startSeconds));
 }
 
 LRESULT CALLBACK GLWindow::windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

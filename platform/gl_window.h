@@ -2,6 +2,7 @@
 // creates the window and context, sets the initial GL state, and presents each frame.
 #pragma once
 
+#include "music_player.h"
 #include "os_api.h"
 
 class GLWindow {
@@ -10,6 +11,11 @@ public:
     // The object is then still safe to present, start music on and destroy. `name` is kept by
     // pointer (class name, title, unregistration) and must outlive the object.
     GLWindow(int width, int height, int colourBits, bool fullscreen, const char* name);
+    // The same window without any display-mode switch, for the player: `style` as
+    // CreateWindowExA takes it (WS_OVERLAPPEDWINDOW for a framed window the user may resize, or
+    // WS_POPUP with a client area the desktop's size, which then covers the desktop as it is),
+    // with 32-bit colour and the same GL state.
+    GLWindow(int width, int height, DWORD style, const char* name);
     // Releases the context, destroys the window, gives the display its own mode back when
     // construction switched it, and unregisters the class.
     ~GLWindow();
@@ -20,8 +26,9 @@ public:
     // fetched was the quit message; that frame is then not swapped. Without a current GL
     // context (construction failed) it waits 10 ms instead of flushing and swapping.
     bool present();
-    // initMusic(hwnd), loadMusic(fileName), playMusic(startSeconds), in this order.
-    void startMusic(const char* fileName, float startSeconds);
+    // initMusic(hwnd), loadMusic(fileName), playMusic(startSeconds), in this order. The music
+    // plays for as long as the MusicPlayer returned is kept.
+    [[nodiscard]] MusicPlayer startMusic(const char* fileName, float startSeconds);
 
     static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
@@ -34,4 +41,11 @@ public:
     bool modeSwitched = false;
     // The result of the class unregistration at destruction (non-zero on success).
     BOOL unregistered = FALSE;
+
+private:
+    // Registers the class; false after its message box when that fails.
+    bool registerClass(const char* name);
+    // Everything after the display mode: the window of `style`, its pixel format and context,
+    // and the initial GL state.
+    void create(int width, int height, int colourBits, DWORD style);
 };

@@ -5,7 +5,17 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace {
+MessageSink routedTo = nullptr;
+}
+
+void routeMessageBoxes(MessageSink sink) { routedTo = sink; }
+
 void messageBox(HWND owner, const char* text, const char* caption) {
+    if (routedTo) {
+        routedTo(text ? text : "", caption ? caption : "");
+        return;
+    }
     const char* mode = std::getenv("DEMO_MSGBOX");
     bool toStderr = mode && std::strcmp(mode, "stderr") == 0;
     // MessageBoxA returns 0 when it could not show the box.

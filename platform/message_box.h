@@ -7,3 +7,9 @@
 
 // Returns once the box is closed (at once for the standard-error line).
 void messageBox(HWND owner, const char* text, const char* caption);
+
+// A program that shows the messages itself (the player, on its overlay) takes them here
+// instead: every later messageBox call hands its text and caption to `sink` and returns at
+// once. nullptr gives the boxes back.
+using MessageSink = void (*)(const char* text, const char* caption);
+void routeMessageBoxes(MessageSink sink);

@@ -1,57 +1,112 @@
-// MusicDecoder on libvorbisfile: sample-exact seeking and 16-bit decoding.
+// MusicDecoder on libvorbisfile: opened through openRegularFile, sample-exact seeking, 16-bit
+// decoding in the file's own channels or mixed down to two.
 #include "music_decoder.h"
+
+#include "regular_file.h"
 
 #include <vorbis/vorbisfile.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 
+namespace {
+
+constexpr int kMaxChannels = 8;
+constexpr long kMaxRate = 384000;
+// The unit of one ov_read: about 0.1 s at 44100 Hz.
+constexpr size_t kPieceFrames = 4096;
+
+// The stereo side each channel of a Vorbis file of 3 to 8 channels goes to, in the format's own
+// channel order: L(eft), R(ight), B(oth: centre, rear centre) or - (low-frequency, left out).
+const char* const kDownmixSides[] = {"LBR", "LRLR", "LBRLR", "LBRLR-", "LBRLRB-", "LBRLRLR-"};
+
+int16_t clampSample(long v) { return static_cast<int16_t>(std::clamp<long>(v, -32768, 32767)); }
+
+// `frames` frames of `channels` (3 to 8) channels mixed down to two, each side the mean of the
+// channels on it.
+void mixDown(const int16_t* in, size_t frames, int channels, int16_t* out) {
+    const char* sides = kDownmixSides[channels - 3];
+    for (size_t f = 0; f < frames; ++f, in += channels) {
+        long left = 0, right = 0;
+        int leftCount = 0, rightCount = 0;
+        for (int c = 0; c < channels; ++c) {
+            if (sides[c] == 'L' || sides[c] == 'B') left += in[c], ++leftCount;
+            if (sides[c] == 'R' || sides[c] == 'B') right += in[c], ++rightCount;
+        }
+        out[2 * f] = clampSample(std::lround(static_cast<double>(left) / leftCount));
+        out[2 * f + 1] = clampSample(std::lround(static_cast<double>(right) / rightCount));
+    }
+}
+
+}  // namespace
+
 MusicDecoder::MusicDecoder(const char* path) {
-    auto* file = new OggVorbis_File;
-    if (ov_fopen(path, file) != 0) {
-        delete file;
+    std::FILE* source = openRegularFile(path);
+    if (!source) return;
+    auto file = std::make_unique<OggVorbis_File>();
+    if (ov_open_callbacks(source, file.get(), nullptr, 0, OV_CALLBACKS_DEFAULT) != 0) {
+        std::fclose(source);  // the library keeps the file only when the open succeeds
         return;
     }
-    const vorbis_info* info = ov_info(file, -1);
-    if (!info || info->channels < 1 || info->channels > 8 || info->rate < 1 || info->rate > 384000) {
-        ov_clear(file);
-        delete file;
+    const vorbis_info* first = ov_info(file.get(), 0);
+    if (!first || first->channels < 1 || first->channels > kMaxChannels || first->rate < 1 ||
+        first->rate > kMaxRate) {
+        ov_clear(file.get());
         return;
     }
-    file_ = file;
-    rate_ = static_cast<int>(info->rate);
-    channels_ = info->channels;
+    rate_ = static_cast<int>(first->rate);
+    channels_ = first->channels;
+    for (int link = 0; link < ov_streams(file.get()); ++link) {
+        const vorbis_info* info = ov_info(file.get(), link);
+        const ogg_int64_t length = ov_pcm_total(file.get(), link);
+        if (!info || info->rate != first->rate || info->channels != first->channels || length < 0) break;
+        frames_ += length;
+    }
+    piece_.resize(kPieceFrames * static_cast<size_t>(channels_));
+    file_ = std::move(file);
 }
 
 MusicDecoder::~MusicDecoder() {
-    if (!file_) return;
-    auto* file = static_cast<OggVorbis_File*>(file_);
-    ov_clear(file);
-    delete file;
+    if (file_) ov_clear(file_.get());
 }
 
-void MusicDecoder::seek(int64_t frame) {
-    if (!file_) return;
-    auto* file = static_cast<OggVorbis_File*>(file_);
-    const ogg_int64_t total = ov_pcm_total(file, -1);
-    ended_ = frame < 0 || total < 0 || frame >= total || ov_pcm_seek(file, frame) != 0;
+bool MusicDecoder::seek(int64_t frame) {
+    if (!file_) return false;
+    ended_ = frame < 0 || frame >= frames_ || ov_pcm_seek(file_.get(), frame) != 0;
+    return !ended_;
 }
 
-void MusicDecoder::read(int16_t* out, size_t frames) {
+size_t MusicDecoder::read(int16_t* out, size_t frames, int outChannels) {
+    if (!file_ || (outChannels != channels_ && outChannels != 2)) return 0;
     const size_t frameBytes = static_cast<size_t>(channels_) * 2;
-    char* at = reinterpret_cast<char*>(out);
-    size_t left = frames * frameBytes;
-    auto* file = static_cast<OggVorbis_File*>(file_);
-    while (file && !ended_ && left > 0) {
-        int section = 0;
-        const int ask = left > 65536 ? 65536 : static_cast<int>(left);
-        const long n = ov_read(file, at, ask, 0, 2, 1, &section);
-        if (n == OV_HOLE) continue;
-        if (n <= 0) {
+    size_t done = 0;
+    while (done < frames && !ended_) {
+        const size_t want = std::min(frames - done, kPieceFrames);
+        int link = 0;
+        const long n = ov_read(file_.get(), reinterpret_cast<char*>(piece_.data()),
+                               static_cast<int>(want * frameBytes), 0, 2, 1, &link);
+        if (n == OV_HOLE) {
+            ++holes_;
+            continue;
+        }
+        // The end, damage, or a link of another format: the sound ends here.
+        const vorbis_info* info = n > 0 ? ov_info(file_.get(), link) : nullptr;
+        if (!info || info->rate != rate_ || info->channels != channels_) {
             ended_ = true;
             break;
         }
-        at += n;
-        left -= static_cast<size_t>(n);
+        const size_t got = static_cast<size_t>(n) / frameBytes;
+        int16_t* to = out + done * static_cast<size_t>(outChannels);
+        if (outChannels == channels_) {
+            std::memcpy(to, piece_.data(), got * frameBytes);
+        } else if (channels_ == 1) {
+            for (size_t f = 0; f < got; ++f) to[2 * f] = to[2 * f + 1] = piece_[f];
+        } else {
+            mixDown(piece_.data(), got, channels_, to);
+        }
+        done += got;
     }
-    std::memset(at, 0, left);
+    return done;
 }

@@ -1,5 +1,6 @@
-// The music player's three start-up steps on the audio library, and the byte position of a
-// start second. Each step reports its own failure and never looks at an earlier one's outcome.
+// The music player's three start-up steps on the audio library, its close, and the byte
+// position of a start second. Each step reports its own failure and never looks at an earlier
+// one's outcome.
 #include "music_player.h"
 
 #include "bass_api.h"
@@ -20,15 +21,19 @@ constexpr DWORD kStreamFlags = 0x20000;
 
 }  // namespace
 
-void initMusic(HWND window) {
+bool initMusic(HWND window) {
     musicWindow = window;
-    if (!BASS_Init(kOutputDevice, musicOutputRate, 0, window, nullptr))
-        messageBox(window, "BASS error", kCaption);
+    if (BASS_Init(kOutputDevice, musicOutputRate, 0, window, nullptr)) return true;
+    messageBox(window, "BASS error", kCaption);
+    return false;
 }
 
-void loadMusic(const char* fileName) {
-    musicStream = BASS_StreamCreateFile(FALSE, fileName, 0, 0, kStreamFlags);
-    if (musicStream == 0) reportMusicNotFound();
+void loadMusic(const char* fileName) { musicStream = openMusicStream(fileName); }
+
+uint32_t openMusicStream(const char* fileName) {
+    const HSTREAM stream = BASS_StreamCreateFile(FALSE, fileName, 0, 0, kStreamFlags);
+    if (stream == 0) reportMusicNotFound();
+    return stream;
 }
 
 void reportMusicNotFound() {
@@ -41,6 +46,19 @@ void playMusic(double startSeconds) {
         messageBox(musicWindow, "BASS error, can not play stream?", kCaption);
     BASS_ChannelSetPosition(musicStream, musicBytePosition(startSeconds));
 }
+
+void closeMusic() {
+    BASS_Free();
+    musicStream = 0;
+}
+
+MusicPlayer::MusicPlayer(HWND window, const char* fileName, double startSeconds) {
+    initMusic(window);
+    loadMusic(fileName);
+    playMusic(startSeconds);
+}
+
+MusicPlayer::~MusicPlayer() { closeMusic(); }
 
 uint64_t musicBytePosition(double startSeconds) {
     // The low 32 bits of the truncated product, taken in double so that no value is undefined:

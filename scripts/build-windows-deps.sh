@@ -9,14 +9,13 @@
 # script and the toolchain file; a finished build is reused, a half-built one never is.
 #
 # The sources come through apt-get source with deb-src entries made from this machine's own
-# apt sources (the same archives, suites, components and keys), kept in a private apt folder so
-# that the system's apt setup is not touched.
+# apt sources, kept in a private apt folder (scripts/cross-deps.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 
 if [ "${1:-}" = "--help" ]; then
-  sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'
+  sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//'
   exit 0
 fi
 if [ $# -gt 0 ]; then
@@ -25,62 +24,15 @@ if [ $# -gt 0 ]; then
 fi
 
 toolchain=$root/scripts/mingw-w64-x86_64.cmake
-key=$(cat "$0" "$toolchain" | sha256sum | cut -c1-16)
-cache=${DEMO_WINDOWS_DEPS_CACHE:-$HOME/.cache/demo-windows-deps}
-prefix=$cache/$key
-if [ -f "$prefix/.complete" ]; then
-  echo "build-windows-deps: using $prefix" >&2
-  echo "$prefix"
-  exit 0
-fi
-
-mkdir -p "$cache"
-work=$(mktemp -d "$cache/.build-XXXXXX")
-trap 'rm -rf "$work"' EXIT
-staging=$work/prefix
-jobs=${DEMO_BUILD_JOBS:-2}
+log_name=build-windows-deps
+# shellcheck source=scripts/cross-deps.sh
+source "$root/scripts/cross-deps.sh"
+# The key: this script, the shared part and the toolchain file.
+use_cache "${DEMO_WINDOWS_DEPS_CACHE:-$HOME/.cache/demo-windows-deps}" "$0" \
+  "$root/scripts/cross-deps.sh" "$toolchain" < /dev/null
 
 # --- Sources -----------------------------------------------------------------------------
-# Every deb line or deb822 stanza of the machine becomes the same entry for deb-src.
-apt_dir=$work/apt
-mkdir -p "$apt_dir/etc" "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
-: > "$apt_dir/etc/sources.list"
-for f in /etc/apt/sources.list.d/*.sources; do
-  [ -f "$f" ] || continue
-  sed -E 's/^Types:.*\bdeb\b.*$/Types: deb-src/' "$f" > "$apt_dir/etc/$(basename "$f")"
-done
-for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
-  [ -f "$f" ] || continue
-  sed -nE 's/^[[:space:]]*deb([[:space:]])/deb-src\1/p' "$f" >> "$apt_dir/etc/sources.list"
-done
-apt_opts=(
-  -o "Dir::Etc::SourceList=$apt_dir/etc/sources.list"
-  -o "Dir::Etc::SourceParts=$apt_dir/etc"
-  -o "Dir::State::Lists=$apt_dir/lists"
-  -o "Dir::Cache=$apt_dir/cache"
-  -o "Debug::NoLocking=1"
-  -o "APT::Sandbox::User=root"
-)
-echo "build-windows-deps: reading Debian's source index" >&2
-apt-get "${apt_opts[@]}" -qq update >&2
-
-# Fetches and unpacks a source package into $work/src, newest version first; a version that the
-# index lists but the archive no longer (or not yet) serves is passed over.
-fetch_source() {
-  local package=$1 version
-  mkdir -p "$work/src"
-  for version in $(apt-cache "${apt_opts[@]}" showsrc "$package" | sed -n 's/^Version: //p' |
-                   sort -rV | uniq); do
-    if (cd "$work/src" && apt-get "${apt_opts[@]}" -qq source "$package=$version" >&2 2>&1); then
-      echo "build-windows-deps: $package $version" >&2
-      return 0
-    fi
-  done
-  echo "build-windows-deps: could not fetch the source of $package" >&2
-  return 1
-}
-
-source_dir() { ls -d "$work/src/$1"-*/ | head -1; }
+open_debian_sources
 
 cmake_build() {
   local name=$1 dir=$2
@@ -116,8 +68,4 @@ cp "$mingw/lib/libz.a" "$staging/lib/"
 cp "$mingw/include/zlib.h" "$mingw/include/zconf.h" "$staging/include/"
 rm -rf "$staging/bin" "$staging/share"
 
-touch "$staging/.complete"
-rm -rf "$prefix"
-mv "$staging" "$prefix"
-echo "build-windows-deps: done, in $prefix" >&2
-echo "$prefix"
+finish_cache

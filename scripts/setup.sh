@@ -5,7 +5,8 @@
 # Those stay out of a plain run: on a user's desktop, a second sound server would break their
 # sound. With --package, also those that making the Debian package needs (scripts/package.sh).
 # With --windows, also what the Windows build needs (the MinGW-w64 cross compiler and the tools
-# that unpack and build Debian's library sources).
+# that unpack and build Debian's library sources); with --web, what the browser build needs
+# (Emscripten and the same tools).
 # Safe to run again: when everything is present it installs nothing.
 set -euo pipefail
 
@@ -18,16 +19,17 @@ packages=(
 )
 
 # Only the makers' tools use these: ffmpeg encodes demo-capture's videos, tinyobjloader reads
-# OBJ files for ebr-tool, CLI11 (header-only) reads the tools' command lines.
+# OBJ files for ebr-tool, CLI11 (header-only) reads the tools' command lines, stb_easy_font
+# (header-only) draws demo-player's overlay text.
 tools_packages=(
-  ffmpeg libtinyobjloader-dev libcli11-dev
+  ffmpeg libtinyobjloader-dev libcli11-dev libstb-dev
 )
 
 # Only the tests use these: GoogleTest, clang for the fuzz targets, XTest for pressing keys
 # in end-to-end runs, oggdec for an independent decoding of the music, a real X server
 # with the dummy driver for the display-mode tests, a Wayland desktop (weston with XWayland)
 # for the picture in a window of another size, and mmdebstrap for the brand-new Debian root
-# that the run command is tried in.
+# that the run command is tried in; Chromium with its driver and Selenium for the browser build.
 test_packages=(
   libgtest-dev libgmock-dev clang libclang-rt-14-dev libxtst-dev vorbis-tools
   xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
@@ -36,6 +38,7 @@ test_packages=(
   pulseaudio pulseaudio-utils
   wine wine64 unzip
   mmdebstrap
+  chromium chromium-driver python3-selenium
 )
 
 # Making the package: dpkg-shlibdeps (dpkg-dev) works out its dependencies, after CPack has
@@ -49,13 +52,19 @@ windows_packages=(
   g++-mingw-w64-x86-64 libz-mingw-w64-dev dpkg-dev xz-utils zip
 )
 
+# Only the browser build (scripts/build-web.sh) uses these.
+web_packages=(
+  emscripten nodejs dpkg-dev xz-utils zip
+)
+
 for option in "$@"; do
   case "$option" in
     --tools) packages+=("${tools_packages[@]}") ;;
     --tests) packages+=("${test_packages[@]}") ;;
     --package) packages+=("${package_packages[@]}") ;;
     --windows) packages+=("${windows_packages[@]}") ;;
-    *) echo "usage: setup.sh [--tools] [--tests] [--package] [--windows]" >&2; exit 1 ;;
+    --web) packages+=("${web_packages[@]}") ;;
+    *) echo "usage: setup.sh [--tools] [--tests] [--package] [--windows] [--web]" >&2; exit 1 ;;
   esac
 done
 

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Sets up, builds, and runs the whole test suite: unit, GL (each test program starts its own
-# Xvfb), end-to-end tests of the built programs, the Windows build under Wine (so the
-# Windows build is made too) and the run command in a brand-new Debian root; then the
-# sanitizer pass (scripts/sanitize.sh). With arguments, runs only the ctest selection they make
-# (for example `-L unit`) on the plain build, without the sanitizer pass, and makes the Windows
-# build only when that selection holds a Windows test.
+# Xvfb), end-to-end tests of the built programs, the Windows build under Wine (so the Windows
+# build is made too), the browser build in headless Chromium (made too) and the run command in
+# a brand-new Debian root; then the sanitizer pass (scripts/sanitize.sh). With arguments, runs
+# only the ctest selection they make (for example `-L unit`) on the plain build, without the
+# sanitizer pass, and makes the Windows build and the browser build only when that selection
+# holds a Windows or a browser test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh --tools --tests
@@ -16,9 +17,14 @@ if [ $# -gt 0 ]; then
   if grep -q '^Total Tests: [1-9]' <<<"$listed"; then
     bash scripts/build-windows.sh
   fi
+  listed=$(ctest --test-dir build -N "$@" -L '^web$')
+  if grep -q '^Total Tests: [1-9]' <<<"$listed"; then
+    bash scripts/build-web.sh
+  fi
   exec "${ctest[@]}" "$@"
 fi
 bash scripts/build-windows.sh
+bash scripts/build-web.sh
 status=0
 "${ctest[@]}" || status=1
 bash scripts/sanitize.sh || status=1

@@ -1,8 +1,9 @@
-// The audio-library calls on SDL2, libvorbisfile and libsoxr. One SDL output device whose
-// callback, on SDL's audio thread, only copies and mixes: a decoder thread of our own decodes
-// every stream ahead into the stream's ring buffer, resampled with libsoxr when the file has
-// another rate, so a decode that waits for a processor never reaches the output. Both threads
-// ask for a raised priority where the system grants it and carry on quietly where it doesn't.
+// The audio-library calls on SDL2 and libsoxr, the files decoded by MusicDecoder. One SDL
+// output device whose callback, on SDL's audio thread, only copies and mixes: a decoder thread
+// of our own decodes every stream ahead into the stream's ring buffer, resampled with libsoxr
+// when the file has another rate, so a decode that waits for a processor never reaches the
+// output. Both threads ask for a raised priority where the system grants it and carry on
+// quietly where it doesn't. BASS_Free fades a sounding stream out before it closes the output.
 //
 // Locks: the device lock (SDL's) guards what the callback reads besides the rings; the decoder
 // lock guards the files and resamplers, which the decoder thread works on and the calls use to
@@ -11,11 +12,10 @@
 #include "bass_api.h"
 
 #include "monotonic_clock.h"
-#include "regular_file.h"
+#include "music_decoder.h"
 
 #include <SDL.h>
 #include <soxr.h>
-#include <vorbis/vorbisfile.h>
 
 #include <sched.h>
 #include <sys/syscall.h>
@@ -24,9 +24,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cmath>
 #include <condition_variable>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -55,26 +53,22 @@ constexpr auto kDecoderPoll = std::chrono::milliseconds(50);
 constexpr int kRealtimePriority = 4;
 constexpr double kFadeSeconds = 0.010;
 
-int16_t clampSample(long v) { return static_cast<int16_t>(std::clamp<long>(v, -32768, 32767)); }
-
-// The stereo side each channel of a Vorbis file of 3 to 8 channels goes to, in the format's own
-// channel order: L(eft), R(ight), B(oth: centre, rear centre) or - (low-frequency, left out).
-const char* const kDownmixSides[] = {"LBR", "LRLR", "LBRLR", "LBRLR-", "LBRLRB-", "LBRLRLR-"};
-
-// One Ogg Vorbis file being played. Lives on the heap and never moves: libvorbisfile keeps
-// pointers into its own state.
+// One Ogg Vorbis file being played. Lives on the heap and never moves: the callback and the
+// decoder thread work on it while the list of streams grows.
 struct Stream {
+    explicit Stream(const char* path) : source(path) {}
+    Stream(const Stream&) = delete;
+    Stream& operator=(const Stream&) = delete;
+    ~Stream() {
+        if (resampler) soxr_delete(resampler);
+    }
+
     // The file and its conversion: decoder lock.
-    OggVorbis_File file{};
-    bool fileOpen = false;
-    int sourceRate = 0;
-    int sourceChannels = 0;
-    ogg_int64_t sourceFrames = 0;  // the file's length in its own sample frames
+    MusicDecoder source;
     soxr_t resampler = nullptr;    // null when the file is at the output rate
     int convertChannels = 0;       // what the resampler works on: 1 for a mono file, else 2
     bool sourceEnded = false;      // nothing more comes from the file
     bool resamplerDrained = false; // nothing more comes from the resampler either
-    std::vector<int16_t> raw;      // a piece of the file's own samples
     std::vector<int16_t> pending;  // file samples not yet taken by the resampler
     size_t pendingAt = 0;          // frames of `pending` already taken
     std::vector<int16_t> converted;
@@ -89,20 +83,16 @@ struct Stream {
     // Device lock.
     bool playing = false;
     bool ended = false;  // nothing more comes from the stream
-
-    Stream() = default;
-    Stream(const Stream&) = delete;
-    Stream& operator=(const Stream&) = delete;
-    ~Stream() {
-        if (resampler) soxr_delete(resampler);
-        if (fileOpen) ov_clear(&file);
-    }
+    // Where the output last took from the stream (output frames) and when, and the frame the
+    // stream was last moved to, for BASS_ChannelGetPosition.
+    uint64_t fillFrom = 0, fillTo = 0, movedTo = 0;
+    double fillTime = 0;
 
     // Decoder side: decodes up to `frames` output frames into the ring, as far as it has room;
     // returns how many. Sets `complete` at the end of the stream.
-    int produce(int frames, std::atomic<uint64_t>& holes);
+    int produce(int frames);
     // Decoder side: decodes up to `frames` output frames into `out`; fewer only at the end.
-    int decode(int16_t* out, int frames, std::atomic<uint64_t>& holes);
+    int decode(int16_t* out, int frames);
     // Decoder side: the decoding goes on from output frame `frame`; false when that is at or
     // past the end, or the file cannot seek (nothing more comes then).
     bool seek(uint64_t frame, int outputRate);
@@ -116,65 +106,19 @@ struct Stream {
     int take(int16_t* out, int frames);
 
 private:
-    // Decodes up to `frames` frames of the file into `out` in `channels` (1 or 2) channels:
-    // the frames written, 0 at the end or on damage.
-    int readSource(int16_t* out, int frames, int channels, std::atomic<uint64_t>& holes);
-    int convert(int16_t* out, int frames, std::atomic<uint64_t>& holes);
+    int convert(int16_t* out, int frames);
     bool finished() const;  // nothing more comes from the decoding
     void append(const int16_t* frames, int count);
 };
 
-int Stream::readSource(int16_t* out, int frames, int channels, std::atomic<uint64_t>& holes) {
-    raw.resize(static_cast<size_t>(frames) * sourceChannels);
-    for (;;) {
-        int section = 0;
-        long n = ov_read(&file, reinterpret_cast<char*>(raw.data()),
-                         static_cast<int>(raw.size() * 2), 0, 2, 1, &section);
-        if (n == OV_HOLE) {
-            ++holes;
-            continue;
-        }
-        if (n <= 0) return 0;
-        // A chained file whose next link changes rate or channel count is not one stream.
-        vorbis_info* info = ov_info(&file, section);
-        if (!info || info->channels != sourceChannels || info->rate != sourceRate) return 0;
-        const int got = static_cast<int>(n / (2 * sourceChannels));
-        if (sourceChannels == channels) {
-            std::memcpy(out, raw.data(), static_cast<size_t>(got) * channels * 2);
-        } else if (sourceChannels == 1) {  // mono to both sides
-            for (int f = 0; f < got; ++f) out[2 * f] = out[2 * f + 1] = raw[f];
-        } else {  // more channels to two: each side the mean of the channels on it
-            const int layout = sourceChannels - 3;
-            const char* sides = layout < 6 ? kDownmixSides[layout] : nullptr;
-            for (int f = 0; f < got; ++f) {
-                const int16_t* in = raw.data() + static_cast<size_t>(f) * sourceChannels;
-                if (!sides) {  // beyond 7.1 the format fixes no order: the first two
-                    out[2 * f] = in[0];
-                    out[2 * f + 1] = in[1];
-                    continue;
-                }
-                long left = 0, right = 0;
-                int leftCount = 0, rightCount = 0;
-                for (int c = 0; c < sourceChannels; ++c) {
-                    if (sides[c] == 'L' || sides[c] == 'B') left += in[c], ++leftCount;
-                    if (sides[c] == 'R' || sides[c] == 'B') right += in[c], ++rightCount;
-                }
-                out[2 * f] = clampSample(std::lround(static_cast<double>(left) / leftCount));
-                out[2 * f + 1] = clampSample(std::lround(static_cast<double>(right) / rightCount));
-            }
-        }
-        return got;
-    }
-}
-
-int Stream::convert(int16_t* out, int frames, std::atomic<uint64_t>& holes) {
+int Stream::convert(int16_t* out, int frames) {
     const size_t ch = static_cast<size_t>(convertChannels);
     converted.resize(static_cast<size_t>(frames) * ch);
     size_t done = 0;
     while (done < static_cast<size_t>(frames) && !resamplerDrained) {
         if (pendingAt * ch == pending.size() && !sourceEnded) {
             pending.resize(static_cast<size_t>(kChunkFrames) * ch);
-            int n = readSource(pending.data(), kChunkFrames, convertChannels, holes);
+            const int n = static_cast<int>(source.read(pending.data(), kChunkFrames, convertChannels));
             pending.resize(static_cast<size_t>(n) * ch);
             pendingAt = 0;
             if (n == 0) sourceEnded = true;
@@ -209,30 +153,31 @@ void Stream::append(const int16_t* frames, int count) {
     written.store(at + count, std::memory_order_release);
 }
 
-int Stream::decode(int16_t* out, int frames, std::atomic<uint64_t>& holes) {
+int Stream::decode(int16_t* out, int frames) {
     int got = 0;
     if (!resampler) {
         while (got < frames && !sourceEnded) {
-            int n = readSource(out + static_cast<size_t>(got) * kChannels, frames - got, kChannels, holes);
+            const int n = static_cast<int>(
+                source.read(out + static_cast<size_t>(got) * kChannels, static_cast<size_t>(frames - got), kChannels));
             if (n == 0) sourceEnded = true;
             got += n;
         }
     } else {
-        got = convert(out, frames, holes);
+        got = convert(out, frames);
     }
     return got;
 }
 
 bool Stream::finished() const { return resampler ? resamplerDrained : sourceEnded; }
 
-int Stream::produce(int frames, std::atomic<uint64_t>& holes) {
+int Stream::produce(int frames) {
     if (complete.load(std::memory_order_relaxed)) return 0;
     const uint64_t room = kRingFrames - (written.load(std::memory_order_relaxed) -
                                          taken.load(std::memory_order_acquire));
     const int want = static_cast<int>(std::min<uint64_t>(room, static_cast<uint64_t>(frames)));
     if (want <= 0) return 0;
     piece.resize(static_cast<size_t>(want) * kChannels);
-    const int got = decode(piece.data(), want, holes);
+    const int got = decode(piece.data(), want);
     append(piece.data(), got);
     if (finished()) complete.store(true, std::memory_order_release);
     return got;
@@ -243,9 +188,9 @@ bool Stream::seek(uint64_t frame, int outputRate) {
     pendingAt = 0;
     if (resampler) soxr_clear(resampler);
     // The file's own frame that sounds at that output frame.
-    const ogg_int64_t sourceFrame = static_cast<ogg_int64_t>(
-        resampler ? frame * static_cast<uint64_t>(sourceRate) / static_cast<uint64_t>(outputRate) : frame);
-    const bool ok = sourceFrame < sourceFrames && ov_pcm_seek(&file, sourceFrame) == 0;
+    const int64_t sourceFrame = static_cast<int64_t>(
+        resampler ? frame * static_cast<uint64_t>(source.rate()) / static_cast<uint64_t>(outputRate) : frame);
+    const bool ok = source.seek(sourceFrame);
     sourceEnded = resamplerDrained = !ok;
     return ok;
 }
@@ -294,7 +239,7 @@ struct Output {
     std::vector<int32_t> mix;
     bool realTime = false;  // the output is a device, whose thread asks for real time
     bool priorityAsked = false;
-    // Fade-out at process end, counted in frames; the callback counts the silent buffers after it.
+    // Fade-out at BASS_Free, counted in frames; the callback counts the silent buffers after it.
     bool fading = false;
     int fadeFrames = 0;
     int fadeLeft = 0;
@@ -308,11 +253,11 @@ struct Output {
     std::atomic<int> callersWaiting{0};  // calls waiting for the decoder lock
     bool quit = false;
     std::thread decoder;
-    std::atomic<uint64_t> holes{0};
     double decodeSeconds = 0;  // decoder lock
 };
 
-// Never destroyed: the audio thread may still run while static objects go away.
+// Never destroyed: in a process that ends without BASS_Free the audio thread may still run
+// while static objects go away.
 Output& output() {
     static Output* o = new Output;
     return *o;
@@ -355,9 +300,10 @@ void decodeAhead() {
         bool worked = false, draining = false;
         // By index: a call that takes its turn in between may add a stream.
         for (size_t i = 0; i < o.streams.size(); ++i) {
+            if (!o.streams[i]) continue;  // freed
             Stream& s = *o.streams[i];
             double start = monotonicSeconds();
-            if (s.produce(kChunkFrames, o.holes) > 0) {
+            if (s.produce(kChunkFrames) > 0) {
                 worked = true;
                 o.decodeSeconds += monotonicSeconds() - start;
             }
@@ -408,9 +354,12 @@ void SDLCALL fillBuffer(void*, Uint8* out, int len) {
         std::fill(o.mix.begin(), o.mix.begin() + frames * kChannels, 0);
         int delivered = 0;
         for (auto& s : o.streams) {
-            if (!s->playing || s->ended) continue;
+            if (!s || !s->playing || s->ended) continue;
             allEnded = false;
+            s->fillFrom = s->origin + s->taken.load(std::memory_order_relaxed);
+            s->fillTime = start;
             int got = s->take(o.taken.data(), frames);
+            s->fillTo = s->fillFrom + static_cast<uint64_t>(got);
             for (int i = 0; i < got * kChannels; ++i) o.mix[i] += o.taken[i];
             delivered = std::max(delivered, got);
             if (got < frames) {
@@ -457,44 +406,6 @@ void SDLCALL fillBuffer(void*, Uint8* out, int len) {
     o.figures.longestFillSeconds = std::max(o.figures.longestFillSeconds, busy);
 }
 
-// Closes the output at process end. A stream that is still sounding is faded out first, so the
-// music ends without a click: once a silent buffer has followed the faded one, the fade has
-// gone to the device (whose close lets what it holds drain). The wait is bounded.
-void closeAtExit() {
-    Output& o = output();
-    if (!o.device || !SDL_WasInit(SDL_INIT_AUDIO)) return;
-    SDL_LockAudioDevice(o.device);
-    bool sounding = o.started && std::any_of(o.streams.begin(), o.streams.end(), [](const auto& s) {
-        return s->playing && !s->ended;
-    });
-    if (sounding) {
-        o.fadeFrames = std::max(1, static_cast<int>(o.rate * kFadeSeconds));
-        o.fadeLeft = o.fadeFrames;
-        o.silentAfterFade = 0;
-        o.fading = true;
-    }
-    SDL_UnlockAudioDevice(o.device);
-    if (sounding) {
-        double deadline = monotonicSeconds() + 4 * o.figures.bufferSeconds + 0.1;
-        for (;;) {
-            SDL_LockAudioDevice(o.device);
-            bool done = o.silentAfterFade >= 1;
-            SDL_UnlockAudioDevice(o.device);
-            if (done || monotonicSeconds() > deadline) break;
-            SDL_Delay(1);
-        }
-    }
-    SDL_CloseAudioDevice(o.device);
-    o.device = 0;
-    {
-        CallerLock lock(o);
-        o.quit = true;
-    }
-    if (o.decoder.joinable()) o.decoder.join();
-    o.streams.clear();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-}
-
 }  // namespace
 
 BOOL BASS_Init(int device, DWORD freq, DWORD, HWND, const void*) {
@@ -534,8 +445,6 @@ BOOL BASS_Init(int device, DWORD freq, DWORD, HWND, const void*) {
     o.figures.bufferSeconds = static_cast<double>(have.samples) / have.freq;
     o.quit = false;
     o.decoder = std::thread(decodeAhead);
-    static bool exitHandlerSet = false;
-    if (!exitHandlerSet) exitHandlerSet = std::atexit(closeAtExit) == 0;
     return TRUE;
 }
 
@@ -543,36 +452,24 @@ HSTREAM BASS_StreamCreateFile(BOOL mem, const void* file, DWORD offset, DWORD le
     Output& o = output();
     if (!o.device || mem || !file || offset != 0 || length != 0) return 0;
 
-    auto s = std::make_unique<Stream>();
-    // Only a regular file: a FIFO or a directory in its place fails like a missing file.
-    std::FILE* source = openRegularFile(static_cast<const char*>(file));
-    if (!source) return 0;
-    if (ov_open(source, &s->file, nullptr, 0) != 0) {
-        std::fclose(source);  // ov_open keeps the file only when it succeeds
-        return 0;
-    }
-    s->fileOpen = true;
-    vorbis_info* info = ov_info(&s->file, -1);
-    if (!info || info->channels < 1 || info->rate < 1 || info->rate > 1000000) return 0;
-    s->sourceRate = static_cast<int>(info->rate);
-    s->sourceChannels = info->channels;
-    s->sourceFrames = std::max<ogg_int64_t>(0, ov_pcm_total(&s->file, -1));
-    if (s->sourceRate != o.rate) {
+    auto s = std::make_unique<Stream>(static_cast<const char*>(file));
+    if (!s->source.ok()) return 0;
+    if (s->source.rate() != o.rate) {
         // The whole file through one resampler, never in separate pieces: the rate stays exact.
-        s->convertChannels = s->sourceChannels == 1 ? 1 : kChannels;
+        s->convertChannels = s->source.channels() == 1 ? 1 : kChannels;
         const soxr_io_spec_t io = soxr_io_spec(SOXR_INT16_I, SOXR_INT16_I);
         soxr_io_spec_t exact = io;
         exact.flags |= SOXR_NO_DITHER;  // the same samples on every run
         const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
         soxr_error_t error = nullptr;
-        s->resampler = soxr_create(s->sourceRate, o.rate, static_cast<unsigned>(s->convertChannels), &error,
+        s->resampler = soxr_create(s->source.rate(), o.rate, static_cast<unsigned>(s->convertChannels), &error,
                                    &exact, &quality, nullptr);
         if (!s->resampler || error) return 0;
     }
 
     // The whole ring at once, before the stream can play: a sound server may ask for up to its
     // whole buffer (a second, when the user sets it so) in one go when the stream starts.
-    while (s->produce(kChunkFrames, o.holes) > 0) {
+    while (s->produce(kChunkFrames) > 0) {
     }
     CallerLock lock(o);
     SDL_LockAudioDevice(o.device);
@@ -609,7 +506,11 @@ BOOL BASS_ChannelSetPosition(DWORD handle, QWORD position) {
     // began to play) only changes where the callback reads.
     SDL_LockAudioDevice(o.device);
     bool moved = s->rewind(frame);
-    if (moved) s->ended = false;
+    if (moved) {
+        s->ended = false;
+        s->fillFrom = s->fillTo = s->movedTo = frame;
+        s->fillTime = monotonicSeconds();
+    }
     const bool atEnd = moved && s->complete.load() && frame - s->origin == s->written.load();
     SDL_UnlockAudioDevice(o.device);
     if (moved) return atEnd ? FALSE : TRUE;
@@ -617,12 +518,106 @@ BOOL BASS_ChannelSetPosition(DWORD handle, QWORD position) {
     // stream sounds on without a break: first what it held, then the new position.
     const bool ok = s->seek(frame, o.rate);
     std::vector<int16_t> opening(static_cast<size_t>(prefillFrames(o)) * kChannels);
-    const int count = s->decode(opening.data(), prefillFrames(o), o.holes);
+    const int count = s->decode(opening.data(), prefillFrames(o));
     SDL_LockAudioDevice(o.device);
     s->restart(frame, opening.data(), count);
     s->ended = false;
+    s->fillFrom = s->fillTo = s->movedTo = frame;
+    s->fillTime = monotonicSeconds();
     SDL_UnlockAudioDevice(o.device);
     return ok ? TRUE : FALSE;
+}
+
+BOOL BASS_Free() {
+    Output& o = output();
+    if (!o.device) return FALSE;
+    // A stream that is still sounding is faded out first, so the music ends without a click:
+    // once a silent buffer has followed the faded one, the fade has gone to the device (whose
+    // close lets what it holds drain). The wait is bounded.
+    SDL_LockAudioDevice(o.device);
+    const bool sounding = SDL_WasInit(SDL_INIT_AUDIO) && o.started && std::any_of(o.streams.begin(), o.streams.end(), [](const auto& s) {
+        return s && s->playing && !s->ended;
+    });
+    if (sounding) {
+        o.fadeFrames = std::max(1, static_cast<int>(o.rate * kFadeSeconds));
+        o.fadeLeft = o.fadeFrames;
+        o.silentAfterFade = 0;
+        o.fading = true;
+    }
+    SDL_UnlockAudioDevice(o.device);
+    if (sounding) {
+        const double deadline = monotonicSeconds() + 4 * o.figures.bufferSeconds + 0.1;
+        for (;;) {
+            SDL_LockAudioDevice(o.device);
+            const bool done = o.silentAfterFade >= 1;
+            SDL_UnlockAudioDevice(o.device);
+            if (done || monotonicSeconds() > deadline) break;
+            SDL_Delay(1);
+        }
+    }
+    SDL_CloseAudioDevice(o.device);
+    o.device = 0;
+    {
+        CallerLock lock(o);
+        o.quit = true;
+    }
+    if (o.decoder.joinable()) o.decoder.join();
+    o.streams.clear();
+    o.started = o.fading = o.priorityAsked = false;
+    o.lastFillStart = 0;
+    o.decodeSeconds = 0;
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return TRUE;
+}
+
+namespace {
+
+// The output frame of the stream being heard now (BASS_ChannelGetPosition), with the device
+// lock held.
+uint64_t heardFrame(const Output& o, const Stream& s) {
+    double frame = static_cast<double>(s.fillFrom);
+    if (s.playing && !s.ended) frame += (monotonicSeconds() - s.fillTime) * o.rate;
+    frame = std::min(frame, static_cast<double>(s.fillTo)) - o.bufferFrames;
+    return static_cast<uint64_t>(std::max(frame, static_cast<double>(s.movedTo)));
+}
+
+}  // namespace
+
+QWORD BASS_ChannelGetPosition(DWORD handle) {
+    Output& o = output();
+    if (!o.device) return QWORD(-1);
+    SDL_LockAudioDevice(o.device);
+    const Stream* s = findStream(o, handle);
+    const QWORD bytes = s ? heardFrame(o, *s) * kFrameBytes : QWORD(-1);
+    SDL_UnlockAudioDevice(o.device);
+    return bytes;
+}
+
+BOOL BASS_ChannelPause(DWORD handle) {
+    Output& o = output();
+    if (!o.device) return FALSE;
+    SDL_LockAudioDevice(o.device);
+    Stream* s = findStream(o, handle);
+    if (s) {
+        // The position stands where the sound stopped being heard.
+        s->movedTo = s->fillFrom = s->fillTo = heardFrame(o, *s);
+        s->playing = false;
+    }
+    SDL_UnlockAudioDevice(o.device);
+    return s ? TRUE : FALSE;
+}
+
+BOOL BASS_StreamFree(HSTREAM handle) {
+    Output& o = output();
+    if (!o.device) return FALSE;
+    std::unique_ptr<Stream> freed;
+    {
+        CallerLock lock(o);
+        SDL_LockAudioDevice(o.device);
+        if (findStream(o, handle)) freed = std::move(o.streams[handle - 1]);
+        SDL_UnlockAudioDevice(o.device);
+    }
+    return freed ? TRUE : FALSE;  // the file closes here, outside both locks
 }
 
 bass_test::OutputFigures bass_test::outputFigures() {
@@ -631,8 +626,10 @@ bass_test::OutputFigures bass_test::outputFigures() {
     SDL_LockAudioDevice(o.device);
     OutputFigures f = o.figures;
     SDL_UnlockAudioDevice(o.device);
-    f.holes = o.holes.load();
     CallerLock lock(o);
     f.decodeSeconds = o.decodeSeconds;
+    f.holes = 0;
+    for (const auto& s : o.streams)
+        if (s) f.holes += s->source.holes();
     return f;
 }

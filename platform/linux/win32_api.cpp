@@ -104,8 +104,9 @@ uintptr_t windowIdOfSdl(Uint32 sdlWindowId) {
 
 // --- Keys ---------------------------------------------------------------------------------
 
-// The keys the demo uses, each with its virtual-key code, SDL key and X keysym: Escape ends
-// the demo, Alt+F4 closes its window. Keys not listed make no messages.
+// The keys the programs use, each with its virtual-key code, SDL key and X keysym: Escape ends
+// the demo, Alt+F4 closes its window, the player reads the rest. Keys not listed make no
+// messages.
 struct KeyName {
     int virtualKey;
     SDL_Keycode sdl;
@@ -116,6 +117,21 @@ constexpr KeyName keyTable[] = {
     {VK_F4, SDLK_F4, XK_F4},
     {VK_MENU, SDLK_LALT, XK_Alt_L},
     {VK_MENU, SDLK_RALT, XK_Alt_R},
+    {VK_SHIFT, SDLK_LSHIFT, XK_Shift_L},
+    {VK_SHIFT, SDLK_RSHIFT, XK_Shift_R},
+    {VK_TAB, SDLK_TAB, XK_Tab},
+    {VK_SPACE, SDLK_SPACE, XK_space},
+    {VK_END, SDLK_END, XK_End},
+    {VK_HOME, SDLK_HOME, XK_Home},
+    {VK_LEFT, SDLK_LEFT, XK_Left},
+    {VK_RIGHT, SDLK_RIGHT, XK_Right},
+    {VK_F12, SDLK_F12, XK_F12},
+    {VK_OEM_COMMA, SDLK_COMMA, XK_comma},
+    {VK_OEM_PERIOD, SDLK_PERIOD, XK_period},
+    {'I', SDLK_i, XK_i},
+    {'L', SDLK_l, XK_l},
+    {'O', SDLK_o, XK_o},
+    {'Q', SDLK_q, XK_q},
 };
 
 // The virtual-key code of an SDL key; 0 for a key not in the table.
@@ -271,6 +287,16 @@ void closeAll() {
     }
 }
 
+// A mouse or size message's lParam: x (or width) in the low word, y (or height) in the high.
+LPARAM pointLParam(int x, int y) {
+    return static_cast<LPARAM>(static_cast<WORD>(x)) | (static_cast<LPARAM>(static_cast<WORD>(y)) << 16);
+}
+
+// A mouse message's wParam: the left button and Shift as they are now.
+WPARAM mouseKeys(bool leftDown) {
+    return (leftDown ? MK_LBUTTON : 0) | ((SDL_GetModState() & KMOD_SHIFT) ? MK_SHIFT : 0);
+}
+
 void translateEvent(const SDL_Event& e) {
     State& s = state();
     switch (e.type) {
@@ -289,7 +315,23 @@ void translateEvent(const SDL_Event& e) {
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
                 if (uintptr_t w = windowIdOfSdl(e.window.windowID)) post(w, WM_CLOSE, 0, 0);
+            } else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                if (uintptr_t w = windowIdOfSdl(e.window.windowID))
+                    post(w, WM_SIZE, 0, pointLParam(e.window.data1, e.window.data2));
             }
+            return;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            if (e.button.button == SDL_BUTTON_LEFT) {
+                if (uintptr_t w = windowIdOfSdl(e.button.windowID))
+                    post(w, e.type == SDL_MOUSEBUTTONDOWN ? WM_LBUTTONDOWN : WM_LBUTTONUP,
+                         mouseKeys(e.type == SDL_MOUSEBUTTONDOWN), pointLParam(e.button.x, e.button.y));
+            }
+            return;
+        case SDL_MOUSEMOTION:
+            if (uintptr_t w = windowIdOfSdl(e.motion.windowID))
+                post(w, WM_MOUSEMOVE, mouseKeys((e.motion.state & SDL_BUTTON_LMASK) != 0),
+                     pointLParam(e.motion.x, e.motion.y));
             return;
         case SDL_QUIT:
             closeAll();
@@ -412,6 +454,11 @@ HWND CreateWindowExA(DWORD, const char* className, const char* windowName, DWORD
     const char* driver = SDL_GetCurrentVideoDriver();
     const bool desktopSize = fullscreen && driver && std::strcmp(driver, "wayland") == 0;
     if (fullscreen) flags |= desktopSize ? SDL_WINDOW_FULLSCREEN_DESKTOP : SDL_WINDOW_FULLSCREEN;
+    // A popup as large as the desktop, with no mode asked for it, covers the desktop as it is.
+    SDL_DisplayMode desktop{};
+    if (!fullscreen && (style & WS_POPUP) && SDL_GetDesktopDisplayMode(0, &desktop) == 0 &&
+        clientW == desktop.w && clientH == desktop.h)
+        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     if (!(style & WS_POPUP) && (style & WS_THICKFRAME)) flags |= SDL_WINDOW_RESIZABLE;
     if (style & WS_POPUP) flags |= SDL_WINDOW_BORDERLESS;
 
@@ -452,6 +499,15 @@ BOOL DestroyWindow(HWND window) {
 }
 
 BOOL IsWindow(HWND window) { return findWindow(idOf(window)) ? TRUE : FALSE; }
+
+BOOL GetClientRect(HWND window, RECT* rect) {
+    WindowRecord* w = findWindow(idOf(window));
+    if (!w || !rect) return FALSE;
+    int width = 0, height = 0;
+    SDL_GL_GetDrawableSize(w->sdl, &width, &height);
+    *rect = RECT{0, 0, width, height};
+    return TRUE;
+}
 
 BOOL ShowWindow(HWND window, int) {
     WindowRecord* w = findWindow(idOf(window));

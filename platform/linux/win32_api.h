@@ -60,6 +60,7 @@ constexpr int SW_SHOWNORMAL = 1;
 
 // Messages.
 constexpr UINT WM_DESTROY = 0x0002;
+constexpr UINT WM_SIZE = 0x0005;
 constexpr UINT WM_CLOSE = 0x0010;
 constexpr UINT WM_QUIT = 0x0012;
 constexpr UINT WM_ERASEBKGND = 0x0014;
@@ -67,13 +68,29 @@ constexpr UINT WM_KEYDOWN = 0x0100;
 constexpr UINT WM_KEYUP = 0x0101;
 constexpr UINT WM_SYSKEYDOWN = 0x0104;
 constexpr UINT WM_SYSKEYUP = 0x0105;
+constexpr UINT WM_MOUSEMOVE = 0x0200;
+constexpr UINT WM_LBUTTONDOWN = 0x0201;
+constexpr UINT WM_LBUTTONUP = 0x0202;
 constexpr UINT WM_USER = 0x0400;
 constexpr UINT PM_NOREMOVE = 0x0000;
 constexpr UINT PM_REMOVE = 0x0001;
 
-// Virtual-key codes of the keys the demo uses: Escape ends it, Alt+F4 closes its window.
-// Other keys make no key messages.
+// Virtual-key codes of the keys the programs use: Escape ends the demo, Alt+F4 closes its
+// window; the player (tools/player) reads the rest. Other keys make no key messages.
 constexpr int VK_MENU = 0x12, VK_ESCAPE = 0x1B, VK_F4 = 0x73;
+constexpr int VK_TAB = 0x09, VK_SHIFT = 0x10, VK_SPACE = 0x20, VK_END = 0x23, VK_HOME = 0x24,
+              VK_LEFT = 0x25, VK_RIGHT = 0x27, VK_F12 = 0x7B, VK_OEM_COMMA = 0xBC,
+              VK_OEM_PERIOD = 0xBE;
+// Letters are their upper-case character codes, as on Windows: 'I', 'L', 'O', 'Q'.
+
+// A mouse message's wParam: the buttons and keys down; its lParam: the pointer's client
+// position, x in the low word and y in the high word (GET_X_LPARAM, GET_Y_LPARAM).
+constexpr WPARAM MK_LBUTTON = 0x0001;
+constexpr WPARAM MK_SHIFT = 0x0004;
+inline int GET_X_LPARAM(LPARAM value) { return static_cast<int16_t>(value & 0xFFFF); }
+inline int GET_Y_LPARAM(LPARAM value) { return static_cast<int16_t>((value >> 16) & 0xFFFF); }
+// WM_SIZE's lParam: the new client width in the low word, height in the high word.
+inline WORD LOWORD(LPARAM value) { return static_cast<WORD>(static_cast<uintptr_t>(value) & 0xFFFF); }
 
 // A key message's lParam: bits 0-15 the repeat count, 16-23 the scan code, and in the high
 // word the flags below, under Windows' names.
@@ -186,13 +203,18 @@ BOOL AdjustWindowRect(RECT* rect, DWORD style, BOOL menu);
 // Creates a hidden SDL window with an OpenGL surface (visible at once with WS_VISIBLE). A popup
 // of exactly the size of a display mode set by ChangeDisplaySettingsA covers the screen in
 // that mode (on Wayland, which has no mode changes, the screen at the desktop's size; see
-// SwapBuffers). Returns an empty handle when the class is not registered or SDL has no video.
+// SwapBuffers). Without such a mode, a popup of the desktop's own size (EnumDisplaySettingsA's
+// current settings) covers the desktop without any mode change. WS_THICKFRAME on a framed
+// window lets the user resize it: WM_SIZE tells the new client size. Returns an empty handle
+// when the class is not registered or SDL has no video.
 HWND CreateWindowExA(DWORD exStyle, const char* className, const char* windowName, DWORD style,
                      int x, int y, int width, int height, HWND parent, HMENU menu,
                      HINSTANCE instance, void* param);
 // Sends WM_DESTROY to the window procedure, then removes the window and its pending messages.
 BOOL DestroyWindow(HWND window);
 BOOL IsWindow(HWND window);
+// The client area, 0 to its drawable width and height in pixels.
+BOOL GetClientRect(HWND window, RECT* rect);
 BOOL ShowWindow(HWND window, int command);
 BOOL UpdateWindow(HWND window);
 BOOL SetForegroundWindow(HWND window);
@@ -200,7 +222,8 @@ HWND SetFocus(HWND window);
 
 // --- Messages -----------------------------------------------------------------------------
 // Fetches at most one message without waiting, after turning pending SDL events into
-// messages: key presses become WM_KEYDOWN/WM_SYSKEYDOWN with virtual-key codes, a close
+// messages: key presses become WM_KEYDOWN/WM_SYSKEYDOWN with virtual-key codes, the left
+// button and the pointer WM_LBUTTONDOWN/WM_LBUTTONUP/WM_MOUSEMOVE, a new size WM_SIZE, a close
 // request from outside becomes WM_CLOSE, and so does a stop signal (SIGINT, SIGTERM, SIGHUP)
 // from the program's first call on: a program that reads its queue ends itself on a stop (see
 // stop_signals.h). WM_QUIT comes once the posted messages ahead of it are gone.

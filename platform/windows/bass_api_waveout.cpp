@@ -1,15 +1,16 @@
-// The audio-library calls on Windows: waveOut (winmm, part of every Windows) and libvorbisfile.
-// Each stream has its own waveOut device opened in the file's own rate, 16-bit, with one or
-// two channels, and its own feeding thread that decodes into a ring of buffers; Windows mixes
-// the devices and converts them to what the hardware takes. The calls change a stream only
-// under its lock, so a caller never waits longer than one buffer's decoding.
+// The audio-library calls on Windows: waveOut (winmm, part of every Windows), the files decoded
+// by MusicDecoder. Each stream has its own waveOut device opened in the file's own rate, 16-bit,
+// mono for a mono file and stereo for the rest (mixed down by MusicDecoder), and its own feeding
+// thread that decodes into a ring of buffers; Windows mixes the devices and converts them to
+// what the hardware takes. The calls change a stream only under its lock, so a caller never
+// waits longer than one buffer's decoding.
 #include "bass_api.h"
 
+#include "music_decoder.h"
+
 #include <mmsystem.h>
-#include <vorbis/vorbisfile.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -20,28 +21,24 @@ constexpr int kBuffers = 8;
 // sound, so a deep queue that rides out a busy frame loop is worth more than low latency.
 constexpr int kBufferFrames = 8192;
 
-// One Ogg Vorbis file and the device it plays on. Lives on the heap and never moves:
-// libvorbisfile and the feeding thread keep pointers into it.
+// One Ogg Vorbis file and the device it plays on. Lives on the heap and never moves: the
+// device and the feeding thread keep pointers into it.
 struct Stream {
-    OggVorbis_File file{};
-    bool fileOpen = false;
-    int rate = 0;
-    int fileChannels = 0;
-    int channels = 0;  // what the device gets: the file's first two channels at most
-    ogg_int64_t frames = 0;
-    ogg_int64_t queueStart = 0;  // the file frame at which the device's queue began
+    MusicDecoder source;
+    int channels = 0;  // what the device gets: 1 for a mono file, else 2
+    int64_t queueStart = 0;  // the file frame at which the device's queue began
 
     HWAVEOUT device = nullptr;
     HANDLE bufferDone = nullptr;  // signalled by the device whenever it hands a buffer back
     HANDLE thread = nullptr;
     CRITICAL_SECTION lock;
     WAVEHDR headers[kBuffers]{};
-    std::vector<char> data[kBuffers];
+    std::vector<int16_t> data[kBuffers];
     bool playing = false;
     bool ended = false;    // the file has nothing more to give
-    bool closing = false;  // the process is ending: the thread stops feeding
+    bool closing = false;  // the output is closing: the thread stops feeding
 
-    Stream() { InitializeCriticalSection(&lock); }
+    explicit Stream(const char* path) : source(path) { InitializeCriticalSection(&lock); }
     Stream(const Stream&) = delete;
     Stream& operator=(const Stream&) = delete;
     ~Stream() {
@@ -52,48 +49,12 @@ struct Stream {
             waveOutClose(device);
         }
         if (bufferDone) CloseHandle(bufferDone);
-        if (fileOpen) ov_clear(&file);
         DeleteCriticalSection(&lock);
     }
 
-    // Decodes up to `bytes` bytes (whole device frames) into `out`; fewer only at the end.
-    int decode(char* out, int bytes);
     // Fills every buffer that the device has handed back and queues it again. Under `lock`.
     void feed();
 };
-
-int Stream::decode(char* out, int bytes) {
-    int got = 0;
-    const int fileFrameBytes = 2 * fileChannels;
-    std::vector<char> wide;
-    while (got < bytes && !ended) {
-        int section = 0;
-        long n;
-        if (fileChannels == channels) {
-            n = ov_read(&file, out + got, bytes - got, 0, 2, 1, &section);
-        } else {
-            // More than two channels: decode whole file frames, keep the first two of each.
-            int want = (bytes - got) / (2 * channels) * fileFrameBytes;
-            wide.resize(static_cast<size_t>(want));
-            n = ov_read(&file, wide.data(), want, 0, 2, 1, &section);
-            if (n > 0) {
-                long framesRead = n / fileFrameBytes;
-                for (long f = 0; f < framesRead; ++f)
-                    std::copy_n(&wide[static_cast<size_t>(f * fileFrameBytes)], 4, out + got + f * 4);
-                n = framesRead * 4;
-            }
-        }
-        if (n == OV_HOLE) continue;  // a gap in the file is skipped
-        // A chained file whose next link changes rate or channel count is not one stream.
-        vorbis_info* info = n > 0 ? ov_info(&file, section) : nullptr;
-        if (n <= 0 || !info || info->channels != fileChannels || info->rate != rate) {
-            ended = true;
-            break;
-        }
-        got += static_cast<int>(n);
-    }
-    return got - got % (2 * channels);
-}
 
 void Stream::feed() {
     if (!playing || closing) return;
@@ -101,11 +62,13 @@ void Stream::feed() {
         WAVEHDR& h = headers[i];
         if ((h.dwFlags & WHDR_PREPARED) && !(h.dwFlags & WHDR_DONE)) continue;  // still queued
         if (h.dwFlags & WHDR_PREPARED) waveOutUnprepareHeader(device, &h, sizeof h);
-        int bytes = decode(data[i].data(), static_cast<int>(data[i].size()));
-        if (bytes == 0) break;
+        const size_t room = data[i].size() / static_cast<size_t>(channels);
+        const size_t frames = source.read(data[i].data(), room, channels);
+        if (frames < room) ended = true;
+        if (frames == 0) break;
         h = WAVEHDR{};
-        h.lpData = data[i].data();
-        h.dwBufferLength = static_cast<DWORD>(bytes);
+        h.lpData = reinterpret_cast<char*>(data[i].data());
+        h.dwBufferLength = static_cast<DWORD>(frames * channels * 2);
         if (waveOutPrepareHeader(device, &h, sizeof h) != MMSYSERR_NOERROR ||
             waveOutWrite(device, &h, sizeof h) != MMSYSERR_NOERROR) {
             ended = true;  // the device is gone: nothing more can play
@@ -132,7 +95,8 @@ struct Output {
     std::vector<std::unique_ptr<Stream>> streams;  // handle = index + 1
 };
 
-// Never destroyed: a feeding thread may still run while static objects go away.
+// Never destroyed: in a process that ends without BASS_Free a feeding thread may still run
+// while static objects go away.
 Output& output() {
     static Output* o = new Output;
     return *o;
@@ -144,22 +108,6 @@ Stream* findStream(DWORD handle) {
     return o.streams[handle - 1].get();
 }
 
-// At process end the feeding threads stop and the devices close, before the runtime goes.
-void closeAtExit() {
-    for (auto& s : output().streams) {
-        EnterCriticalSection(&s->lock);
-        s->closing = true;
-        LeaveCriticalSection(&s->lock);
-        if (s->thread) {
-            SetEvent(s->bufferDone);
-            WaitForSingleObject(s->thread, 1000);
-            CloseHandle(s->thread);
-            s->thread = nullptr;
-        }
-    }
-    output().streams.clear();
-}
-
 }  // namespace
 
 BOOL BASS_Init(int device, DWORD freq, DWORD, HWND, const void*) {
@@ -168,8 +116,6 @@ BOOL BASS_Init(int device, DWORD freq, DWORD, HWND, const void*) {
     if (waveOutGetNumDevs() == 0) return FALSE;
     o.open = true;
     o.rate = freq;
-    static bool exitHandlerSet = false;
-    if (!exitHandlerSet) exitHandlerSet = std::atexit(closeAtExit) == 0;
     return TRUE;
 }
 
@@ -177,23 +123,17 @@ HSTREAM BASS_StreamCreateFile(BOOL mem, const void* file, DWORD offset, DWORD le
     Output& o = output();
     if (!o.open || mem || !file || offset != 0 || length != 0) return 0;
 
-    auto s = std::make_unique<Stream>();
-    if (ov_fopen(static_cast<const char*>(file), &s->file) != 0) return 0;
-    s->fileOpen = true;
-    vorbis_info* info = ov_info(&s->file, -1);
-    if (!info || info->channels < 1 || info->rate < 1 || info->rate > 1000000) return 0;
-    s->rate = static_cast<int>(info->rate);
-    s->fileChannels = info->channels;
-    s->channels = std::min(info->channels, 2);
-    s->frames = std::max<ogg_int64_t>(0, ov_pcm_total(&s->file, -1));
-    for (auto& d : s->data) d.resize(static_cast<size_t>(kBufferFrames) * 2 * s->channels);
+    auto s = std::make_unique<Stream>(static_cast<const char*>(file));
+    if (!s->source.ok()) return 0;
+    s->channels = s->source.channels() == 1 ? 1 : 2;
+    for (auto& d : s->data) d.resize(static_cast<size_t>(kBufferFrames) * s->channels);
 
     s->bufferDone = CreateEventA(nullptr, FALSE, FALSE, nullptr);
     if (!s->bufferDone) return 0;
     WAVEFORMATEX format{};
     format.wFormatTag = WAVE_FORMAT_PCM;
     format.nChannels = static_cast<WORD>(s->channels);
-    format.nSamplesPerSec = static_cast<DWORD>(s->rate);
+    format.nSamplesPerSec = static_cast<DWORD>(s->source.rate());
     format.wBitsPerSample = 16;
     format.nBlockAlign = static_cast<WORD>(2 * s->channels);
     format.nAvgBytesPerSec = format.nSamplesPerSec * format.nBlockAlign;
@@ -227,13 +167,13 @@ BOOL BASS_ChannelSetPosition(DWORD handle, QWORD position) {
     // The output frame (4 bytes at the rate given to BASS_Init), then the file's own frame that
     // sounds at that moment. Past 2^40 frames (years of sound) every file has ended.
     QWORD frame = std::min<QWORD>(position / 4, QWORD(1) << 40);
-    ogg_int64_t fileFrame =
-        static_cast<ogg_int64_t>(frame * static_cast<QWORD>(s->rate) / static_cast<QWORD>(o.rate));
+    const int64_t fileFrame =
+        static_cast<int64_t>(frame * static_cast<QWORD>(s->source.rate()) / static_cast<QWORD>(o.rate));
     EnterCriticalSection(&s->lock);
     // Moving to where the queue began (as right after BASS_StreamPlay, when the demo asks for
     // the start) keeps the queue: dropping what the device has already started would cut the
     // sound, and at most the first moments would differ.
-    if (fileFrame == s->queueStart && fileFrame < s->frames) {
+    if (fileFrame == s->queueStart && fileFrame < s->source.frames()) {
         LeaveCriticalSection(&s->lock);
         return TRUE;
     }
@@ -243,14 +183,29 @@ BOOL BASS_ChannelSetPosition(DWORD handle, QWORD position) {
         if (h.dwFlags & WHDR_PREPARED) waveOutUnprepareHeader(s->device, &h, sizeof h);
     s->queueStart = fileFrame;
     if (!s->playing) waveOutPause(s->device);
-    BOOL result = FALSE;
-    if (fileFrame >= s->frames) {
-        s->ended = true;
-    } else if (ov_pcm_seek(&s->file, fileFrame) == 0) {
-        s->ended = false;
-        result = TRUE;
-    }
+    const BOOL result = s->source.seek(fileFrame) ? TRUE : FALSE;
+    s->ended = !result;
     s->feed();
     LeaveCriticalSection(&s->lock);
     return result;
+}
+
+BOOL BASS_Free() {
+    Output& o = output();
+    if (!o.open) return FALSE;
+    // The feeding threads stop first; then the devices close with their streams.
+    for (auto& s : o.streams) {
+        EnterCriticalSection(&s->lock);
+        s->closing = true;
+        LeaveCriticalSection(&s->lock);
+        if (s->thread) {
+            SetEvent(s->bufferDone);
+            WaitForSingleObject(s->thread, INFINITE);  // it ends after at most one buffer's decoding
+            CloseHandle(s->thread);
+            s->thread = nullptr;
+        }
+    }
+    o.streams.clear();
+    o.open = false;
+    return TRUE;
 }

@@ -1,6 +1,6 @@
 // Helpers for the audio tests: short Ogg files made on the spot, an independent decoding by
-// oggdec, and a child process in which the audio output lives and dies (the output opens once
-// per process and closes at process end).
+// oggdec, and a child process in which the audio output lives and dies (the output is one per
+// process).
 #pragma once
 
 #include "scratch_dir.h"
@@ -31,9 +31,9 @@ struct ChildRun {
     int exitCode = -1;   // -1 when the child did not exit normally (crash, hang)
     std::string err;     // what it wrote to standard error
 };
-// `body` run in a child process that then ends through exit(0), so that the process-end
-// handlers run as in the demo; a child that takes longer than `timeoutSeconds` is killed.
-// Several may run at once (each forked from the caller's thread).
+// `body` run in a child process that then ends through exit(0), as the demo ends; a child that
+// takes longer than `timeoutSeconds` is killed. Several may run at once (each forked from the
+// caller's thread).
 class ChildBody {
 public:
     ChildBody(const std::function<void()>& body, unsigned timeoutSeconds);

@@ -149,7 +149,7 @@ TEST(GLWindowFailure, AModeTheDisplayCannotTakeCreatesNoWindow) {
         EXPECT_EQ(w.hwnd, nullptr);
         EXPECT_EQ(w.hrc, nullptr);
         EXPECT_TRUE(w.present());  // safe on an empty object
-        w.startMusic("missing.ogg", 0.0f);
+        const MusicPlayer music = w.startMusic("missing.ogg", 0.0f);
     }
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("GLWindow::GLWindow: Unable to switch to fullscreen\n"), std::string::npos) << err;

@@ -1,6 +1,6 @@
 // What the audio output really plays, recorded by SDL's disk driver: the file's decoded sound
 // sample for sample from the start position, converted when the file has another format,
-// whatever can be decoded of a damaged file, and a fade instead of a click at process end.
+// whatever can be decoded of a damaged file, and a fade instead of a click at shutdown.
 #include "bass_api.h"
 #include "music_player.h"
 
@@ -26,15 +26,13 @@ protected:
     void SetUp() override { dir = makeTempDir(); }
     void TearDown() override { removeTempDir(dir); }
 
-    // Plays `file` from `startSeconds` with the music player's steps in a child, recording
-    // the output until the stream has ended; returns the recorded samples.
+    // Plays `file` from `startSeconds` with the music player in a child, recording the output
+    // until the stream has ended; returns the recorded samples.
     std::vector<int16_t> record(const std::string& file, double startSeconds) {
         std::string raw = dir + "/out.raw";
         ChildRun run = runInChild([&] {
             recordOutputTo(raw);
-            initMusic(nullptr);
-            loadMusic(file.c_str());
-            playMusic(startSeconds);
+            const MusicPlayer music(nullptr, file.c_str(), startSeconds);
             waitForStreamsToEnd();
             std::fprintf(stderr, "holes %llu\n",
                          static_cast<unsigned long long>(bass_test::outputFigures().holes));
@@ -198,16 +196,14 @@ TEST_F(MusicPlaybackTest, DamagedFilesPlayWhatCanBeDecoded) {
     }
 }
 
-TEST_F(MusicPlaybackTest, ProcessEndFadesTheMusicOut) {
+TEST_F(MusicPlaybackTest, ShutdownFadesTheMusicOut) {
     std::string ogg = dir + "/long.ogg";
     ASSERT_TRUE(writeOgg(ogg, sineTone(3 * kRate, 2, kRate, 200.0), 2, kRate));
     std::string raw = dir + "/out.raw";
     ChildRun run = runInChild([&] {
         recordOutputTo(raw, true);
-        initMusic(nullptr);
-        loadMusic(ogg.c_str());
-        playMusic(0.0);
-        // The program ends in the middle of the music.
+        const MusicPlayer music(nullptr, ogg.c_str(), 0.0);
+        // The program shuts down in the middle of the music.
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
     });
     ASSERT_EQ(run.exitCode, 0);

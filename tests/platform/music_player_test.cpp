@@ -116,7 +116,7 @@ TEST_F(MusicStartTest, WindowStartsMusicInOrderEvenWithoutAWindow) {
         setenv("SDL_AUDIODRIVER", "no_such_driver", 1);
         if (chdir(dir.c_str()) != 0) return;
         GLWindow window(800, 600, 32, false, "Demo");
-        window.startMusic("missing.ogg", 0.0f);
+        const MusicPlayer music = window.startMusic("missing.ogg", 0.0f);
         std::fprintf(stderr, "carried on\n");
     });
     EXPECT_EQ(run.exitCode, 0);

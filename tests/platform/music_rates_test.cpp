@@ -144,6 +144,7 @@ struct Playback {
                 if (!stream || !BASS_StreamPlay(stream, FALSE, 0)) std::exit(3);
                 waitForStreamsToEnd(seconds + 20);
                 sleep(2);  // what the server still holds plays out before the output closes
+                BASS_Free();
             },
             c.seconds + 40);
         return true;

@@ -198,6 +198,18 @@ void DemoProcess::key(const char* keysymName, bool press, bool release) {
     XFlush(d);
 }
 
+void DemoProcess::click(unsigned long window, int x, int y) {
+    Display* d = static_cast<Display*>(xdisplay());
+    if (!d) return;
+    int screenX = 0, screenY = 0;
+    Window child = 0;
+    XTranslateCoordinates(d, window, DefaultRootWindow(d), x, y, &screenX, &screenY, &child);
+    XTestFakeMotionEvent(d, -1, screenX, screenY, CurrentTime);
+    XTestFakeButtonEvent(d, 1, True, CurrentTime);
+    XTestFakeButtonEvent(d, 1, False, CurrentTime);
+    XFlush(d);
+}
+
 void DemoProcess::stopDisplay() {
     if (display_) XCloseDisplay(static_cast<Display*>(display_));
     display_ = nullptr;

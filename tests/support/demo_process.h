@@ -58,6 +58,8 @@ public:
                                              int* height, unsigned long window = 0);
     // Presses (and with `release` lets go of) a key by X keysym name, e.g. "Escape".
     void key(const char* keysymName, bool press, bool release);
+    // Clicks the left button at (x, y) of the window's client area.
+    void click(unsigned long window, int x, int y);
     // Takes the private X server away under the program.
     void stopDisplay();
     // Sends a signal to the program, as `kill` would.

@@ -54,19 +54,7 @@ bool parseCaptureArgs(int argc, const char* const* argv, CaptureSettings& s, std
     std::string size;
     app.add_option("OUT", s.output)->required();
     app.add_option("--fps", s.fps)->check(wholeNumberFrom(1, 240));
-    app.add_option("--size", size)->check(CLI::Validator(
-        [&s](std::string& text) -> std::string {
-            const size_t x = text.find('x');
-            int width = 0, height = 0;
-            const bool ok = x != std::string::npos && CLI::detail::lexical_cast(text.substr(0, x), width) &&
-                            CLI::detail::lexical_cast(text.substr(x + 1), height) && width >= 16 &&
-                            width <= kMaxSide && height >= 16 && height <= kMaxSide;
-            if (!ok) return text + " is not WxH, each from 16 to " + std::to_string(kMaxSide);
-            s.width = width;
-            s.height = height;
-            return "";
-        },
-        "WxH"));
+    app.add_option("--size", size)->check(pictureSize(s.width, s.height, 16, kMaxSide));
     const CLI::Validator seconds = numberCheck("a time from 0 to " + std::to_string(static_cast<int>(timelineSeconds)),
                                                [](double t) { return t >= 0.0 && t <= timelineSeconds; });
     app.add_option("--from", s.from)->check(seconds);

@@ -30,6 +30,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cerrno>
@@ -67,7 +68,9 @@ void feedMusic(EncoderProcess& encoder, MusicDecoder& music, int channels, int64
     music.seek(first);
     for (int64_t at = first; at < end && !stopSignal();) {
         const size_t n = static_cast<size_t>(std::min<int64_t>(kPiece, end - at));
-        if (music.ok()) music.read(samples.data(), n);  // else the samples stay silent
+        // Past the music's end, and without music, silence.
+        const size_t got = music.read(samples.data(), n, channels);
+        std::fill(samples.begin() + static_cast<long>(got * static_cast<size_t>(channels)), samples.end(), 0);
         if (!encoder.writeAudio(samples.data(), n * static_cast<size_t>(channels) * 2)) break;
         at += static_cast<int64_t>(n);
     }

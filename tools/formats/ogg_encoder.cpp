@@ -1,5 +1,5 @@
 // encodeOggVorbis on libvorbisenc: headers, then the samples in blocks, with a fixed stream
-// serial number so that builds are byte-identical.
+// serial number (unless the caller names another) so that builds are byte-identical.
 #include "ogg_encoder.h"
 
 #include <vorbis/vorbisenc.h>
@@ -16,7 +16,7 @@ bool writePage(FILE* f, const ogg_page& page) {
 }  // namespace
 
 bool encodeOggVorbis(const char* path, const int16_t* interleaved, size_t frames, int channels,
-                     int rate, float quality) {
+                     int rate, float quality, uint32_t serial) {
     if (channels < 1 || rate < 1 || (frames > 0 && !interleaved)) {
         std::fprintf(stderr, "%s: nothing to encode\n", path);
         return false;
@@ -42,7 +42,7 @@ bool encodeOggVorbis(const char* path, const int16_t* interleaved, size_t frames
     vorbis_block vb;
     vorbis_block_init(&vd, &vb);
     ogg_stream_state os;
-    ogg_stream_init(&os, 0x44454d4f);
+    ogg_stream_init(&os, static_cast<int>(serial));
 
     bool ok = true;
     ogg_packet header, comments, codebooks;

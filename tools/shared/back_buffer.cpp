@@ -4,6 +4,7 @@
 #include "packed_pixel_rows.h"
 
 #include <GL/gl.h>
+#include <GL/glext.h>
 
 #include <cstring>
 #include <vector>
@@ -14,7 +15,11 @@ Picture readBackBuffer(int width, int height) {
     glFinish();
     {
         const PackedPixelRows packedRows;  // the caller's alignments come back after the read
-        glReadBuffer(GL_BACK);
+        // A framebuffer object bound for reading (the player's offscreen frame) is read as it
+        // is; the window's own framebuffer has its back buffer chosen.
+        GLint readFramebuffer = 0;
+        glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readFramebuffer);
+        if (readFramebuffer == 0) glReadBuffer(GL_BACK);
         glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, rows.data());
     }
     const size_t stride = static_cast<size_t>(width) * 3;

@@ -131,3 +131,19 @@ void progress(const std::string& text) {
     std::fflush(stderr);
     shown = !text.empty();
 }
+
+CLI::Validator pictureSize(int& width, int& height, int low, int high) {
+    return CLI::Validator(
+        [&width, &height, low, high](std::string& text) -> std::string {
+            const size_t x = text.find('x');
+            int w = 0, h = 0;
+            const bool ok = x != std::string::npos && CLI::detail::lexical_cast(text.substr(0, x), w) &&
+                            CLI::detail::lexical_cast(text.substr(x + 1), h) && w >= low && w <= high &&
+                            h >= low && h <= high;
+            if (!ok) return text + " is not WxH, each from " + std::to_string(low) + " to " + std::to_string(high);
+            width = w;
+            height = h;
+            return "";
+        },
+        "WxH");
+}

@@ -52,6 +52,10 @@ int fail(const std::string& program, const std::string& message);
 CLI::Validator numberCheck(const std::string& what, std::function<bool(double)> fits);
 // A whole number from low to high, both included.
 CLI::Validator wholeNumberFrom(long low, long high);
+// A picture size "WxH", each side a whole number from low to high, stored in width and height
+// as the parse reads it. Otherwise the parse is Bad with "OPTION: TEXT is not WxH, each from
+// LOW to HIGH".
+CLI::Validator pictureSize(int& width, int& height, int low, int high);
 
 // On a terminal, one status line rewritten in place ("" clears it); nothing otherwise, so a
 // script's stderr holds only warnings and errors.

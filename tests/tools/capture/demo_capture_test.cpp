@@ -298,6 +298,21 @@ TEST(DemoCapture, MissingDataFilesGiveTheDemosMessagesAndTheCaptureGoesOn) {
     EXPECT_EQ(decodedPictures(video).size(), 6u * 800 * 600 * 3);
 }
 
+TEST(DemoCapture, AFifoInTheMusicsPlaceIsRefusedAtOnceAsTheDemoRefusesIt) {
+    // No writer ever comes to the FIFO: a capture that waited on it would never end, and is
+    // stopped after a generous limit instead.
+    ScratchDir data, out;
+    for (const std::string& name : filesIn(dataDir())) {
+        if (name == "long.ogg") continue;
+        ASSERT_EQ(symlink((dataDir() + "/" + name).c_str(), data.path(name).c_str()), 0);
+    }
+    ASSERT_EQ(mkfifo(data.path("long.ogg").c_str(), 0600), 0);
+    const CaptureRun run =
+        capture({out.path("fifo.mkv"), "--data", data.dir(), "--from", "30", "--to", "30.1"}, out.dir(), {}, 60.0);
+    ASSERT_EQ(run.status, 0) << "not ended after 60 s, or failed:\n" << run.err;
+    EXPECT_NE(run.err.find("BASS: BASS error, file not found?"), std::string::npos) << run.err;
+}
+
 // Status 1 for a failure, 2 for a bad command line.
 TEST(DemoCapture, FailuresAreOneLineWithTheirStatusAndLeaveNoFile) {
     ScratchDir scratch;

@@ -30,6 +30,11 @@ TEST(CommandLine, EveryCommandNamesABadLineAndAnswersHelp) {
         {build + "/ebr-tool", "from-obj a.obj b.ebr --scale 1e-50", 2, "ebr-tool from-obj: --scale: 1e-50 is not a positive number"},
         {build + "/ebr-tool", "preview a.ebr b.png --t 1e39", 2, "ebr-tool preview: --t: 1e39 is not a number of seconds"},
         {build + "/ebr-tool", "--help", 0, "usage: ebr-tool "},
+        {build + "/demo-player", "--bogus", 2, "demo-player: unknown option --bogus (see demo-player --help)"},
+        {build + "/demo-player", "--loop 37:35", 2, "demo-player: --loop: 37:35 is not A:B with 0 <= A < B <= 90"},
+        {build + "/demo-player", "--size 800x600 --fullscreen", 2, "demo-player: --size excludes --fullscreen"},
+        {build + "/demo-player", "--at 90", 2, "demo-player: --at: 90 is not a scene time from 0 to under 90"},
+        {build + "/demo-player", "--help", 0, "usage: demo-player "},
         {LAUNCHER, "--bogus", 2, "unknown option --bogus: the demo takes none"},
         {LAUNCHER, "--help", 0, "usage: "},
     };

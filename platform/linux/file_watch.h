@@ -1,0 +1,29 @@
+// Which files of one folder have been written or replaced, from the system's own notices
+// (inotify), for the player's live reload: an editor saves either by writing the file in place
+// or by writing another and renaming it over the old one.
+#pragma once
+
+#include <string>
+#include <vector>
+
+class FileWatch {
+public:
+    // Watches `folder` (not its sub-folders). ok() is false, with the reason in error(), when
+    // the system refuses.
+    explicit FileWatch(const std::string& folder);
+    ~FileWatch();
+    FileWatch(const FileWatch&) = delete;
+    FileWatch& operator=(const FileWatch&) = delete;
+
+    bool ok() const { return descriptor_ >= 0; }
+    const std::string& error() const { return error_; }
+
+    // The names of the folder's files closed after writing or renamed into it since the last
+    // call, each once, in the order first seen. Never waits. A file still being written shows
+    // only once it is closed.
+    std::vector<std::string> changes();
+
+private:
+    int descriptor_ = -1;
+    std::string error_;
+};

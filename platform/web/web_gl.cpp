@@ -1,0 +1,255 @@
+// The browser's substitutes for the GL calls that its emulation gets wrong (see web_gl.h).
+// Compiled with the real calls: the build force-includes web_gl.h here too, so its macros are
+// taken back first.
+#include <GL/gl.h>
+
+#undef glTexImage2D
+#undef glTexParameteri
+#undef glTexGeni
+#undef glEnable
+#undef glDisable
+#undef glVertexPointer
+#undef glNormalPointer
+#undef glTexCoordPointer
+#undef glDrawElements
+#undef glGetIntegerv
+#undef glPixelStorei
+
+#include <cmath>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+extern "C" {
+
+namespace {
+
+// What the substitutes remember of the client arrays and of texture generation.
+struct ClientState {
+    const float* vertices = nullptr;
+    GLint vertexSize = 3;
+    GLsizei vertexStride = 0;
+    const float* normals = nullptr;
+    GLsizei normalStride = 0;
+    const void* texCoords = nullptr;
+    GLint texCoordSize = 2;
+    GLenum texCoordType = GL_FLOAT;
+    GLsizei texCoordStride = 0;
+    bool sphereS = false, sphereT = false;  // the mode is GL_SPHERE_MAP
+    bool genS = false, genT = false;        // GL_TEXTURE_GEN_S, _T enabled
+};
+ClientState client;
+
+bool isWebGl1PixelStore(GLenum name) {
+    return name == GL_UNPACK_ALIGNMENT || name == GL_PACK_ALIGNMENT;
+}
+bool isPixelStore(GLenum name) {
+    switch (name) {
+        case GL_UNPACK_ROW_LENGTH: case GL_UNPACK_SKIP_ROWS: case GL_UNPACK_SKIP_PIXELS:
+        case GL_UNPACK_LSB_FIRST: case GL_UNPACK_SWAP_BYTES: case GL_PACK_ROW_LENGTH:
+        case GL_PACK_SKIP_ROWS: case GL_PACK_SKIP_PIXELS: case GL_PACK_LSB_FIRST:
+        case GL_PACK_SWAP_BYTES: case 0x806D /* GL_UNPACK_SKIP_IMAGES */:
+        case 0x806E /* GL_UNPACK_IMAGE_HEIGHT */: case 0x806B /* GL_PACK_SKIP_IMAGES */:
+        case 0x806C /* GL_PACK_IMAGE_HEIGHT */:
+            return true;
+        default:
+            return false;
+    }
+}
+
+const float* vertexAt(uint32_t i) {
+    GLsizei stride = client.vertexStride ? client.vertexStride
+                                         : static_cast<GLsizei>(client.vertexSize * sizeof(float));
+    return reinterpret_cast<const float*>(reinterpret_cast<const uint8_t*>(client.vertices) +
+                                          static_cast<size_t>(i) * stride);
+}
+const float* normalAt(uint32_t i) {
+    GLsizei stride = client.normalStride ? client.normalStride : 3 * sizeof(float);
+    return reinterpret_cast<const float*>(reinterpret_cast<const uint8_t*>(client.normals) +
+                                          static_cast<size_t>(i) * stride);
+}
+
+// GL's sphere map of vertex i under modelview m (column-major), with the normal transformed by
+// the inverse transpose of m's upper 3×3 and normalised (the demo draws with GL_NORMALIZE):
+// r = u - 2n(n·u) for the unit eye vector u, then s, t = r.xy / (2|r + (0,0,1)|) + 1/2.
+void sphereMapCoords(const float* m, const float (&cof)[9], uint32_t i, float* st) {
+    const float* v = vertexAt(i);
+    float w = client.vertexSize > 3 ? v[3] : 1.0f;
+    float z = client.vertexSize > 2 ? v[2] : 0.0f;
+    float e[4];
+    for (int r = 0; r < 4; ++r) e[r] = m[r] * v[0] + m[4 + r] * v[1] + m[8 + r] * z + m[12 + r] * w;
+    float u[3] = {e[0], e[1], e[2]};
+    if (e[3] != 0.0f && e[3] != 1.0f) for (float& c : u) c /= e[3];
+    float ul = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
+    if (ul > 0.0f) for (float& c : u) c /= ul;
+    const float* n0 = normalAt(i);
+    float n[3];
+    for (int r = 0; r < 3; ++r) n[r] = cof[r * 3] * n0[0] + cof[r * 3 + 1] * n0[1] + cof[r * 3 + 2] * n0[2];
+    float nl = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    if (nl > 0.0f) for (float& c : n) c /= nl;
+    float d = n[0] * u[0] + n[1] * u[1] + n[2] * u[2];
+    float rx = u[0] - 2.0f * n[0] * d, ry = u[1] - 2.0f * n[1] * d, rz = u[2] - 2.0f * n[2] * d;
+    float len = 2.0f * std::sqrt(rx * rx + ry * ry + (rz + 1.0f) * (rz + 1.0f));
+    st[0] = len > 0.0f ? rx / len + 0.5f : 0.5f;
+    st[1] = len > 0.0f ? ry / len + 0.5f : 0.5f;
+}
+
+// The inverse transpose of the modelview's upper 3×3, row-major, up to a positive factor
+// (normals are normalised afterwards): its cofactor matrix, negated when the determinant is.
+void normalMatrix(const float* m, float (&cof)[9]) {
+    auto a = [m](int r, int c) { return m[c * 4 + r]; };
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) {
+            int r1 = (r + 1) % 3, r2 = (r + 2) % 3, c1 = (c + 1) % 3, c2 = (c + 2) % 3;
+            cof[r * 3 + c] = a(r1, c1) * a(r2, c2) - a(r1, c2) * a(r2, c1);
+        }
+    float det = a(0, 0) * cof[0] + a(0, 1) * cof[1] + a(0, 2) * cof[2];
+    if (det < 0.0f) for (float& c : cof) c = -c;
+}
+
+bool sphereMapping() {
+    return client.genS && client.genT && client.sphereS && client.sphereT && client.vertices &&
+           client.normals;
+}
+
+void restoreTexCoordPointer() {
+    glTexCoordPointer(client.texCoordSize, client.texCoordType, client.texCoordStride, client.texCoords);
+}
+
+// Draws triangles (or any mode) from 32-bit indices whose vertices are all below 65 536.
+void drawShortIndices(GLenum mode, const uint32_t* indices, GLsizei count) {
+    std::vector<uint16_t> narrow(indices, indices + count);
+    glDrawElements(mode, count, GL_UNSIGNED_SHORT, narrow.data());
+}
+
+}  // namespace
+
+void webTexImage2D(GLenum target, GLint level, GLint internalFormat, GLsizei width,
+                   GLsizei height, GLint border, GLenum format, GLenum type, const void* pixels) {
+    static const GLint named[] = {GL_LUMINANCE, GL_LUMINANCE_ALPHA, GL_RGB, GL_RGBA};
+    if (internalFormat >= 1 && internalFormat <= 4) internalFormat = named[internalFormat - 1];
+    glTexImage2D(target, level, internalFormat, width, height, border, format, type, pixels);
+}
+
+void webTexParameteri(GLenum target, GLenum name, GLint value) {
+    glTexParameteri(target, name, value == GL_CLAMP ? GL_CLAMP_TO_EDGE : value);
+}
+
+void webTexGeni(GLenum coord, GLenum name, GLint value) {
+    if (name != GL_TEXTURE_GEN_MODE) return;
+    if (coord == GL_S) client.sphereS = value == GL_SPHERE_MAP;
+    if (coord == GL_T) client.sphereT = value == GL_SPHERE_MAP;
+}
+
+void webEnable(GLenum capability) {
+    if (capability == GL_TEXTURE_GEN_S) client.genS = true;
+    else if (capability == GL_TEXTURE_GEN_T) client.genT = true;
+    else glEnable(capability);
+}
+
+void webDisable(GLenum capability) {
+    if (capability == GL_TEXTURE_GEN_S) client.genS = false;
+    else if (capability == GL_TEXTURE_GEN_T) client.genT = false;
+    else glDisable(capability);
+}
+
+void webVertexPointer(GLint size, GLenum type, GLsizei stride, const void* pointer) {
+    client.vertices = type == GL_FLOAT ? static_cast<const float*>(pointer) : nullptr;
+    client.vertexSize = size;
+    client.vertexStride = stride;
+    glVertexPointer(size, type, stride, pointer);
+}
+
+void webNormalPointer(GLenum type, GLsizei stride, const void* pointer) {
+    client.normals = type == GL_FLOAT ? static_cast<const float*>(pointer) : nullptr;
+    client.normalStride = stride;
+    glNormalPointer(type, stride, pointer);
+}
+
+void webTexCoordPointer(GLint size, GLenum type, GLsizei stride, const void* pointer) {
+    client.texCoords = pointer;
+    client.texCoordSize = size;
+    client.texCoordType = type;
+    client.texCoordStride = stride;
+    glTexCoordPointer(size, type, stride, pointer);
+}
+
+void webDrawElements(GLenum mode, GLsizei count, GLenum type, const void* indices) {
+    if (type != GL_UNSIGNED_INT && !sphereMapping()) {
+        glDrawElements(mode, count, type, indices);
+        return;
+    }
+    // The indices as 32-bit numbers, whatever their type.
+    std::vector<uint32_t> wide(static_cast<size_t>(count > 0 ? count : 0));
+    for (size_t k = 0; k < wide.size(); ++k) {
+        if (type == GL_UNSIGNED_INT) wide[k] = static_cast<const uint32_t*>(indices)[k];
+        else if (type == GL_UNSIGNED_SHORT) wide[k] = static_cast<const uint16_t*>(indices)[k];
+        else wide[k] = static_cast<const uint8_t*>(indices)[k];
+    }
+    uint32_t top = 0;
+    for (uint32_t i : wide) top = i > top ? i : top;
+
+    std::vector<float> generated;
+    if (sphereMapping()) {
+        float m[16], cof[9];
+        glGetFloatv(GL_MODELVIEW_MATRIX, m);
+        normalMatrix(m, cof);
+        generated.assign((static_cast<size_t>(top) + 1) * 2, 0.5f);
+        std::vector<bool> done(static_cast<size_t>(top) + 1, false);
+        for (uint32_t i : wide)
+            if (!done[i]) sphereMapCoords(m, cof, i, &generated[2 * i]), done[i] = true;
+        glTexCoordPointer(2, GL_FLOAT, 0, generated.data());
+    }
+
+    if (top < 65536) {
+        drawShortIndices(mode, wide.data(), count);
+    } else {
+        // Triangles in pieces of at most 65 536 distinct vertices, each with arrays of its own.
+        const size_t step = 3 * 21845;
+        for (size_t first = 0; first < wide.size(); first += step) {
+            size_t n = std::min(step, wide.size() - first);
+            std::unordered_map<uint32_t, uint16_t> local;
+            std::vector<uint16_t> pieceIndices;
+            std::vector<float> positions, normals, coords;
+            for (size_t k = first; k < first + n; ++k) {
+                auto found = local.emplace(wide[k], static_cast<uint16_t>(local.size()));
+                if (found.second) {
+                    const float* v = vertexAt(wide[k]);
+                    positions.insert(positions.end(), v, v + client.vertexSize);
+                    if (client.normals) {
+                        const float* nn = normalAt(wide[k]);
+                        normals.insert(normals.end(), nn, nn + 3);
+                    }
+                    const float* st = generated.empty()
+                        ? (client.texCoords && client.texCoordType == GL_FLOAT
+                               ? reinterpret_cast<const float*>(static_cast<const uint8_t*>(client.texCoords) +
+                                     wide[k] * (client.texCoordStride ? client.texCoordStride
+                                                                      : client.texCoordSize * sizeof(float)))
+                               : nullptr)
+                        : &generated[2 * wide[k]];
+                    if (st) coords.insert(coords.end(), st, st + 2);
+                }
+                pieceIndices.push_back(found.first->second);
+            }
+            glVertexPointer(client.vertexSize, GL_FLOAT, 0, positions.data());
+            if (!normals.empty()) glNormalPointer(GL_FLOAT, 0, normals.data());
+            if (!coords.empty()) glTexCoordPointer(2, GL_FLOAT, 0, coords.data());
+            glDrawElements(mode, static_cast<GLsizei>(pieceIndices.size()), GL_UNSIGNED_SHORT,
+                           pieceIndices.data());
+        }
+        glVertexPointer(client.vertexSize, GL_FLOAT, client.vertexStride, client.vertices);
+        if (client.normals) glNormalPointer(GL_FLOAT, client.normalStride, client.normals);
+    }
+    if (!generated.empty() || top >= 65536) restoreTexCoordPointer();
+}
+
+void webGetIntegerv(GLenum name, GLint* values) {
+    if (isPixelStore(name)) *values = 0;
+    else glGetIntegerv(name, values);
+}
+
+void webPixelStorei(GLenum name, GLint value) {
+    if (isWebGl1PixelStore(name) || !isPixelStore(name)) glPixelStorei(name, value);
+}
+
+}  // extern "C"

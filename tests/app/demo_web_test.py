@@ -1,0 +1,294 @@
+# The browser build in a real browser: Debian's Chromium, headless, drawing WebGL with
+# SwiftShader, driven through chromium-driver. Each test serves its own copy of build-web/
+# (scripts/build-web.sh) over HTTP from a private server and starts its own browser.
+#
+# Usage: demo_web_test.py SITE_DIR DEMO_FRAMES_PROGRAM [unittest arguments]
+import array
+import math
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+import wave
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from headless_chromium import FolderServer, open_chromium  # noqa: E402
+
+from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
+from selenium.webdriver.support.ui import WebDriverWait
+
+SITE, DEMO_FRAMES = sys.argv[1], sys.argv[2]
+
+# Sample frames of each of the recorder's buffers.
+TAP_FRAMES = 16384
+
+# A recorder beside the page's audio output, installed before the page's own scripts: every
+# connection to the output also feeds a ScriptProcessor that keeps what reaches the speakers.
+TAP = """
+(function () {
+  var connect = AudioNode.prototype.connect;
+  window.demoTap = { chunks: [], rate: 0, context: null, clickTime: -1 };
+  document.addEventListener("click", function () {
+    if (demoTap.context) demoTap.clickTime = demoTap.context.currentTime;
+  }, true);
+  AudioNode.prototype.connect = function (target) {
+    var result = connect.apply(this, arguments);
+    if (target instanceof AudioDestinationNode && !target.context.demoTapNode) {
+      var context = target.context;
+      var node = context.createScriptProcessor(TAP_FRAMES, 2, 2);
+      demoTap.context = context;
+      node.onaudioprocess = function (event) {
+        var input = event.inputBuffer;
+        demoTap.rate = input.sampleRate;
+        demoTap.chunks.push({ time: event.playbackTime, left: input.getChannelData(0).slice(),
+                              right: input.getChannelData(1).slice() });
+      };
+      connect.call(node, target);
+      context.demoTapNode = node;
+    }
+    if (target instanceof AudioDestinationNode) connect.call(this, this.context.demoTapNode);
+    return result;
+  };
+})();
+""".replace("TAP_FRAMES", str(TAP_FRAMES))
+
+
+class WebDemo(unittest.TestCase):
+    """A private copy of the site, its server and a headless Chromium on it."""
+
+    def setUp(self):
+        self.scratch = tempfile.mkdtemp(prefix="demo-web-test-")
+        self.site = os.path.join(self.scratch, "site")
+        shutil.copytree(SITE, self.site, ignore=shutil.ignore_patterns("program", "*.zip", "*.log"))
+        self.server = FolderServer(self.site)
+        self.browser = None
+        self.profiles = 0
+
+    def tearDown(self):
+        if self.browser:
+            self.browser.quit()
+        self.server.close()
+        shutil.rmtree(self.scratch, ignore_errors=True)
+
+    def open(self, query="", tap=False, more_flags=()):
+        self.profiles += 1  # an empty profile for each browser
+        profile = os.path.join(self.scratch, "profile%d" % self.profiles)
+        self.browser = open_chromium(profile, TAP if tap else None, more_flags)
+        self.browser.get(self.server.address + "index.html" + query)
+
+    def page(self, name):
+        return self.browser.execute_script("return window.demoPage && window.demoPage.%s" % name)
+
+    def wait_for_state(self, *states, seconds=120):
+        WebDriverWait(self.browser, seconds, 0.1).until(lambda _: self.page("state") in states)
+        return self.page("state")
+
+    def overlay(self):
+        return self.browser.find_element(By.ID, "overlay")
+
+    def messages(self):
+        return self.browser.find_element(By.ID, "messages").text
+
+    def start(self):
+        self.assertEqual(self.wait_for_state("ready", "failed"), "ready", self.messages())
+        self.overlay().click()
+        WebDriverWait(self.browser, 30, 0.05).until(lambda _: self.page("frames") > 2)
+
+    def console_errors(self):
+        return [entry["message"] for entry in self.browser.get_log("browser")
+                if entry["level"] == "SEVERE"]
+
+
+class PageTest(WebDemo):
+    def test_page_loads_without_console_errors_and_offers_to_start(self):
+        self.open()
+        self.assertEqual(self.wait_for_state("ready", "failed"), "ready", self.overlay().text)
+        self.assertEqual(self.overlay().text, "click to start")
+        self.assertEqual(self.messages(), "")
+        self.assertEqual(self.console_errors(), [])
+
+    def test_a_browser_without_webgl_gets_a_sentence(self):
+        self.open(more_flags=["--disable-3d-apis"])
+        self.assertEqual(self.wait_for_state("failed", "ready"), "failed")
+        self.assertIn("This demo draws with WebGL, which this browser does not offer",
+                      self.overlay().text)
+
+    def test_escape_ends_the_run_and_a_click_watches_again(self):
+        self.open()
+        self.start()
+        first = self.page("sceneTime")
+        time.sleep(1.0)
+        self.assertGreater(self.page("sceneTime"), first + 0.5)
+        self.browser.find_element(By.TAG_NAME, "body").send_keys(Keys.ESCAPE)
+        self.wait_for_state("ended", seconds=10)
+        self.assertEqual(self.overlay().text, "click to watch again")
+        self.overlay().click()
+        WebDriverWait(self.browser, 30, 0.05).until(lambda _: self.page("frames") > 2)
+        self.assertEqual(self.page("state"), "running")
+        self.assertLess(self.page("sceneTime"), 2.0)  # from the start again
+        self.assertEqual(self.console_errors(), [])
+
+    def test_a_damaged_or_missing_file_gives_the_demos_message_and_the_demo_runs_on(self):
+        cases = [
+            ("red.png", b"\x89PNG\r\n\x1a\nnot a picture at all", "red.png: PNG file not loaded"),
+            ("blue.jpg", None, "blue.jpg: Unable to load JPG File!"),
+        ]
+        for name, content, message in cases:
+            with self.subTest(file=name):
+                path = os.path.join(self.site, name)
+                original = open(path, "rb").read()
+                if content is None:
+                    os.remove(path)
+                else:
+                    open(path, "wb").write(content)
+                try:
+                    self.open()
+                    self.start()
+                    self.assertIn(message, self.messages())
+                    first = self.page("sceneTime")
+                    time.sleep(1.0)
+                    self.assertGreater(self.page("sceneTime"), first + 0.5)
+                finally:
+                    open(path, "wb").write(original)
+                    self.browser.quit()
+                    self.browser = None
+
+
+class FrameTest(WebDemo):
+    # The frames on each side of the change of scene, and one of each scene.
+    TIMES = ["5", "29.9", "30.1", "40"]
+    # A pixel differs when one of its channels differs by more than this (of 255): WebGL's
+    # emulated pipeline rounds colours and depth a little differently from Mesa's.
+    CHANNEL_TOLERANCE = 24
+    # Pixels allowed to differ, of 480 000: edges of triangles that land on the other side of
+    # a pixel centre, and the sphere map's texels computed on the processor. Measured: 278,
+    # 305, 182 and 394 at the four times; a wrong texture, matrix or scene changes tens of
+    # thousands.
+    PIXEL_TOLERANCE = 800
+
+    def test_still_frames_match_the_frame_tool(self):
+        for t in self.TIMES:
+            with self.subTest(t=t):
+                # The frame tool's picture of the same time, served beside the page.
+                folder = os.path.join(self.site, "reference-" + t)
+                os.makedirs(folder)
+                subprocess.run([DEMO_FRAMES, "--data", self.site, "--out", folder, t],
+                               check=True, stdout=subprocess.DEVNULL)
+                pictures = os.listdir(folder)
+                self.assertEqual(len(pictures), 1, pictures)
+                reference = "reference-%s/%s" % (t, pictures[0])
+                self.open("?at=%s&still" % t)
+                self.assertEqual(self.wait_for_state("still", "failed"), "still")
+                differing = self.browser.execute_async_script(COMPARE, reference,
+                                                              self.CHANNEL_TOLERANCE)
+                print("t = %s s: %s pixels differ" % (t, differing))
+                self.assertIsInstance(differing, int, differing)
+                self.assertLessEqual(differing, self.PIXEL_TOLERANCE)
+                self.assertEqual(self.console_errors(), [])
+                self.browser.quit()
+                self.browser = None
+
+
+# The loudest sample below which sound counts as silence, as a fraction of full scale.
+SILENCE = 1e-3
+
+
+def sound_figures(left, right, rate, seconds):
+    """From the first sample above silence on, for `seconds`: the mean square of both
+    channels, the longest stretch of silence in seconds, and where the sound began."""
+    onset = next((i for i in range(len(left))
+                  if abs(left[i]) > SILENCE or abs(right[i]) > SILENCE), None)
+    if onset is None:
+        return 0.0, seconds, None
+    end = min(len(left), onset + int(seconds * rate))
+    square, gap, longest = 0.0, 0, 0
+    for i in range(onset, end):
+        square += left[i] * left[i] + right[i] * right[i]
+        gap = gap + 1 if abs(left[i]) <= SILENCE and abs(right[i]) <= SILENCE else 0
+        longest = max(longest, gap)
+    return square / (2 * max(1, end - onset)), longest / rate, onset / rate
+
+
+class MusicTest(WebDemo):
+    SPAN = 4.0  # seconds of music compared
+
+    def test_click_starts_the_clock_and_the_music_together(self):
+        self.open(tap=True)
+        self.start()
+        clock_start, scene_start = time.monotonic(), self.page("sceneTime")
+        time.sleep(self.SPAN + 2.0)
+        clock_seconds = time.monotonic() - clock_start
+        scene_seconds = self.page("sceneTime") - scene_start
+        # The scene time follows the real clock (within a frame or two of the page's loop).
+        self.assertAlmostEqual(scene_seconds, clock_seconds, delta=0.3)
+
+        tap = self.browser.execute_script("""
+          var left = [], right = [], first = demoTap.chunks.length ? demoTap.chunks[0].time : 0;
+          demoTap.chunks.forEach(function (c) {
+            left.push.apply(left, Array.from(c.left)); right.push.apply(right, Array.from(c.right));
+          });
+          return { rate: demoTap.rate, first: first, click: demoTap.clickTime,
+                   left: left, right: right };""")
+        self.assertGreater(tap["rate"], 0, "no sound reached the page's output")
+        played = sound_figures(tap["left"], tap["right"], tap["rate"], self.SPAN)
+        self.assertIsNotNone(played[2], "the music is silent")
+
+        decoded = os.path.join(self.scratch, "music.wav")
+        subprocess.run(["oggdec", "-Q", "-o", decoded, os.path.join(self.site, "long.ogg")],
+                       check=True)
+        with wave.open(decoded) as music:
+            rate = music.getframerate()
+            samples = array.array("h", music.readframes(int((self.SPAN + 10) * rate)))
+        left = [x / 32768.0 for x in samples[0::2]]
+        right = [x / 32768.0 for x in samples[1::2]]
+        original = sound_figures(left, right, rate, self.SPAN)
+
+        loudness = 10 * math.log10(played[0] / original[0])
+        print("loudness %+.2f dB of the file's, longest silence %.0f ms (file %.0f ms)" %
+              (loudness, played[1] * 1000, original[1] * 1000))
+        self.assertLess(abs(loudness), 0.5)
+        self.assertLessEqual(played[1], original[1] + 0.05)
+        # The sound begins with the clock: its first sound is where the file's is. The
+        # recorder's buffers are handed over double-buffered: the sound in a buffer began two
+        # buffers before the time at which the recorder's own output will play.
+        onset = tap["first"] - 2 * TAP_FRAMES / tap["rate"] + played[2] - tap["click"]
+        print("music began %.0f ms after the click (the file's first sound at %.0f ms)" %
+              (onset * 1000, original[2] * 1000))
+        self.assertLess(abs(onset - original[2]), 0.2)
+
+
+# Counts the pixels of the page's canvas that differ from a picture on the server by more than
+# a tolerance in any channel; answers a sentence when the sizes differ.
+COMPARE = """
+var done = arguments[arguments.length - 1], url = arguments[0], tolerance = arguments[1];
+var picture = new Image();
+picture.onerror = function () { done("reference not loaded"); };
+picture.onload = function () {
+  var canvas = document.getElementById("canvas");
+  if (picture.width !== canvas.width || picture.height !== canvas.height) {
+    done("sizes differ: " + picture.width + "x" + picture.height); return;
+  }
+  function pixels(source) {
+    var c = document.createElement("canvas");
+    c.width = canvas.width; c.height = canvas.height;
+    var g = c.getContext("2d");
+    g.drawImage(source, 0, 0);
+    return g.getImageData(0, 0, c.width, c.height).data;
+  }
+  var a = pixels(canvas), b = pixels(picture), differing = 0;
+  for (var i = 0; i < a.length; i += 4) {
+    if (Math.abs(a[i] - b[i]) > tolerance || Math.abs(a[i + 1] - b[i + 1]) > tolerance ||
+        Math.abs(a[i + 2] - b[i + 2]) > tolerance) ++differing;
+  }
+  done(differing);
+};
+picture.src = url;
+"""
+
+
+if __name__ == "__main__":
+    unittest.main(argv=[sys.argv[0]] + sys.argv[3:])

@@ -1,0 +1,74 @@
+// The one music decoder on chained files: a link in the first link's format goes on as the
+// same sound; a link of another rate or channel count ends the sound where it begins.
+#include "music_decoder.h"
+
+#include "audio_test_support.h"
+#include "ogg_encoder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kRate = 44100;
+
+// Everything the decoder gives from its position on, in the file's own channels.
+std::vector<int16_t> readToEnd(MusicDecoder& decoder) {
+    std::vector<int16_t> all, piece(1000 * static_cast<size_t>(decoder.channels()));
+    while (size_t got = decoder.read(piece.data(), 1000, decoder.channels()))
+        all.insert(all.end(), piece.begin(), piece.begin() + static_cast<long>(got * decoder.channels()));
+    return all;
+}
+
+TEST(MusicDecoderChain, ALinkOfAnotherRateOrChannelCountEndsTheSound) {
+    struct Case {
+        const char* second;  // the second link's format
+        int rate, channels;
+        bool continues;
+    };
+    const Case cases[] = {
+        {"the same format", kRate, 2, true},
+        {"another rate", kRate / 2, 2, false},
+        {"another channel count", kRate, 1, false},
+    };
+    ScratchDir dir;
+    const std::string first = dir.path("first.ogg");
+    ASSERT_TRUE(encodeOggVorbis(first.c_str(), testTune(kRate, 2, kRate).data(), kRate, 2, kRate));
+    MusicDecoder alone(first.c_str());
+    const std::vector<int16_t> firstSound = readToEnd(alone);
+    ASSERT_EQ(firstSound.size(), 2u * kRate);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.second);
+        // Half a second in the second link's format, under a serial number of its own.
+        const std::string second = dir.path("second.ogg"), chained = dir.path("chained.ogg");
+        const int frames = c.rate / 2;
+        ASSERT_TRUE(encodeOggVorbis(second.c_str(), testTune(frames, c.channels, c.rate).data(), frames,
+                                    c.channels, c.rate, 0.5f, kOggSerial + 1));
+        std::vector<uint8_t> bytes = readBytes(first), more = readBytes(second);
+        bytes.insert(bytes.end(), more.begin(), more.end());
+        ASSERT_TRUE(writeBytes(chained, bytes));
+
+        std::vector<int16_t> expected = firstSound;
+        if (c.continues) {
+            MusicDecoder secondAlone(second.c_str());
+            const std::vector<int16_t> secondSound = readToEnd(secondAlone);
+            expected.insert(expected.end(), secondSound.begin(), secondSound.end());
+        }
+        MusicDecoder decoder(chained.c_str());
+        ASSERT_TRUE(decoder.ok());
+        EXPECT_EQ(decoder.rate(), kRate);
+        EXPECT_EQ(decoder.channels(), 2);
+        EXPECT_EQ(decoder.frames(), static_cast<int64_t>(expected.size() / 2));
+        EXPECT_EQ(readToEnd(decoder), expected);
+        // A frame inside the second link is a moment of the sound only when the link goes on.
+        EXPECT_EQ(decoder.seek(kRate + 100), c.continues);
+        const std::vector<int16_t> rest = readToEnd(decoder);
+        EXPECT_EQ(rest, std::vector<int16_t>(expected.begin() + std::min<size_t>(expected.size(), 2 * (kRate + 100)),
+                                             expected.end()));
+    }
+}
+
+}  // namespace

@@ -1,0 +1,293 @@
+// demo-player: the demo's data folder played in a window the maker controls: jump anywhere,
+// pause, step single frames, loop a stretch, with the music in step, and every file of the
+// demo's set reloaded the moment it is saved.
+//
+//   demo-player [--data DIR] [--at S] [--loop A:B] [--size WxH | --fullscreen] [--report]
+//
+// Each frame is drawn at 800 × 600 by the demo's own frame function with the frame replay's
+// rules after a jump: straight into a window of that size, as the demo draws, so that it is
+// demo-frames' picture at the same scene time to the pixel; for a window of another size into
+// an offscreen frame shown at its shape in the middle, between black bars. Message boxes (a
+// missing or broken file) go to the overlay and to stderr instead. Status 0 on Escape, Q or a
+// closed window, 1 when it cannot start (no demo data, no GL), 2 on a bad command line,
+// 128 + the signal on Ctrl-C, SIGTERM or SIGHUP.
+#include "asset_reload.h"
+#include "back_buffer.h"
+#include "command_line.h"
+#include "data_folder.h"
+#include "demo_assets.h"
+#include "file_watch.h"
+#include "frame_replay.h"
+#include "gl_window.h"
+#include "image_files.h"
+#include "jpeg_reader.h"
+#include "message_box.h"
+#include "monotonic_clock.h"
+#include "offscreen_frame.h"
+#include "picture_fit.h"
+#include "player_clock.h"
+#include "player_music.h"
+#include "player_overlay.h"
+#include "stop_signals.h"
+#include "timeline.h"
+
+#include <GL/gl.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+namespace {
+
+const char* kProgram = "demo-player";
+
+const char* kPlayerUsage =
+    "usage: demo-player [--data DIR] [--at S] [--loop A:B] [--size WxH | --fullscreen] [--report]\n"
+    "  Plays the demo's data folder in a window: the picture follows the music, and a file of\n"
+    "  the demo's set is reloaded as soon as it is saved.\n"
+    "  --data DIR    the data folder (default: the working folder, or the installed data)\n"
+    "  --at S        start at scene time S seconds\n"
+    "  --loop A:B    repeat A to B seconds (switched on)\n"
+    "  --size WxH    the window's size (default 800x600); --fullscreen covers the desktop\n"
+    "  --report      one line a frame on stdout: time, frame, playing or paused\n"
+    "  Keys: Space play/pause, Left/Right -/+1 s (with Shift 10 s), Home start, End 5 s before\n"
+    "  the end, comma/period one frame back/on while paused, I/O loop start/end, L loop on/off,\n"
+    "  Tab overlay, F12 the frame as PNG in the data folder, Escape or Q quits. A click or drag\n"
+    "  on the bar at the bottom jumps there.\n"
+    "  Status: 0 quit, 1 a failure, 2 a bad command line, 130 interrupted.\n";
+
+// The latest notices, newest last; message boxes land here too.
+std::string notices[2];
+
+void notify(const std::string& text) {
+    notices[0] = notices[1];
+    notices[1] = text;
+    std::fprintf(stderr, "%s: %s\n", kProgram, text.c_str());
+    std::fflush(stderr);
+}
+
+void onMessageBox(const char* text, const char* caption) {
+    notify(*caption ? std::string(caption) + ": " + text : std::string(text));
+}
+
+const char* sceneName(float t) {
+    switch (Timeline(0.0f).sceneAt(t)) {
+        case SceneChoice::Intro: return "intro";
+        case SceneChoice::Main: return "main scene";
+        default: return "end";
+    }
+}
+
+// What the keys and the mouse ask of the player, applied between frames.
+struct Controls {
+    bool quit = false;
+    bool overlay = true;
+    bool screenshot = false;
+    bool dragging = false;
+};
+
+void onKey(int key, PlayerClock& clock, Controls& controls) {
+    const bool shift = (GetAsyncKeyState(VK_SHIFT) & 0x8000) != 0;
+    const float jump = shift ? 10.0f : 1.0f;
+    switch (key) {
+        case VK_ESCAPE:
+        case 'Q': controls.quit = true; break;
+        case VK_SPACE: clock.setPlaying(!clock.playing()); break;
+        case VK_LEFT: clock.jumpTo(clock.current() - jump); break;
+        case VK_RIGHT: clock.jumpTo(clock.current() + jump); break;
+        case VK_HOME: clock.jumpTo(0.0f); break;
+        case VK_END: clock.jumpTo(timelineSeconds - 5.0f); break;
+        case VK_OEM_COMMA: clock.step(-1); break;
+        case VK_OEM_PERIOD: clock.step(1); break;
+        case 'I': clock.loop.start = clock.current(); break;
+        case 'O': clock.loop.end = clock.current(); break;
+        case 'L': clock.loop.on = !clock.loop.on; break;
+        case VK_TAB: controls.overlay = !controls.overlay; break;
+        case VK_F12: controls.screenshot = true; break;
+        default: break;
+    }
+}
+
+// Handles the window's pending messages; false once it is gone.
+bool handleMessages(GLWindow& window, PlayerClock& clock, Controls& controls) {
+    MSG msg{};
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        RECT client{};
+        GetClientRect(window.hwnd, &client);
+        switch (msg.message) {
+            case WM_QUIT: return false;
+            case WM_KEYDOWN: onKey(static_cast<int>(msg.wParam), clock, controls); break;
+            case WM_LBUTTONDOWN:
+                controls.dragging = controls.overlay && GET_Y_LPARAM(msg.lParam) >= timeBarTop(client.bottom);
+                [[fallthrough]];
+            case WM_MOUSEMOVE:
+                if (controls.dragging && (msg.wParam & MK_LBUTTON))
+                    clock.jumpTo(timeAtColumn(GET_X_LPARAM(msg.lParam), client.right));
+                break;
+            case WM_LBUTTONUP: controls.dragging = false; break;
+            default:
+                TranslateMessage(&msg);
+                DispatchMessageA(&msg);  // a close destroys the window, which posts the quit
+                break;
+        }
+    }
+    return !controls.quit;
+}
+
+// The frame in the offscreen frame, as a PNG beside the data: frame_<seconds>.png.
+void writeScreenshot(float t) {
+    char name[64];
+    std::snprintf(name, sizeof name, "frame_%.3f.png", static_cast<double>(t));
+    if (writePicture(name, readBackBuffer(screenWidth, screenHeight)))
+        notify(std::string("wrote ") + name);
+    else
+        notify(std::string("could not write ") + name);
+}
+
+// --loop A:B: two times, 0 <= A < B <= the timeline's end.
+CLI::Validator loopCheck(LoopRange& loop) {
+    return CLI::Validator(
+        [&loop](std::string& text) -> std::string {
+            const size_t colon = text.find(':');
+            double a = 0, b = 0;
+            const bool ok = colon != std::string::npos && CLI::detail::lexical_cast(text.substr(0, colon), a) &&
+                            CLI::detail::lexical_cast(text.substr(colon + 1), b) && a >= 0 && a < b &&
+                            b <= timelineSeconds;
+            char reason[96];
+            std::snprintf(reason, sizeof reason, " is not A:B with 0 <= A < B <= %g", static_cast<double>(timelineSeconds));
+            if (!ok) return text + reason;
+            loop = LoopRange{static_cast<float>(a), static_cast<float>(b), true};
+            return "";
+        },
+        "A:B");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Start-up: the command line, the data folder, the window, the assets, the music.
+    catchStopSignals();
+    std::string dataDir;
+    float at = 0.0f;
+    LoopRange loop;
+    int width = screenWidth, height = screenHeight;
+    bool fullscreen = false, report = false;
+    CLI::App app("", kProgram);
+    setUpCommand(app, kPlayerUsage);
+    app.add_option("--data", dataDir);
+    char sceneTime[64];
+    std::snprintf(sceneTime, sizeof sceneTime, "a scene time from 0 to under %g", static_cast<double>(timelineSeconds));
+    app.add_option("--at", at)->check(numberCheck(sceneTime, [](double t) { return t >= 0.0 && t < timelineSeconds; }));
+    std::string loopText, sizeText;
+    app.add_option("--loop", loopText)->check(loopCheck(loop));
+    CLI::Option* size = app.add_option("--size", sizeText)->check(pictureSize(width, height, 16, 16384));
+    app.add_flag("--fullscreen", fullscreen)->excludes(size);
+    app.add_flag("--report", report);
+    int status = kSuccess;
+    if (endsAtParse(parseCommandLine(app, argc, argv), status)) return status;
+
+    if (dataDir.empty()) dataDir = defaultDataFolder(kProgram);
+    std::string error;
+    if (!dataDir.empty() && !enterDataFolder(dataDir, {}, error)) return fail(kProgram, "--data " + dataDir + ": " + error);
+    if (!holdsDemoData(kProgram, dataDir)) return kFailure;
+    routeMessageBoxes(onMessageBox);
+    FileWatch watch(".");
+    if (!watch.ok()) notify("cannot watch the data folder (" + watch.error() + "): no live reload");
+
+    DWORD style = WS_OVERLAPPEDWINDOW | WS_VISIBLE;
+    if (fullscreen) {
+        DEVMODEA desktop{};
+        desktop.dmSize = sizeof desktop;
+        if (EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &desktop)) {
+            width = static_cast<int>(desktop.dmPelsWidth);
+            height = static_cast<int>(desktop.dmPelsHeight);
+            style = WS_POPUP | WS_VISIBLE;
+        }
+    }
+    GLWindow window(width, height, style, kProgram);
+    if (!window.hrc) return fail(kProgram, "no window with a GL context");
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    // Everything is drawn at the demo's size: straight into a window of that size, as the demo
+    // draws, else into a frame of that size shown fitted into the window (made when the sizes
+    // part, gone when they agree again).
+    RECT client{};
+    std::unique_ptr<OffscreenFrame> frame;
+
+    // A broken file, at start-up or saved later, leaves its asset empty or as it was.
+    keepRunningOnJpegErrors();
+    auto assets = std::make_unique<DemoAssets>();
+
+    PlayerMusic music(musicFile);
+    if (!music.hasOutput()) notify("no sound device: the clock runs on the timer");
+    PlayerClock clock(at, monotonicSeconds, &music);
+    clock.loop = loop;
+    if (loop.on) clock.jumpTo(std::max(at, loop.start));
+    ReplayedRun run;
+    Controls controls;
+
+    // Frame loop.
+    double fpsSince = monotonicSeconds();
+    long framesSince = 0;
+    double fps = 0.0;
+    while (handleMessages(window, clock, controls)) {
+        for (const std::string& name : watch.changes()) {
+            std::string message;
+            if (name == musicFile) {
+                if (music.reload(musicFile, clock.current())) notify(std::string("reloaded ") + musicFile);
+            } else if (isReloadableAsset(name)) {
+                if (reloadAsset(*assets, name, message))
+                    notify("reloaded " + name);
+                else
+                    notify(message);
+            }
+        }
+
+        const float t = clock.frameTime();
+        GetClientRect(window.hwnd, &client);
+        if (client.right == screenWidth && client.bottom == screenHeight) {
+            frame.reset();
+        } else if (!frame) {
+            frame = std::make_unique<OffscreenFrame>(screenWidth, screenHeight, client.right, client.bottom);
+            if (!frame->ok()) return fail(kProgram, "no framebuffer objects in this GL context for another size");
+        }
+        glViewport(0, 0, screenWidth, screenHeight);
+        run.drawFrame(t, *assets);
+        if (controls.screenshot) {
+            controls.screenshot = false;
+            writeScreenshot(t);
+        }
+        if (frame) frame->showIn(client.right, client.bottom);
+        if (controls.overlay) {
+            OverlayFacts facts;
+            facts.time = t;
+            facts.scene = sceneName(t);
+            facts.framesPerSecond = fps;
+            facts.loop = clock.loop;
+            facts.playing = clock.playing();
+            facts.notices[0] = notices[0];
+            facts.notices[1] = notices[1];
+            drawOverlay(facts, client.right, client.bottom);
+        }
+        glFlush();
+        SwapBuffers(window.hdc);
+        if (frame) frame->bind();
+        if (report) {
+            std::printf("time %.9g frame %ld %s\n", static_cast<double>(t), framesBefore(t),
+                        clock.playing() ? "playing" : "paused");
+            std::fflush(stdout);
+        }
+        ++framesSince;
+        const double now = monotonicSeconds();
+        if (now - fpsSince >= 0.5) {
+            fps = framesSince / (now - fpsSince);
+            fpsSince = now;
+            framesSince = 0;
+        }
+    }
+
+    // Shutdown: everything goes in reverse order of creation, the frame's objects before the
+    // context. A stop signal came as a close of the window: the status says which.
+    return stopSignal() ? stopStatus() : kSuccess;
+}

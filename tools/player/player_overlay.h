@@ -1,0 +1,33 @@
+// What the player shows over the picture: a few lines of text at the top left (time and frame,
+// scene, frames a second, the loop, playing or paused, the latest notices) and the time bar
+// along the bottom of the window, drawn with GL 1.1 in stb_easy_font's bitmap font.
+#pragma once
+
+#include "player_clock.h"
+
+#include <string>
+
+struct OverlayFacts {
+    float time = 0.0f;
+    const char* scene = "";
+    double framesPerSecond = 0.0;
+    LoopRange loop;
+    bool playing = false;
+    // The latest two notices (reloads, errors, the clock's source), newest last; empty ones are
+    // left out.
+    std::string notices[2];
+};
+
+// "m:ss.mmm", the time cut (not rounded) to the millisecond.
+std::string clockText(float t);
+
+// The time bar's rows in a window `height` pixels high, counted from the top: a click at
+// y >= timeBarTop(height) is on it.
+int timeBarTop(int height);
+// The scene time at column x of a window `width` pixels wide, 0 at the left edge and the
+// timeline's end at the right, clamped.
+float timeAtColumn(int x, int width);
+
+// Draws the overlay into the window's framebuffer (bound for drawing), width × height pixels;
+// GL state is left as it was found.
+void drawOverlay(const OverlayFacts& facts, int width, int height);
