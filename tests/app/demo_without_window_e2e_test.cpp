@@ -1,6 +1,6 @@
-// The built demo where its window cannot be made: a screen without an 800 × 600 mode, and no
-// display at all. It reports the failure, loads its files without uploading them, plays the
-// music, draws nothing, and runs its timeline to a clean end.
+// The built demo where its window cannot be made, on a screen without an 800 × 600 mode: it
+// reports the failure, loads its files without uploading them, plays the music, draws nothing,
+// and ends cleanly when asked.
 #include "demo_process.h"
 
 #include <gtest/gtest.h>
@@ -16,29 +16,10 @@ struct Demo : RecordedDemo {
     explicit Demo(const std::string& screen) : RecordedDemo({{"DEMO_STATS", "1"}}, screen) {}
 };
 
-// The window's own failure message: the switch to 800 × 600 where the display has no such
-// mode, or the display's mode not found at all where SDL has no display.
-bool showsWindowFailure(const std::string& err) {
-    return err.find("GLWindow::GLWindow: Unable to switch to fullscreen\n") != std::string::npos ||
-           err.find("Error: Unable to get displaysettings\n") != std::string::npos;
-}
-
 constexpr double bytesPerSecondOfSound = 44100.0 * 4;  // bytes of 16-bit stereo a second
 
-TEST(DemoWithoutWindow, NoDisplayRunsTheWholeTimelineWithMusicAndEndsWithStatusZero) {
-    Demo demo("");
-    ASSERT_TRUE(demo.process.started());
-    ASSERT_TRUE(demo.process.waitExit(120.0)) << demo.process.err();
-    const std::string err = demo.process.err();
-    EXPECT_EQ(demo.process.status(), 0) << err;
-    EXPECT_TRUE(showsWindowFailure(err)) << err;
-    // Loading and shutdown take well under a second; the timeline itself lasts 90 s.
-    EXPECT_GE(demo.process.runSeconds(), 90.0 - 1.0);
-    EXPECT_LE(demo.process.runSeconds(), 90.0 + 15.0);
-    EXPECT_NE(demo.process.out().find("frames: intro "), std::string::npos) << demo.process.out();
-    // The music played for the whole run.
-    EXPECT_GT(demo.audioBytes(), static_cast<long>(bytesPerSecondOfSound * 60));
-}
+// With no display at all the demo runs its whole timeline: DemoEndToEnd's whole run checks that
+// beside the run on a real X server, so that the 90 s pass once.
 
 // Escape is held until the end: with no window of its own the demo sees the key only in the
 // desktop's key state, not as a key message.

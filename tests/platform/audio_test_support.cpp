@@ -1,10 +1,12 @@
-// Audio test helpers: files, oggdec, child processes.
+// Audio test helpers: files, oggdec (a ChildProcess), bodies run in forked children.
 #include "audio_test_support.h"
 
 #include "bass_api.h"
+#include "child_process.h"
 #include "monotonic_clock.h"
 #include "ogg_encoder.h"
 
+#include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -57,20 +59,18 @@ std::vector<int16_t> readRawSamples(const std::string& path) {
 }
 
 std::vector<int16_t> decodeWithOggdec(const std::string& oggPath) {
-    std::string raw = oggPath + ".oggdec.raw";
-    std::string command = "oggdec -Q -R -o '" + raw + "' '" + oggPath + "' 2>/dev/null";
-    if (std::system(command.c_str()) != 0) return {};
+    const std::string raw = oggPath + ".oggdec.raw";
+    ChildProcess oggdec({"oggdec", "-Q", "-R", "-o", raw, oggPath});
+    if (!oggdec.wait() || oggdec.status() != 0) return {};
     return readRawSamples(raw);
 }
 
-ChildRun runInChild(const std::function<void()>& body, unsigned timeoutSeconds) {
-    ChildRun run;
+ChildBody::ChildBody(const std::function<void()>& body, unsigned timeoutSeconds) {
     int pipeFds[2];
-    if (pipe(pipeFds) != 0) return run;
+    if (pipe(pipeFds) != 0) return;
     std::fflush(nullptr);
-    pid_t pid = fork();
-    if (pid < 0) return run;
-    if (pid == 0) {
+    pid_ = fork();
+    if (pid_ == 0) {
         close(pipeFds[0]);
         dup2(pipeFds[1], 2);
         close(pipeFds[1]);
@@ -79,14 +79,37 @@ ChildRun runInChild(const std::function<void()>& body, unsigned timeoutSeconds) 
         std::exit(0);
     }
     close(pipeFds[1]);
+    if (pid_ < 0)
+        close(pipeFds[0]);
+    else
+        errorPipe_ = pipeFds[0];
+}
+
+ChildBody::~ChildBody() {
+    if (pid_ > 0) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+    if (errorPipe_ >= 0) close(errorPipe_);
+}
+
+ChildRun ChildBody::finish() {
+    ChildRun run;
+    if (pid_ <= 0) return run;
     char buffer[4096];
     ssize_t n;
-    while ((n = read(pipeFds[0], buffer, sizeof buffer)) > 0) run.err.append(buffer, static_cast<size_t>(n));
-    close(pipeFds[0]);
+    while ((n = read(errorPipe_, buffer, sizeof buffer)) > 0) run.err.append(buffer, static_cast<size_t>(n));
+    close(errorPipe_);
+    errorPipe_ = -1;
     int status = 0;
-    waitpid(pid, &status, 0);
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
     if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
     return run;
+}
+
+ChildRun runInChild(const std::function<void()>& body, unsigned timeoutSeconds) {
+    return ChildBody(body, timeoutSeconds).finish();
 }
 
 void recordOutputTo(const std::string& rawPath, bool realTime) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <sys/types.h>
 #include <utility>
 #include <vector>
 
@@ -30,8 +31,23 @@ struct ChildRun {
     int exitCode = -1;   // -1 when the child did not exit normally (crash, hang)
     std::string err;     // what it wrote to standard error
 };
-// Runs `body` in a child process that then ends through exit(0), as the demo ends. A child
-// that takes longer than `timeoutSeconds` is killed.
+// `body` run in a child process that then ends through exit(0), as the demo ends; a child that
+// takes longer than `timeoutSeconds` is killed. Several may run at once (each forked from the
+// caller's thread).
+class ChildBody {
+public:
+    ChildBody(const std::function<void()>& body, unsigned timeoutSeconds);
+    ~ChildBody();  // a child not yet finished is killed and waited for
+    ChildBody(const ChildBody&) = delete;
+    ChildBody& operator=(const ChildBody&) = delete;
+    // Waits for the child's end: its exit code and what it wrote to standard error.
+    ChildRun finish();
+
+private:
+    pid_t pid_ = -1;
+    int errorPipe_ = -1;  // the read end of the child's standard error
+};
+// Runs `body` in a ChildBody and waits for it.
 ChildRun runInChild(const std::function<void()>& body, unsigned timeoutSeconds = 30);
 
 // Inside a child: makes the audio output a file written faster than real time (or in real

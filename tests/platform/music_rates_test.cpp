@@ -12,9 +12,12 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,8 +32,8 @@ struct RateCase {
     int seconds;  // a minute where drift is the question, a few seconds for the rest
 };
 
-std::string caseName(const testing::TestParamInfo<RateCase>& info) {
-    return std::to_string(info.param.rate) + "Hz" + (info.param.channels == 1 ? "Mono" : "Stereo");
+std::string caseName(const RateCase& c) {
+    return std::to_string(c.rate) + "Hz" + (c.channels == 1 ? "Mono" : "Stereo");
 }
 
 // A quiet tone throughout (so the sound ends exactly where the file does), different in each
@@ -94,90 +97,128 @@ std::vector<long> onsets(const std::vector<int16_t>& stereo) {
     return found;
 }
 
-class MusicRates : public testing::TestWithParam<RateCase> {};
-
-TEST_P(MusicRates, SoundAsLongAsTheFileAtItsOwnSpeedAndPitch) {
-    const RateCase c = GetParam();
+// The file of one case, what it should sound like, its own server and its player.
+struct Playback {
+    RateCase c;
     ScratchDir scratch;
-    const std::string ogg = scratch.path("long.ogg"), recording = scratch.path("monitor.raw");
-    ASSERT_TRUE(writeOgg(ogg, onsetTune(c.rate, c.channels, c.seconds), c.channels, c.rate));
-    const std::vector<int16_t> decoded = decodeWithOggdec(ogg);
-    ASSERT_EQ(decoded.size(), static_cast<size_t>(c.rate) * c.seconds * c.channels);
-    const std::vector<int16_t> expected =
-        toStereo(c.rate == kRate ? decoded : resampleWhole(decoded, c.channels, c.rate), c.channels);
-    ASSERT_FALSE(expected.empty());
-
+    std::string ogg = scratch.path("long.ogg"), recording = scratch.path("monitor.raw");
+    std::vector<int16_t> expected;  // 44100 Hz stereo
     PulseServer pulse;
-    ASSERT_TRUE(pulse.ok()) << pulse.log();
-    ASSERT_TRUE(pulse.startRecording(recording, 5)) << pulse.log();
-    ChildRun run = runInChild(
-        [&] {
-            for (const char* const* v = PulseServer::kForeignVariables; *v; ++v) unsetenv(*v);
-            unsetenv("SDL_AUDIODRIVER");
-            for (const auto& [name, value] : pulse.clientEnvironment()) setenv(name.c_str(), value.c_str(), 1);
-            // A second of buffer in the server: drop-outs on a machine busy with other builds are
-            // music_dropout_bench's business, not this test's.
-            setenv("PULSE_LATENCY_MSEC", "1000", 1);
-            if (!BASS_Init(1, kRate, 0, nullptr, nullptr)) std::exit(2);
-            HSTREAM stream = BASS_StreamCreateFile(FALSE, ogg.c_str(), 0, 0, 0x20000);
-            if (!stream || !BASS_StreamPlay(stream, FALSE, 0)) std::exit(3);
-            waitForStreamsToEnd(c.seconds + 20);
-            sleep(2);  // what the server still holds plays out before the output closes
-            BASS_Free();
-        },
-        c.seconds + 40);
-    pulse.stopRecording();
-    ASSERT_EQ(run.exitCode, 0) << run.err << pulse.log();
-    const std::vector<int16_t> heard = readRawSamples(recording);
+    std::unique_ptr<ChildBody> player;
 
-    // The monitor may miss the first milliseconds while the sink takes up a new stream, so
-    // lengths and onsets count from the first onset, half a second into the file.
-    const std::vector<long> heardOnsets = onsets(heard), expectedOnsets = onsets(expected);
-    ASSERT_EQ(expectedOnsets.size(), static_cast<size_t>(c.seconds));
-    ASSERT_EQ(heardOnsets.size(), expectedOnsets.size()) << "heard " << heard.size() / kStereo << " frames";
-    const long shift = heardOnsets[0] - expectedOnsets[0];
-    // As long as the file: its last sound as far from the first onset as in the file.
-    const long heardLength = lastSoundFrame(heard) - heardOnsets[0];
-    const long expectedLength = lastSoundFrame(expected) - expectedOnsets[0];
-    EXPECT_NEAR(heardLength, expectedLength, kRate / 1000)
-        << "heard " << static_cast<double>(heardLength) / kRate << " s from the first onset, of "
-        << static_cast<double>(expectedLength) / kRate << " s";
-    // Every onset where the file has it, to the millisecond: no drift.
-    long worst = 0;
-    for (size_t i = 0; i < heardOnsets.size(); ++i)
-        worst = std::max(worst, std::abs(heardOnsets[i] - expectedOnsets[i] - shift));
-    EXPECT_LE(worst, kRate / 1000) << "an onset " << worst << " frames off in " << c.seconds << " s";
+    explicit Playback(const RateCase& rateCase) : c(rateCase) {}
 
-    if (c.rate == kRate) {
-        // Sample for sample from where the recording begins to the file's end.
-        const PlaybackComparison match = compareWithFile(heard, expected, 0);
-        EXPECT_LE(match.fileStart, kRate / 50);
-        EXPECT_EQ(match.framesCompared, static_cast<long>(expected.size() / kStereo) - match.fileStart);
-        EXPECT_EQ(match.gaps, 0);
-        EXPECT_EQ(match.alteredFrames, 0) << "the first at " << match.firstAltered - match.heardStart;
-        return;
+    // Writes the file and works out what it should sound like; false, with a test failure, when
+    // either fails.
+    bool prepare() {
+        if (!writeOgg(ogg, onsetTune(c.rate, c.channels, c.seconds), c.channels, c.rate)) {
+            ADD_FAILURE() << "cannot write " << ogg;
+            return false;
+        }
+        const std::vector<int16_t> decoded = decodeWithOggdec(ogg);
+        EXPECT_EQ(decoded.size(), static_cast<size_t>(c.rate) * c.seconds * c.channels);
+        if (decoded.size() != static_cast<size_t>(c.rate) * c.seconds * c.channels) return false;
+        expected = toStereo(c.rate == kRate ? decoded : resampleWhole(decoded, c.channels, c.rate), c.channels);
+        EXPECT_FALSE(expected.empty());
+        return !expected.empty();
     }
 
-    // The same sound: correlation with the expected sound, aligned by the first onset.
-    double both = 0, heardPower = 0, expectedPower = 0;
-    for (size_t i = 0; i < expected.size(); ++i) {
-        const long h = static_cast<long>(i) + shift * kStereo;
-        const double x = h >= 0 && h < static_cast<long>(heard.size()) ? heard[h] : 0.0;
-        both += x * expected[i];
-        heardPower += x * x;
-        expectedPower += static_cast<double>(expected[i]) * expected[i];
+    // Starts the recording of the server's sink and the file's playback into it.
+    bool start() {
+        EXPECT_TRUE(pulse.ok()) << pulse.log();
+        if (!pulse.ok()) return false;
+        EXPECT_TRUE(pulse.startRecording(recording, 5)) << pulse.log();
+        const std::map<std::string, std::string> client = pulse.clientEnvironment();
+        const std::string file = ogg;
+        const int seconds = c.seconds;
+        player = std::make_unique<ChildBody>(
+            [client, file, seconds] {
+                for (const char* const* v = PulseServer::kForeignVariables; *v; ++v) unsetenv(*v);
+                unsetenv("SDL_AUDIODRIVER");
+                for (const auto& [name, value] : client) setenv(name.c_str(), value.c_str(), 1);
+                // A second of buffer in the server: drop-outs on a machine busy with other builds
+                // are music_dropout_bench's business, not this test's.
+                setenv("PULSE_LATENCY_MSEC", "1000", 1);
+                if (!BASS_Init(1, kRate, 0, nullptr, nullptr)) std::exit(2);
+                HSTREAM stream = BASS_StreamCreateFile(FALSE, file.c_str(), 0, 0, 0x20000);
+                if (!stream || !BASS_StreamPlay(stream, FALSE, 0)) std::exit(3);
+                waitForStreamsToEnd(seconds + 20);
+                sleep(2);  // what the server still holds plays out before the output closes
+                BASS_Free();
+            },
+            c.seconds + 40);
+        return true;
     }
-    EXPECT_GE(both / std::sqrt(heardPower * expectedPower), 0.99);
-}
+
+    // Waits for the playback's end and checks what the monitor heard.
+    void check() {
+        const ChildRun run = player->finish();
+        pulse.stopRecording();
+        ASSERT_EQ(run.exitCode, 0) << run.err << pulse.log();
+        const std::vector<int16_t> heard = readRawSamples(recording);
+
+        // The monitor may miss the first milliseconds while the sink takes up a new stream, so
+        // lengths and onsets count from the first onset, half a second into the file.
+        const std::vector<long> heardOnsets = onsets(heard), expectedOnsets = onsets(expected);
+        ASSERT_EQ(expectedOnsets.size(), static_cast<size_t>(c.seconds));
+        ASSERT_EQ(heardOnsets.size(), expectedOnsets.size()) << "heard " << heard.size() / kStereo << " frames";
+        const long shift = heardOnsets[0] - expectedOnsets[0];
+        // As long as the file: its last sound as far from the first onset as in the file.
+        const long heardLength = lastSoundFrame(heard) - heardOnsets[0];
+        const long expectedLength = lastSoundFrame(expected) - expectedOnsets[0];
+        EXPECT_NEAR(heardLength, expectedLength, kRate / 1000)
+            << "heard " << static_cast<double>(heardLength) / kRate << " s from the first onset, of "
+            << static_cast<double>(expectedLength) / kRate << " s";
+        // Every onset where the file has it, to the millisecond: no drift.
+        long worst = 0;
+        for (size_t i = 0; i < heardOnsets.size(); ++i)
+            worst = std::max(worst, std::abs(heardOnsets[i] - expectedOnsets[i] - shift));
+        EXPECT_LE(worst, kRate / 1000) << "an onset " << worst << " frames off in " << c.seconds << " s";
+
+        if (c.rate == kRate) {
+            // Sample for sample from where the recording begins to the file's end.
+            const PlaybackComparison match = compareWithFile(heard, expected, 0);
+            EXPECT_LE(match.fileStart, kRate / 50);
+            EXPECT_EQ(match.framesCompared, static_cast<long>(expected.size() / kStereo) - match.fileStart);
+            EXPECT_EQ(match.gaps, 0);
+            EXPECT_EQ(match.alteredFrames, 0) << "the first at " << match.firstAltered - match.heardStart;
+            return;
+        }
+
+        // The same sound: correlation with the expected sound, aligned by the first onset.
+        double both = 0, heardPower = 0, expectedPower = 0;
+        for (size_t i = 0; i < expected.size(); ++i) {
+            const long h = static_cast<long>(i) + shift * kStereo;
+            const double x = h >= 0 && h < static_cast<long>(heard.size()) ? heard[h] : 0.0;
+            both += x * expected[i];
+            heardPower += x * x;
+            expectedPower += static_cast<double>(expected[i]) * expected[i];
+        }
+        EXPECT_GE(both / std::sqrt(heardPower * expectedPower), 0.99);
+    }
+};
 
 // A minute for the rate that most music software exports and for the farthest from the
 // output's; a few seconds for the rest.
-INSTANTIATE_TEST_SUITE_P(, MusicRates,
-                         testing::Values(RateCase{8000, 1, 60}, RateCase{8000, 2, 6},
-                                         RateCase{22050, 1, 6}, RateCase{22050, 2, 6},
-                                         RateCase{44100, 1, 6}, RateCase{44100, 2, 6},
-                                         RateCase{48000, 1, 6}, RateCase{48000, 2, 60},
-                                         RateCase{96000, 1, 6}, RateCase{96000, 2, 6}),
-                         caseName);
+const RateCase kCases[] = {{8000, 1, 60},  {8000, 2, 6},  {22050, 1, 6}, {22050, 2, 6}, {44100, 1, 6},
+                           {44100, 2, 6},  {48000, 1, 6}, {48000, 2, 60}, {96000, 1, 6}, {96000, 2, 6}};
+
+// All the files play at once, each into a server of its own: playback takes real time, hardly
+// any processor time, so the whole table lasts as long as its longest file.
+TEST(MusicRates, EachSoundsAsLongAsTheFileAtItsOwnSpeedAndPitch) {
+    std::vector<std::unique_ptr<Playback>> playbacks;
+    for (const RateCase& c : kCases) {
+        playbacks.push_back(std::make_unique<Playback>(c));
+        ASSERT_TRUE(playbacks.back()->prepare()) << caseName(c);
+    }
+    for (auto& p : playbacks) ASSERT_TRUE(p->start()) << caseName(p->c);
+    // The shortest first, so that each recording stops soon after its file's end.
+    std::stable_sort(playbacks.begin(), playbacks.end(),
+                     [](const auto& a, const auto& b) { return a->c.seconds < b->c.seconds; });
+    for (auto& p : playbacks) {
+        SCOPED_TRACE(caseName(p->c));
+        p->check();
+    }
+}
 
 }  // namespace

@@ -10,9 +10,11 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fstream>
 #include <sstream>
 #include <time.h>
@@ -237,6 +239,47 @@ void DemoProcess::resizeWindow(unsigned long window, int width, int height) {
     if (!d) return;
     XResizeWindow(d, window, static_cast<unsigned>(width), static_cast<unsigned>(height));
     XFlush(d);
+}
+
+int processesOn(const std::string& program, const std::string& display) {
+    char resolved[PATH_MAX];
+    if (!realpath(program.c_str(), resolved)) return 0;
+    const std::string wanted = std::string("DISPLAY=") + display;
+    int count = 0;
+    DIR* proc = opendir("/proc");
+    if (!proc) return 0;
+    while (dirent* e = readdir(proc)) {
+        if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
+        std::string dir = std::string("/proc/") + e->d_name;
+        char exe[PATH_MAX];
+        ssize_t n = readlink((dir + "/exe").c_str(), exe, sizeof exe - 1);
+        if (n <= 0) continue;  // gone, or a zombie
+        exe[n] = 0;
+        if (std::strcmp(exe, resolved) != 0) continue;
+        std::vector<uint8_t> env = readBytes(dir + "/environ");
+        std::string entry;
+        bool match = false;
+        for (uint8_t c : env) {
+            if (c != 0) {
+                entry += static_cast<char>(c);
+                continue;
+            }
+            match = match || entry == wanted;
+            entry.clear();
+        }
+        if (match) ++count;
+    }
+    closedir(proc);
+    return count;
+}
+
+bool noneLeft(const std::string& program, const std::string& display, double seconds) {
+    double deadline = monotonicSeconds() + seconds;
+    while (processesOn(program, display) > 0) {
+        if (monotonicSeconds() > deadline) return false;
+        usleep(5000);
+    }
+    return true;
 }
 
 std::string buildDir() {

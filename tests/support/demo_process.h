@@ -80,6 +80,12 @@ private:
     void* xdisplay();
 };
 
+// Live processes running `program` with DISPLAY=`display` in their environment: on a display
+// of its own, the demo and its watcher (a fork of the demo), and nothing of other tests.
+int processesOn(const std::string& program, const std::string& display);
+// Waits up to `seconds` for no process of `program` on `display` to be left.
+bool noneLeft(const std::string& program, const std::string& display, double seconds);
+
 // The build folder under test: DEMO_BUILD_DIR, which every test program sets, or ".".
 std::string buildDir();
 

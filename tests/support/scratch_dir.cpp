@@ -1,12 +1,13 @@
 // Scratch folders under /tmp with a prefix of their own, so removal never strays; whole-file
-// reads and writes; a program run with its output caught in a scratch folder.
+// reads and writes; a program run as a ChildProcess with its output caught in a scratch folder.
 #include "scratch_dir.h"
+
+#include "child_process.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <sys/wait.h>
 
 namespace {
 const char kPrefix[] = "/tmp/demo-test-";
@@ -71,13 +72,35 @@ std::vector<std::string> filesIn(const std::string& dir) {
 }
 
 ProgramRun runInFolder(const ScratchDir& dir, const std::string& folder, const std::string& program,
-                       const std::string& args) {
-    const std::string command = "cd '" + folder + "' && '" + program + "' " + args + " >'" + dir.path("stdout") +
-                                "' 2>'" + dir.path("stderr") + "'";
-    const int status = std::system(command.c_str());
+                       const std::vector<std::string>& args) {
+    std::vector<std::string> argv{program};
+    argv.insert(argv.end(), args.begin(), args.end());
     ProgramRun run;
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    {
+        FileDescriptor out = FileDescriptor::forWriting(dir.path("stdout"));
+        FileDescriptor err = FileDescriptor::forWriting(dir.path("stderr"));
+        ChildSetup setup;
+        setup.descriptors = {{1, out.get()}, {2, err.get()}};
+        setup.workDir = folder;
+        ChildProcess child(argv, setup);
+        if (!child.started()) {
+            run.err = child.error();
+            return run;
+        }
+        child.wait();
+        run.status = child.status() >= 0 ? child.status() : -1;
+    }
     run.out = readText(dir.path("stdout"));
     run.err = readText(dir.path("stderr"));
     return run;
+}
+
+std::vector<std::string> words(const std::string& line) {
+    std::vector<std::string> found;
+    for (size_t at = 0; at < line.size();) {
+        const size_t end = std::min(line.find(' ', at), line.size());
+        if (end > at) found.push_back(line.substr(at, end - at));
+        at = end + 1;
+    }
+    return found;
 }

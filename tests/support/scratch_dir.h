@@ -51,11 +51,16 @@ std::vector<std::string> filesIn(const std::string& dir);
 
 // What a program run by runInFolder did.
 struct ProgramRun {
-    int status = -1;  // the exit status; -1 when a signal ended the program
+    int status = -1;  // the exit status; -1 when it could not run or a signal ended it
     std::string out, err;
 };
 
-// Runs `program` with `args` (shell words) in `folder`, its standard output and error caught
-// in files of `dir` ("stdout", "stderr"), and waits for it.
+// Runs `program` (a path, or a name looked up on PATH) with `args` as a ChildProcess in
+// `folder`, its standard output and error caught in files of `dir` ("stdout", "stderr"), and
+// waits for it. No shell reads the words, so any character in an argument is safe.
 ProgramRun runInFolder(const ScratchDir& dir, const std::string& folder, const std::string& program,
-                       const std::string& args);
+                       const std::vector<std::string>& args);
+
+// The words of `line` between single spaces, for tables of short literal command lines; an
+// empty line has none.
+std::vector<std::string> words(const std::string& line);

@@ -9,6 +9,7 @@
 #include <X11/extensions/Xrandr.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <time.h>
 #include <unistd.h>
@@ -104,4 +105,9 @@ bool XorgServer::setMode(const std::string& name) {
     if (!firstLitCrtc(static_cast<Display*>(connection_), &w, &h, &output)) return false;
     ChildProcess xrandr({"xrandr", "--display", display_, "--output", output, "--mode", name});
     return xrandr.wait() && xrandr.status() == 0;
+}
+
+std::string xorgDummyConfig(const std::string& name) {
+    const char* source = std::getenv("DEMO_SOURCE_DIR");
+    return std::string(source ? source : ".") + "/tests/support/" + name;
 }

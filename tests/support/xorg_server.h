@@ -38,3 +38,8 @@ private:
     std::string display_;
     void* connection_ = nullptr;  // the Xlib connection, opened on first use
 };
+
+// The path of a dummy-driver config among the test support files (DEMO_SOURCE_DIR's
+// tests/support): "xorg_dummy.conf" has a 1280x1024 desktop with 800x600 among its modes,
+// "xorg_dummy_no_800x600.conf" the same desktop without that mode.
+std::string xorgDummyConfig(const std::string& name = "xorg_dummy.conf");

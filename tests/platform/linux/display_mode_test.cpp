@@ -1,7 +1,8 @@
 // The desktop's mode on a real X server (Xorg with the dummy driver, desktop 1280x1024): the
-// demo shows its run at 800x600 and, however it ends (by itself, by the user, by any signal,
-// killed outright), the desktop is back at 1280x1024 at once; a mode that someone else set
-// meanwhile is left alone; the watcher that covers a killed demo leaves when the mode is back.
+// demo shows its run at 800x600 and, however it ends (by the user, by any signal, killed
+// outright; by itself in DemoEndToEnd's whole run), the desktop is back at 1280x1024 at once;
+// a mode that someone else set meanwhile is left alone; the watcher that covers a killed demo
+// leaves when the mode is back.
 #include "demo_process.h"
 #include "display_mode_guardian.h"
 #include "monotonic_clock.h"
@@ -9,27 +10,14 @@
 
 #include <gtest/gtest.h>
 
-#include <climits>
 #include <csignal>
 #include <cstdlib>
-#include <cstring>
-#include <dirent.h>
 #include <iostream>
 #include <memory>
 #include <string>
 #include <unistd.h>
-#include <vector>
 
 namespace {
-
-std::string envOr(const char* name, const char* fallback) {
-    const char* v = std::getenv(name);
-    return v ? v : fallback;
-}
-
-std::string config(const std::string& name) {
-    return envOr("DEMO_SOURCE_DIR", ".") + "/tests/support/" + name;
-}
 
 std::string demoProgram() { return buildDir() + "/demo"; }
 
@@ -43,10 +31,10 @@ struct DemoOnXorg {
     XorgServer server;
     std::unique_ptr<DemoProcess> demo;
     explicit DemoOnXorg(const std::string& configFile = "xorg_dummy.conf")
-        : server(config(configFile)) {
+        : server(xorgDummyConfig(configFile)) {
         if (server.ok())
             demo = std::make_unique<DemoProcess>(demoProgram(),
-                                                 envOr("DEMO_BUILD_DIR", ".") + "/data",
+                                                 buildDir() + "/data",
                                                  std::map<std::string, std::string>{
                                                      {"DISPLAY", server.display()}});
     }
@@ -60,55 +48,11 @@ struct Ending {
 
 void PrintTo(const Ending& ending, std::ostream* os) { *os << ending.name; }
 
-// Live processes running `program` with DISPLAY=`display`: the demo and its watcher (a fork
-// of the demo), but none of other tests, which use other displays.
-int processesOn(const std::string& program, const std::string& display) {
-    char resolved[PATH_MAX];
-    if (!realpath(program.c_str(), resolved)) return 0;
-    const std::string wanted = std::string("DISPLAY=") + display;
-    int count = 0;
-    DIR* proc = opendir("/proc");
-    if (!proc) return 0;
-    while (dirent* e = readdir(proc)) {
-        if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
-        std::string dir = std::string("/proc/") + e->d_name;
-        char exe[PATH_MAX];
-        ssize_t n = readlink((dir + "/exe").c_str(), exe, sizeof exe - 1);
-        if (n <= 0) continue;  // gone, or a zombie
-        exe[n] = 0;
-        if (std::strcmp(exe, resolved) != 0) continue;
-        std::vector<uint8_t> env = readBytes(dir + "/environ");
-        std::string entry;
-        bool match = false;
-        for (uint8_t c : env) {
-            if (c != 0) {
-                entry += static_cast<char>(c);
-                continue;
-            }
-            match = match || entry == wanted;
-            entry.clear();
-        }
-        if (match) ++count;
-    }
-    closedir(proc);
-    return count;
-}
-
-// Waits up to `seconds` for no process of `program` on `display` to be left.
-bool noneLeft(const std::string& program, const std::string& display, double seconds) {
-    double deadline = monotonicSeconds() + seconds;
-    while (processesOn(program, display) > 0) {
-        if (monotonicSeconds() > deadline) return false;
-        usleep(5000);
-    }
-    return true;
-}
-
-// Ways that are not a signal.
-constexpr int kTimeline = 0, kEscape = -1, kClose = -2;
+// Ways that are not a signal. The end of the timeline is not among them: the demo's one whole
+// run (DemoEndToEnd) checks the desktop after it, so that the 90 s pass once.
+constexpr int kEscape = -1, kClose = -2;
 
 const Ending kEndings[] = {
-    {"TimelineEnd", kTimeline, 0},
     {"Escape", kEscape, 0},
     {"WindowClose", kClose, 0},
     {"Sigint", SIGINT, 0},
@@ -143,12 +87,11 @@ TEST_P(DesktopModeAfter, ComesBackWithinASecond) {
 
     double asked = monotonicSeconds();
     switch (ending.signal) {
-        case kTimeline: break;
         case kEscape: demo.key("Escape", true, true); break;
         case kClose: demo.closeWindow(w.id); break;
         default: demo.signal(ending.signal); break;
     }
-    ASSERT_TRUE(demo.waitExit(ending.signal == kTimeline ? 110.0 : 10.0));
+    ASSERT_TRUE(demo.waitExit(10.0));
     double ended = monotonicSeconds();
     EXPECT_EQ(demo.status(), ending.status) << demo.err();
     double back = run.server.waitForMode(kDesktop, kBackWithin);
@@ -188,7 +131,7 @@ TEST(DesktopMode, ThatTheUserSetDuringTheRunIsLeftAloneWhenTheDemoIsKilled) {
 }
 
 TEST(DesktopMode, WatcherLeavesAtOnceWhenTheProgramRestoredTheModeItself) {
-    XorgServer server(config("xorg_dummy.conf"));
+    XorgServer server(xorgDummyConfig());
     ASSERT_TRUE(server.ok()) << server.log();
     pid_t watcher = -1;
     double gone = 0;

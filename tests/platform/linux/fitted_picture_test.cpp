@@ -1,14 +1,13 @@
 // The demo's picture in the window it is really given, as a viewer sees it: on a Wayland
 // desktop (weston, the demo under XWayland or native) the fullscreen window has the desktop's
-// 1280x1024 and the 800x600 picture fills it at 4:3, centred between black bars of 32 rows;
-// on an X server that switched to 800x600 (Xorg with the dummy driver) it fills the window as
-// ever; a window that a window manager resizes during the run gets the whole picture at every
-// size. Measured from screenshots of both scenes: the intro, and the main scene, whose room
+// 1280x1024 and the 800x600 picture fills it at 4:3, centred between black bars of 32 rows; a
+// window that a window manager resizes during the run gets the whole picture at every size. On
+// an X server that switched to 800x600 (Xorg with the dummy driver) it fills the window as
+// ever: the demo's one whole run (DemoEndToEnd) checks that on its way. Measured from screenshots of both scenes: the intro, and the main scene, whose room
 // reaches the picture's edges.
 #include "demo_process.h"
 #include "picture_fit.h"
 #include "weston_server.h"
-#include "xorg_server.h"
 
 #include <gtest/gtest.h>
 
@@ -20,11 +19,6 @@
 #include <unistd.h>
 
 namespace {
-
-std::string envOr(const char* name, const char* fallback) {
-    const char* v = std::getenv(name);
-    return v ? v : fallback;
-}
 
 // A pixel counts as part of the picture when it is brighter than this (R + G + B); the bars
 // must stay at or below it.
@@ -96,7 +90,7 @@ void expectMainSceneAt(DemoProcess& demo, unsigned long window, double at, int w
     if (shot) *shot = std::move(main);
 }
 
-enum class Desktop { XWayland, NativeWayland, XorgDummy };
+enum class Desktop { XWayland, NativeWayland };
 
 struct Case {
     const char* name;
@@ -110,7 +104,6 @@ void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 const Case kCases[] = {
     {"XWaylandOnWeston", Desktop::XWayland, 1280, 1024, {0, 32, 1280, 960}},
     {"NativeWaylandOnNestedWeston", Desktop::NativeWayland, 1280, 1024, {0, 32, 1280, 960}},
-    {"XorgDummyAt800x600", Desktop::XorgDummy, 800, 600, {0, 0, 800, 600}},
 };
 
 // The servers of one case and the demo running on them. A native Wayland program is looked at
@@ -118,7 +111,6 @@ const Case kCases[] = {
 struct DemoOnDesktop {
     std::unique_ptr<XvfbServer> parent;
     std::unique_ptr<WestonServer> weston;
-    std::unique_ptr<XorgServer> xorg;
     std::unique_ptr<DemoProcess> demo;
     std::string failure;
 
@@ -137,11 +129,6 @@ struct DemoOnDesktop {
                 env = weston->waylandEnvironment();
                 env["SDL_VIDEODRIVER"] = "wayland";
                 env["DISPLAY"] = parent->display();
-                break;
-            case Desktop::XorgDummy:
-                xorg = std::make_unique<XorgServer>(envOr("DEMO_SOURCE_DIR", ".") + "/tests/support/xorg_dummy.conf");
-                if (!xorg->ok()) failure = xorg->log();
-                env["DISPLAY"] = xorg->display();
                 break;
         }
         if (failure.empty())
@@ -162,9 +149,6 @@ TEST_P(PictureInTheGivenWindow, IsWholeCentredAndAt4To3) {
         WindowInfo w;
         ASSERT_TRUE(demo.findWindow("Demo", 20.0, &w)) << demo.err();
         window = w.id;
-    }
-    if (run.xorg) {
-        EXPECT_GE(run.xorg->waitForMode("800x600", 5.0), 0.0) << run.xorg->mode();
     }
     const double shown = firstFrame(demo, window, 30.0);
     ASSERT_GE(shown, 0.0) << "nothing drawn\n" << demo.err();

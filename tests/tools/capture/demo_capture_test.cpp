@@ -30,10 +30,18 @@ struct CaptureRun {
     std::string out, err;
 };
 
+// demo-capture (or demo-frames) with `args` in `workDir`, started. It makes a private X server of
+// its own, so the test gives it none (DISPLAY names a display where no server listens).
+struct ToolProcess : DemoProcess {
+    ToolProcess(const std::vector<std::string>& args, const std::string& workDir = dataDir(),
+                const std::map<std::string, std::string>& env = {}, const char* tool = "demo-capture")
+        : DemoProcess(buildDir() + "/" + tool, workDir, env, args, "") {}
+};
+
 // Runs demo-capture in `workDir` and waits for its end.
 CaptureRun capture(const std::vector<std::string>& args, const std::string& workDir = dataDir(),
             const std::map<std::string, std::string>& env = {}, double seconds = 300.0) {
-    DemoProcess process(buildDir() + "/demo-capture", workDir, env, args);
+    ToolProcess process(args, workDir, env);
     CaptureRun run;
     if (!process.started() || !process.waitExit(seconds)) return run;
     run.status = process.status();
@@ -42,32 +50,37 @@ CaptureRun capture(const std::vector<std::string>& args, const std::string& work
     return run;
 }
 
-// The output of a shell command; empty when it fails.
-std::string commandOutput(const std::string& command) {
-    std::string text;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return text;
-    char buffer[65536];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
-    return pclose(pipe) == 0 ? text : std::string();
+// Runs `program` with `args` and waits for it, its output caught in a scratch folder.
+ProgramRun runProgram(const std::string& program, const std::vector<std::string>& args) {
+    ScratchDir outputs;
+    return runInFolder(outputs, outputs.dir(), program, args);
+}
+
+// What a program writes on its standard output; empty when it fails.
+std::string programOutput(const std::string& program, const std::vector<std::string>& args) {
+    const ProgramRun run = runProgram(program, args);
+    return run.status == 0 ? run.out : std::string();
 }
 
 // A video's pictures as packed RGB, all frames one after the other.
 std::string decodedPictures(const std::string& path) {
-    return commandOutput("ffmpeg -v error -i '" + path + "' -map 0:v -f rawvideo -pix_fmt rgb24 -");
+    return programOutput("ffmpeg", {"-v", "error", "-i", path, "-map", "0:v", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
 }
 // A file's first sound track as 16-bit little-endian samples.
 std::string decodedSound(const std::string& path) {
-    return commandOutput("ffmpeg -v error -i '" + path + "' -map 0:a -f s16le -");
+    return programOutput("ffmpeg", {"-v", "error", "-i", path, "-map", "0:a", "-f", "s16le", "-"});
 }
 
-// The frame tool's picture of scene time `t` (as written) in RGB.
-std::string framesToolPicture(const std::string& t, const ScratchDir& scratch) {
-    const std::string command = "cd '" + dataDir() + "' && '" + buildDir() +
-                                "/demo-frames' --out '" + scratch.dir() + "' " + t + " 2>/dev/null";
-    if (std::system(command.c_str()) != 0) return "";
-    return decodedPictures(scratch.path("frame_" + t + ".png"));
+// The frame tool's pictures of scene times `times` (as written) in RGB, drawn by one run of it
+// into `scratch`; an empty picture for each when the run fails.
+std::vector<std::string> framesToolPictures(const std::vector<std::string>& times, const ScratchDir& scratch) {
+    std::vector<std::string> args{"--out", scratch.dir()};
+    args.insert(args.end(), times.begin(), times.end());
+    const bool drawn = runInFolder(scratch, dataDir(), buildDir() + "/demo-frames", args).status == 0;
+    std::vector<std::string> pictures;
+    for (const std::string& t : times)
+        pictures.push_back(drawn ? decodedPictures(scratch.path("frame_" + t + ".png")) : std::string());
+    return pictures;
 }
 
 // The smallest box around the pixels brighter than dark grey in an RGB picture.
@@ -159,7 +172,7 @@ void writeScript(const ScratchDir& dir, const std::string& name, const std::stri
 
 TEST(DemoCapture, LosslessPicturesAndSoundAreTheFramesAndTheMusicAtTheSameTimes) {
     ScratchDir scratch;
-    const std::string music = commandOutput("oggdec -Q -R -o - '" + dataDir() + "/long.ogg'");
+    const std::string music = programOutput("oggdec", {"-Q", "-R", "-o", "-", dataDir() + "/long.ogg"});
     ASSERT_FALSE(music.empty());
     struct Case {
         const char* fps;
@@ -185,9 +198,11 @@ TEST(DemoCapture, LosslessPicturesAndSoundAreTheFramesAndTheMusicAtTheSameTimes)
         const std::string pictures = decodedPictures(video);
         const size_t frameBytes = 800 * 600 * 3;
         ASSERT_EQ(pictures.size(), c.times.size() * frameBytes);
+        const std::vector<std::string> frames =
+            framesToolPictures(std::vector<std::string>(c.times.begin(), c.times.end()), scratch);
         for (size_t i = 0; i < c.times.size(); ++i) {
             SCOPED_TRACE(c.times[i]);
-            EXPECT_TRUE(pictures.compare(i * frameBytes, frameBytes, framesToolPicture(c.times[i], scratch)) == 0);
+            EXPECT_TRUE(pictures.compare(i * frameBytes, frameBytes, frames[i]) == 0);
         }
 
         // 44100 samples a second, 4 bytes a stereo sample frame.
@@ -229,7 +244,7 @@ TEST(DemoCapture, FourThreeSizesFillThePictureAndOtherShapesGetBlackBars) {
     // The native picture is the 800 × 600 frame drawn 1.8 times larger: what is lit spans the
     // same part of it.
     const Box large = litBox(a, 1440, 1080);
-    const Box small = litBox(framesToolPicture("41.2", scratch), 800, 600);
+    const Box small = litBox(framesToolPictures({"41.2"}, scratch)[0], 800, 600);
     EXPECT_NEAR(large.x0, small.x0 * 1.8, 4);
     EXPECT_NEAR(large.x1, small.x1 * 1.8, 4);
     EXPECT_NEAR(large.y0, small.y0 * 1.8, 4);
@@ -243,17 +258,22 @@ TEST(DemoCapture, WholeDemoAsDefaultMp4) {
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.err.find("wrote"), std::string::npos) << run.err;
 
-    const std::string probe = "ffprobe -v error -of default=nw=1:nk=1 ";
-    EXPECT_EQ(commandOutput(probe + "-count_frames -select_streams v:0 -show_entries "
-                                    "stream=codec_name,nb_read_frames '" + video + "'"),
-              "h264\n5400\n");
-    const double videoSeconds = std::atof(commandOutput(probe + "-select_streams v:0 -show_entries stream=duration '" + video + "'").c_str());
-    const double soundSeconds = std::atof(commandOutput(probe + "-select_streams a:0 -show_entries stream=duration '" + video + "'").c_str());
-    EXPECT_NEAR(videoSeconds, 90.0, 1.0 / 60);
-    EXPECT_NEAR(soundSeconds, 90.0, 1.0 / 60);
-    EXPECT_EQ(commandOutput(probe + "-select_streams a:0 -show_entries stream=codec_name '" + video + "'"), "aac\n");
-    // Every packet decodes without a complaint.
-    EXPECT_EQ(commandOutput("ffmpeg -v error -i '" + video + "' -f null - 2>&1"), "");
+    // Each stream's codec and length, and the video's packets counted from the container
+    // without decoding them: in H.264 from the capture one packet holds one frame.
+    auto probe = [&](const char* stream, const char* entries, bool countPackets = false) {
+        std::vector<std::string> args{"-v", "error", "-of", "default=nw=1:nk=1", "-select_streams", stream,
+                                      "-show_entries", entries, video};
+        if (countPackets) args.insert(args.begin(), "-count_packets");
+        return programOutput("ffprobe", args);
+    };
+    EXPECT_EQ(probe("v:0", "stream=codec_name,nb_read_packets", true), "h264\n5400\n");
+    EXPECT_NEAR(std::atof(probe("v:0", "stream=duration").c_str()), 90.0, 1.0 / 60);
+    EXPECT_NEAR(std::atof(probe("a:0", "stream=duration").c_str()), 90.0, 1.0 / 60);
+    EXPECT_EQ(probe("a:0", "stream=codec_name"), "aac\n");
+    // Every packet decodes without a complaint: the file's one decode.
+    const ProgramRun decode = runProgram("ffmpeg", {"-v", "error", "-i", video, "-f", "null", "-"});
+    EXPECT_EQ(decode.status, 0);
+    EXPECT_EQ(decode.out + decode.err, "");
     EXPECT_EQ(filesIn(scratch.dir()), std::vector<std::string>{"demo.mp4"});
 }
 
@@ -371,7 +391,7 @@ TEST(DemoCapture, AFolderWithoutTheDemosFilesIsOneLineAndNoFile) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.tool) + (c.workDir == out.dir() ? " --data" : " in the folder"));
-        DemoProcess process(buildDir() + "/" + c.tool, c.workDir, {}, c.args);
+        ToolProcess process(c.args, c.workDir, {}, c.tool);
         ASSERT_TRUE(process.started());
         ASSERT_TRUE(process.waitExit(60.0));
         EXPECT_EQ(process.status(), 1);
@@ -385,9 +405,9 @@ TEST(DemoCapture, AFolderWithoutTheDemosFilesIsOneLineAndNoFile) {
 
 TEST(DemoCapture, CtrlCStopsTheEncoderAndLeavesNoFile) {
     ScratchDir scratch;
-    DemoProcess process(buildDir() + "/demo-capture", dataDir(), {}, {scratch.path("stopped.mp4")});
+    ToolProcess process({scratch.path("stopped.mp4"), "--to", "20"});
     ASSERT_TRUE(process.started());
-    // Wait until it is well under way: the first tenth written.
+    // Wait until it is well under way: the first tenth (2 s of the demo) written.
     const double deadline = monotonicSeconds() + 120.0;
     while (process.err().find("10 %") == std::string::npos && monotonicSeconds() < deadline)
         usleep(100000);
@@ -439,7 +459,7 @@ TEST(DemoCapture, EveryStopEndsItAtOnceAndLeavesNothing) {
         args.insert(args.end(), c.span.begin(), c.span.end());
         std::map<std::string, std::string> env;
         if (!c.path.empty()) env["PATH"] = c.path;
-        DemoProcess process(buildDir() + "/demo-capture", dataDir(), env, args);
+        ToolProcess process(args, dataDir(), env);
         ASSERT_TRUE(process.started());
 
         int pid = 0;
@@ -494,8 +514,7 @@ TEST(DemoCapture, AFileWrittenBeforeTheXServerIsLostIsKept) {
     writeScript(slowEncoder, "ffmpeg",
                 "cat <&3 >/dev/null & cat >/dev/null; wait\nsleep 2\nfor last; do :; done\necho encoded >\"$last\"\n");
     const std::string out = scratch.path("kept.mp4");
-    DemoProcess process(buildDir() + "/demo-capture", dataDir(), {{"PATH", slowEncoder.dir() + ":/usr/bin:/bin"}},
-                        {out, "--to", "0.5"});
+    ToolProcess process({out, "--to", "0.5"}, dataDir(), {{"PATH", slowEncoder.dir() + ":/usr/bin:/bin"}});
     ASSERT_TRUE(process.started());
     int xvfb = 0;
     for (const double deadline = monotonicSeconds() + 120.0; !xvfb && monotonicSeconds() < deadline;) {

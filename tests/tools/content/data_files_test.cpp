@@ -1,6 +1,7 @@
 // The build-step programs: they write all sixteen files, the same bytes on every run, and
 // every file decodes as the format its name promises (".ebr" by a small reader here, JPEG
 // through libjpeg, PNG through libpng).
+#include "child_process.h"
 #include "demo_meshes.h"
 #include "demo_textures.h"
 
@@ -30,9 +31,15 @@ std::vector<uint8_t> readAll(const std::string& path) {
 // Runs both tools into a fresh folder and returns its path.
 std::string generateInto(const char* tag) {
     const std::string dir = std::string(testing::TempDir()) + "demo_data_" + tag + "_" + std::to_string(::getpid());
-    const std::string command = "rm -rf '" + dir + "' && mkdir -p '" + dir + "' && '" MAKE_MESHES "' '" + dir +
-                                "' && '" MAKE_TEXTURES "' '" + dir + "'";
-    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+    EXPECT_TRUE(std::filesystem::create_directories(dir)) << dir;
+    for (const char* maker : {MAKE_MESHES, MAKE_TEXTURES}) {
+        ChildProcess make({maker, dir});
+        EXPECT_TRUE(make.started()) << make.error();
+        make.wait();
+        EXPECT_EQ(make.status(), 0) << maker << " " << dir;
+    }
     return dir;
 }
 

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -32,16 +31,15 @@ TEST(Icon, IsRoundAndOpaqueInsideAtEverySize) {
 TEST(MakeIcon, RefusesABadSizeAndLeavesNoFileBehind) {
     ScratchDir scratch;
     const std::string file = scratch.path("icon.png");
-    for (const char* size : {"0", "15", "1025", "48px", "''"}) {
-        const std::string command = std::string(MAKE_ICON) + " " + size + " " + file + " 2>/dev/null";
-        EXPECT_EQ(WEXITSTATUS(std::system(command.c_str())), 1) << size;
-    }
-    const std::string unwritable = std::string(MAKE_ICON) + " 48 " + scratch.path("no/such/icon.png") + " 2>/dev/null";
-    EXPECT_EQ(WEXITSTATUS(std::system(unwritable.c_str())), 1);
+    ScratchDir outputs;
+    auto makeIcon = [&](const std::string& size, const std::string& path) {
+        return runInFolder(outputs, outputs.dir(), MAKE_ICON, {size, path}).status;
+    };
+    for (const char* size : {"0", "15", "1025", "48px", ""}) EXPECT_EQ(makeIcon(size, file), 1) << "'" << size << "'";
+    EXPECT_EQ(makeIcon("48", scratch.path("no/such/icon.png")), 1);
     EXPECT_TRUE(readBytes(file).empty());
 
-    const std::string good = std::string(MAKE_ICON) + " 48 " + file;
-    ASSERT_EQ(std::system(good.c_str()), 0);
+    ASSERT_EQ(makeIcon("48", file), 0);
     const std::vector<uint8_t> png = readBytes(file);
     ASSERT_GT(png.size(), 8u);
     EXPECT_EQ(std::string(png.begin() + 1, png.begin() + 4), "PNG");

@@ -1,5 +1,6 @@
 // The synthesized soundtrack, measured before encoding (length, level, cleanliness, shape,
 // accents) and after: the long.ogg of the build decodes to what the demo expects.
+#include "child_process.h"
 #include "ogg_encoder.h"
 #include "synth_song.h"
 
@@ -140,8 +141,8 @@ TEST(Mixer, NotesOutsideThePieceLeaveItSilent) {
     EXPECT_EQ(pcm, std::vector<int16_t>(2 * at(0.5), 0));
 }
 
-// Rendered on first use, once per process: ctest runs each test as a process of its own, so
-// every Song test below renders the song itself (IsTheSameOnEveryRender twice).
+// Rendered on first use, once per process: ctest runs the Song tests as one entry, one process
+// (demo_test's ONE_ENTRY), so they share one render (IsTheSameOnEveryRender makes a second).
 const std::vector<int16_t>& songPcm() {
     static const std::vector<int16_t> pcm = synth::renderSong();
     return pcm;
@@ -239,8 +240,10 @@ uint32_t le32(const std::vector<char>& b, size_t at) {
 TEST(LongOgg, DecodesTo44100HzStereoOfAtLeast92Seconds) {
     std::string ogg = dataFile("long.ogg"), wav = "music_test_decoded.wav";
     ASSERT_FALSE(readAll(ogg).empty()) << ogg << " is missing: build the music target";
-    std::string command = "oggdec -Q -o '" + wav + "' '" + ogg + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    ChildProcess oggdec({"oggdec", "-Q", "-o", wav, ogg});
+    ASSERT_TRUE(oggdec.started()) << oggdec.error();
+    oggdec.wait();
+    ASSERT_EQ(oggdec.status(), 0) << "oggdec " << ogg;
     std::vector<char> b = readAll(wav);
     std::remove(wav.c_str());
     // The canonical 44-byte header that oggdec writes: RIFF, fmt chunk, then data.

@@ -31,9 +31,9 @@ namespace {
 
 using ToolRun = ProgramRun;
 
-// Runs ebr-tool with `args` (shell words) in `folder`.
+// Runs ebr-tool with `args` (words between single spaces) in `folder`.
 ToolRun runTool(const ScratchDir& dir, const std::string& args, const std::string& folder = "") {
-    return runInFolder(dir, folder.empty() ? dir.dir() : folder, EBR_TOOL, args);
+    return runInFolder(dir, folder.empty() ? dir.dir() : folder, EBR_TOOL, words(args));
 }
 
 // A band of four quads around a square ring, its texture wrapping once so that the first

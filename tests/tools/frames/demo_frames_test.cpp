@@ -17,11 +17,10 @@
 
 namespace {
 
-// Runs demo-frames in a folder, by default the data folder; its exit status.
-int runFrames(const std::string& args, const std::string& folder = buildDir() + "/data") {
-    const std::string command = "cd '" + folder + "' && '" + buildDir() + "/demo-frames' " + args + " 2>/dev/null";
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+// Runs demo-frames with `args` in a folder, by default the data folder; its exit status.
+int runFrames(const std::vector<std::string>& args, const std::string& folder = buildDir() + "/data") {
+    ScratchDir outputs;
+    return runInFolder(outputs, folder, buildDir() + "/demo-frames", args).status;
 }
 
 std::vector<char> bytesOf(const std::string& path) {
@@ -49,14 +48,14 @@ protected:
 }  // namespace
 
 TEST_F(DemoFrames, WritesEachFrameAndALabelledSheet) {
-    ASSERT_EQ(runFrames("--out '" + out + "' --sheet '" + out + "/sheet.png' 12.5 41.2"), 0);
+    ASSERT_EQ(runFrames({"--out", out, "--sheet", out + "/sheet.png", "12.5", "41.2"}), 0);
     EXPECT_EQ(pngSize(out + "/frame_12.5.png"), std::make_pair(800, 600));
     EXPECT_EQ(pngSize(out + "/frame_41.2.png"), std::make_pair(800, 600));
     // Two 200 × 150 tiles side by side with 4-pixel gutters.
     EXPECT_EQ(pngSize(out + "/sheet.png"), std::make_pair(412, 158));
 
     // The same time gives the same picture on every run.
-    ASSERT_EQ(runFrames("--out '" + out + "/again' 41.2"), 0);
+    ASSERT_EQ(runFrames({"--out", out + "/again", "41.2"}), 0);
     EXPECT_EQ(bytesOf(out + "/again/frame_41.2.png"), bytesOf(out + "/frame_41.2.png"));
 }
 
@@ -64,20 +63,22 @@ TEST_F(DemoFrames, WritesEachFrameAndALabelledSheet) {
 TEST_F(DemoFrames, RejectsWhatIsNoSceneTime) {
     for (const char* args : {"", "abc", "-1", "90", "12x", "nan", "--bogus 10"}) {
         SCOPED_TRACE(args);
-        EXPECT_EQ(runFrames("--out '" + out + "' " + args), 2);
+        std::vector<std::string> line{"--out", out};
+        for (const std::string& word : words(args)) line.push_back(word);
+        EXPECT_EQ(runFrames(line), 2);
     }
 }
 
 // --data reads the demo's files from another folder; relative output paths stay relative to
 // where the tool was started.
 TEST_F(DemoFrames, DataFolderCanBeNamed) {
-    ASSERT_EQ(runFrames("--out '" + out + "/here' 41.2"), 0);
-    ASSERT_EQ(runFrames("--data '" + buildDir() + "/data' --out there --sheet sheet.png 41.2", out), 0);
+    ASSERT_EQ(runFrames({"--out", out + "/here", "41.2"}), 0);
+    ASSERT_EQ(runFrames({"--data", buildDir() + "/data", "--out", "there", "--sheet", "sheet.png", "41.2"}, out), 0);
     EXPECT_EQ(bytesOf(out + "/there/frame_41.2.png"), bytesOf(out + "/here/frame_41.2.png"));
     EXPECT_EQ(pngSize(out + "/sheet.png"), std::make_pair(208, 158));
 
-    EXPECT_EQ(runFrames("--data '" + out + "/none' --out '" + out + "' 1", out), 1);
-    EXPECT_EQ(runFrames("--data '" + out + "/sheet.png' --out '" + out + "' 1", out), 1);
+    EXPECT_EQ(runFrames({"--data", out + "/none", "--out", out, "1"}, out), 1);
+    EXPECT_EQ(runFrames({"--data", out + "/sheet.png", "--out", out, "1"}, out), 1);
 }
 
 // Ctrl-C, SIGTERM or a closed terminal while it draws ends it at once, as the shell's 128 + the

@@ -131,7 +131,7 @@ TEST(DemoPlayer, JumpThenPauseShowsDemoFramesPictureAtTheReportedTime) {
     char time[32];
     std::snprintf(time, sizeof time, "%.9g", static_cast<double>(paused.time));
     const ProgramRun run = runInFolder(frames, buildDir() + "/data", buildDir() + "/demo-frames",
-                                       "--out '" + frames.dir() + "' " + time);
+                                       {"--out", frames.dir(), time});
     ASSERT_EQ(run.status, 0) << run.err;
     const std::vector<uint8_t> png = readBytes(frames.path(std::string("frame_") + time + ".png"));
     PngImage expected;

@@ -40,7 +40,7 @@ TEST(CommandLine, EveryCommandNamesABadLineAndAnswersHelp) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.program + " " + c.args);
-        const ProgramRun run = runInFolder(dir, dir.dir(), c.program, c.args);
+        const ProgramRun run = runInFolder(dir, dir.dir(), c.program, words(c.args));
         EXPECT_EQ(run.status, c.status);
         if (c.status == 0) {
             EXPECT_EQ(run.out.rfind(c.says, 0), 0u) << run.out;
