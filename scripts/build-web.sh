@@ -31,17 +31,20 @@ emcmake cmake -S . -B build-web/program -DCMAKE_BUILD_TYPE=Release \
 echo "$deps" > build-web/program/deps-prefix
 cmake --build build-web/program -j"$jobs"
 
-# The site: the page, the program and the data, each copied whole.
+# The site: the page, the program and the demo's data files (the build lists them; the data
+# folder may hold other files), each copied whole.
 site=build-web
+mapfile -t names < build/data-files.txt
+data=("${names[@]/#/build/data/}")
 cp platform/web/index.html "$site/"
 cp build-web/program/demo.js build-web/program/demo.wasm "$site/"
-cp build/data/* "$site/"
+cp "${data[@]}" "$site/"
 
 # The zip, made under a temporary name and renamed when complete.
 stage=$(mktemp -d build-web/.zip-XXXXXX)
 trap 'rm -rf "$stage"' EXIT
 mkdir "$stage/demo"
-cp "$site/index.html" "$site/demo.js" "$site/demo.wasm" build/data/* "$stage/demo/"
+cp "$site/index.html" "$site/demo.js" "$site/demo.wasm" "${data[@]}" "$stage/demo/"
 (cd "$stage" && zip -q -X -r demo-web.zip demo)
 mv "$stage/demo-web.zip" "$site/demo-web.zip"
 echo "build-web: $(du -cb "$site"/index.html "$site"/demo.js "$site"/demo.wasm | tail -1 | cut -f1)" \

@@ -59,10 +59,14 @@ std::vector<int16_t> readRawSamples(const std::string& path) {
 }
 
 std::vector<int16_t> decodeWithOggdec(const std::string& oggPath) {
-    const std::string raw = oggPath + ".oggdec.raw";
+    // Decoded into the test's own working folder, never beside the file: the demo's data
+    // folder holds only the demo's files.
+    const std::string raw = "oggdec-" + std::to_string(getpid()) + ".raw";
     ChildProcess oggdec({"oggdec", "-Q", "-R", "-o", raw, oggPath});
-    if (!oggdec.wait() || oggdec.status() != 0) return {};
-    return readRawSamples(raw);
+    std::vector<int16_t> samples;
+    if (oggdec.wait() && oggdec.status() == 0) samples = readRawSamples(raw);
+    std::remove(raw.c_str());
+    return samples;
 }
 
 ChildBody::ChildBody(const std::function<void()>& body, unsigned timeoutSeconds) {
