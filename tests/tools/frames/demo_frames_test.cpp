@@ -90,7 +90,8 @@ TEST_F(DemoFrames, StopsAtOnceOnEveryStopSignal) {
     for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
         SCOPED_TRACE(strsignal(sig));
         for (const std::string& name : filesIn(out)) std::remove((out + "/" + name).c_str());
-        DemoProcess frames(buildDir() + "/demo-frames", buildDir() + "/data", {}, args);
+        // No test display: demo-frames draws on its own private X server.
+        DemoProcess frames(buildDir() + "/demo-frames", buildDir() + "/data", {}, args, "");
         ASSERT_TRUE(frames.started());
         for (const double deadline = monotonicSeconds() + 60.0;
              filesIn(out).empty() && monotonicSeconds() < deadline;)
