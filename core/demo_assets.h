@@ -60,3 +60,27 @@ struct DemoAssets {
     Texture macgyver{demo_file::macgyver};
     Texture tvshop{demo_file::tvshop};
 };
+
+// Each member of the set with the file it is read from, for the tools that load one file again
+// (box.ebr fills two meshes). Keep in step with the members above.
+struct DemoMeshSlot {
+    const char* file;
+    Mesh DemoAssets::*member;
+};
+struct DemoTextureSlot {
+    const char* file;
+    Texture DemoAssets::*member;
+};
+constexpr DemoMeshSlot demoMeshSlots[] = {
+    {demo_file::b2, &DemoAssets::b2},         {demo_file::box, &DemoAssets::box1},
+    {demo_file::box, &DemoAssets::box2},      {demo_file::hisphere, &DemoAssets::hisphere},
+    {demo_file::ledd, &DemoAssets::ledd},     {demo_file::zkube, &DemoAssets::zkube},
+    {demo_file::smult, &DemoAssets::smult},   {demo_file::okube, &DemoAssets::okube},
+};
+constexpr DemoTextureSlot demoTextureSlots[] = {
+    {demo_file::current2, &DemoAssets::current2}, {demo_file::red, &DemoAssets::red},
+    {demo_file::brvnet01, &DemoAssets::brvnet01}, {demo_file::star, &DemoAssets::star},
+    {demo_file::blue, &DemoAssets::blue},         {demo_file::texture, &DemoAssets::texture},
+    {demo_file::brvbth02, &DemoAssets::brvbth02}, {demo_file::macgyver, &DemoAssets::macgyver},
+    {demo_file::tvshop, &DemoAssets::tvshop},
+};

@@ -5,44 +5,17 @@
 
 #include <utility>
 
-namespace {
-
-struct MeshSlot {
-    const char* file;
-    Mesh DemoAssets::*member;
-};
-struct TextureSlot {
-    const char* file;
-    Texture DemoAssets::*member;
-};
-
-constexpr MeshSlot kMeshes[] = {
-    {demo_file::b2, &DemoAssets::b2},         {demo_file::box, &DemoAssets::box1},
-    {demo_file::box, &DemoAssets::box2},      {demo_file::hisphere, &DemoAssets::hisphere},
-    {demo_file::ledd, &DemoAssets::ledd},     {demo_file::zkube, &DemoAssets::zkube},
-    {demo_file::smult, &DemoAssets::smult},   {demo_file::okube, &DemoAssets::okube},
-};
-constexpr TextureSlot kTextures[] = {
-    {demo_file::current2, &DemoAssets::current2}, {demo_file::red, &DemoAssets::red},
-    {demo_file::brvnet01, &DemoAssets::brvnet01}, {demo_file::star, &DemoAssets::star},
-    {demo_file::blue, &DemoAssets::blue},         {demo_file::texture, &DemoAssets::texture},
-    {demo_file::brvbth02, &DemoAssets::brvbth02}, {demo_file::macgyver, &DemoAssets::macgyver},
-    {demo_file::tvshop, &DemoAssets::tvshop},
-};
-
-}  // namespace
-
 bool isReloadableAsset(const std::string& fileName) {
-    for (const MeshSlot& slot : kMeshes)
+    for (const DemoMeshSlot& slot : demoMeshSlots)
         if (fileName == slot.file) return true;
-    for (const TextureSlot& slot : kTextures)
+    for (const DemoTextureSlot& slot : demoTextureSlots)
         if (fileName == slot.file) return true;
     return false;
 }
 
 bool reloadAsset(DemoAssets& assets, const std::string& fileName, std::string& message) {
     bool first = true;
-    for (const MeshSlot& slot : kMeshes) {
+    for (const DemoMeshSlot& slot : demoMeshSlots) {
         if (fileName != slot.file) continue;
         // box.ebr fills both box meshes: each takes a copy of its own, read again.
         Mesh fresh(slot.file);
@@ -56,7 +29,7 @@ bool reloadAsset(DemoAssets& assets, const std::string& fileName, std::string& m
         std::swap(mesh.partCount, fresh.partCount);
     }
     if (!first) return true;
-    for (const TextureSlot& slot : kTextures) {
+    for (const DemoTextureSlot& slot : demoTextureSlots) {
         if (fileName != slot.file) continue;
         Texture fresh(slot.file);
         if (fresh.textureName == 0) {
