@@ -64,9 +64,13 @@ uint64_t musicBytePosition(double startSeconds) {
     // The low 32 bits of the truncated product, taken in double so that no value is undefined:
     // the remainder of an integral double by 2^32 is exact.
     const double wrap = 4294967296.0;
-    double whole = std::trunc(startSeconds * 176400.0);
+    double whole = std::trunc(startSeconds * (musicOutputRate * 4.0));
     if (!std::isfinite(whole)) return 0;
     double low = std::fmod(whole, wrap);
     if (low < 0) low += wrap;
     return static_cast<uint32_t>(low);
+}
+
+double musicSecondsAt(uint64_t bytePosition) {
+    return static_cast<double>(bytePosition) / (musicOutputRate * 4.0);
 }

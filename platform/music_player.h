@@ -45,3 +45,5 @@ public:
 // The byte position of startSeconds in 44100 Hz, 16-bit stereo sound: startSeconds * 176400
 // truncated toward zero, low 32 bits.
 uint64_t musicBytePosition(double startSeconds);
+// The other way: the seconds at a byte position of that sound.
+double musicSecondsAt(uint64_t bytePosition);

@@ -4,17 +4,14 @@
 #include "bass_api.h"
 #include "music_player.h"
 
-namespace {
-constexpr double kBytesPerSecond = musicOutputRate * 4.0;  // 16-bit stereo
-}
-
 PlayerMusic::PlayerMusic(const char* fileName) {
     hasOutput_ = initMusic(nullptr);
     if (hasOutput_) stream_ = openMusicStream(fileName);
 }
 
 PlayerMusic::~PlayerMusic() {
-    if (stream_) BASS_StreamFree(stream_);
+    // The output closes with the player's music: streams and all, faded out.
+    if (hasOutput_) closeMusic();
 }
 
 void PlayerMusic::playFrom(double seconds) {
@@ -36,7 +33,7 @@ void PlayerMusic::moveTo(double seconds) {
 double PlayerMusic::heardSeconds() const {
     if (!stream_) return -1.0;
     const QWORD bytes = BASS_ChannelGetPosition(stream_);
-    return bytes == QWORD(-1) ? -1.0 : static_cast<double>(bytes) / kBytesPerSecond;
+    return bytes == QWORD(-1) ? -1.0 : musicSecondsAt(bytes);
 }
 
 bool PlayerMusic::reload(const char* fileName, double seconds) {

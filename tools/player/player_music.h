@@ -10,6 +10,7 @@ public:
     // Opens the audio output and the music file; either may fail with its message, and the
     // object is then silent and safe to use.
     explicit PlayerMusic(const char* fileName);
+    // Closes the audio output it opened (the stream with it).
     ~PlayerMusic();
     PlayerMusic(const PlayerMusic&) = delete;
     PlayerMusic& operator=(const PlayerMusic&) = delete;
