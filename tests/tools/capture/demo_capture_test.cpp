@@ -339,6 +339,12 @@ TEST(DemoCapture, FailuresAreOneLineWithTheirStatusAndLeaveNoFile) {
     writeScript(fullBin, "ffmpeg",
                 "cat <&3 >/dev/null & cat >/dev/null; wait\nfor last; do :; done\n"
                 "echo \"Error writing trailer of $last: No space left on device\" >&2\nexit 1\n");
+    // Encoders that end with status 0 all the same: one after an error line, one that writes nothing.
+    ScratchDir quietFullBin, nothingBin;
+    writeScript(quietFullBin, "ffmpeg",
+                "cat <&3 >/dev/null & cat >/dev/null; wait\nfor last; do :; done\n"
+                "echo \"Error writing trailer of $last: No space left on device\" >&2\n");
+    writeScript(nothingBin, "ffmpeg", "cat <&3 >/dev/null & cat >/dev/null; wait\n");
     ScratchDir emptyBin;
     // TMPDIR, where the encoder's messages are kept, naming no folder.
     ScratchDir elsewhere;
@@ -361,6 +367,10 @@ TEST(DemoCapture, FailuresAreOneLineWithTheirStatusAndLeaveNoFile) {
          "the encoder failed: ffmpeg was ended by signal 6 (SIGABRT); its last line: free(): corrupted unsorted chunks"},
         {"full disk", {scratch.path("a.mp4"), "--to", "0.1"}, {{"PATH", fullBin.dir() + ":" + xvfbPath}},
          "the encoder failed: Error writing trailer of " + scratch.path("a.mp4") + ": No space left on device"},
+        {"full disk, status 0", {scratch.path("a.mp4"), "--to", "0.1"}, {{"PATH", quietFullBin.dir() + ":" + xvfbPath}},
+         "the encoder failed: Error writing trailer of " + scratch.path("a.mp4") + ": No space left on device"},
+        {"nothing written", {scratch.path("a.mp4"), "--to", "0.1"}, {{"PATH", nothingBin.dir() + ":" + xvfbPath}},
+         "the encoder failed: it wrote nothing to " + scratch.path("a.mp4")},
         {"TMPDIR missing", {scratch.path("a.mkv"), "--lossless", "--to", "0.1"}, {{"TMPDIR", noFolder}},
          "cannot make the scratch file for ffmpeg's messages in " + noFolder + " (TMPDIR): No such file or directory"},
         {"TMPDIR a file", {scratch.path("a.mkv"), "--lossless", "--to", "0.1"}, {{"TMPDIR", aFile}},
