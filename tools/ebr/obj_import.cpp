@@ -6,6 +6,7 @@
 
 #include "mesh.h"
 #include "polygon_triangulation.h"
+#include "regular_file.h"
 
 #include <tiny_obj_loader.h>
 
@@ -19,7 +20,6 @@
 #include <cstring>
 #include <fstream>
 #include <limits>
-#include <sys/stat.h>
 
 namespace {
 
@@ -75,9 +75,20 @@ private:
     std::vector<uint32_t> used_;
 };
 
+// A word of the file as a message quotes it: whole when short, else its first few dozen bytes
+// and its length, so that a line stays a line whatever the file holds (a number of ten
+// million digits). Never cut inside a UTF-8 character.
+std::string excerpt(const std::string& word) {
+    constexpr size_t whole = 40, kept = 32;
+    if (word.size() <= whole) return word;
+    size_t end = kept;
+    while (end > 0 && (static_cast<unsigned char>(word[end]) & 0xc0) == 0x80) --end;
+    return word.substr(0, end) + "... (" + std::to_string(word.size()) + " bytes)";
+}
+
 // "group "name"", or "the file's first group" for faces before any group or object line.
 std::string groupName(const std::string& name) {
-    return name.empty() ? "the file's first group" : "group \"" + name + "\"";
+    return name.empty() ? "the file's first group" : "group \"" + excerpt(name) + "\"";
 }
 
 // "1 face" or "3 faces".
@@ -198,7 +209,7 @@ ObjCensus takeCensus(std::istream& in) {
                     double value = 0.0;
                     if (!objNumber(words[k], value) || !std::isfinite(static_cast<float>(value))) {
                         c.error = where + (position ? "position " : "texture coordinate ") + std::to_string(number) +
-                                  ": " + axes[k] + " = " + words[k] + " is not a finite 32-bit number";
+                                  ": " + axes[k] + " = " + excerpt(words[k]) + " is not a finite 32-bit number";
                         return c;
                     }
                 }
@@ -229,13 +240,13 @@ ObjCensus takeCensus(std::istream& in) {
                         errno = 0;
                         const long long index = std::strtoll(field.c_str(), &end, 10);
                         if (field.empty() || *end != '\0' || !(std::isdigit(static_cast<unsigned char>(field.back())))) {
-                            c.error = where + "a face corner \"" + corner + "\" is not " +
+                            c.error = where + "a face corner \"" + excerpt(corner) + "\" is not " +
                                       (kind == 0 ? "a vertex number" : "vertex/texture coordinate numbers");
                             return c;
                         }
                         if (errno == ERANGE || index > std::numeric_limits<int32_t>::max() ||
                             index < -static_cast<long long>(std::numeric_limits<int32_t>::max())) {
-                            c.error = where + "a face names " + what + field + ", beyond any index the reader takes";
+                            c.error = where + "a face names " + what + excerpt(field) + ", beyond any index the reader takes";
                             return c;
                         }
                         if (index < 0 && static_cast<uint64_t>(-index) > before) {
@@ -293,14 +304,10 @@ ObjCensus takeCensus(std::istream& in) {
 
 ObjImport importObj(const char* path, const ObjImportOptions& options) {
     ObjImport result;
-    struct stat info;
-    if (stat(path, &info) == 0 && S_ISDIR(info.st_mode)) {
-        result.error = std::string(path) + ": is a folder";
-        return result;
-    }
     // A device or pipe may never end, and the parser reads whole lines.
-    if (stat(path, &info) == 0 && !S_ISREG(info.st_mode)) {
-        result.error = std::string(path) + ": not a regular file";
+    const std::string refusal = regularFileRefusal(path);
+    if (!refusal.empty()) {
+        result.error = std::string(path) + ": " + refusal;
         return result;
     }
     std::ifstream in(path, std::ios::binary);
