@@ -96,10 +96,6 @@ std::string count(uint64_t n, const std::string& one, const std::string& many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-// Faces above this many corners count toward the file's triangulation work (see
-// maxPolygonCorners); smaller ones take no time worth counting.
-constexpr uint64_t largeFaceCorners = 1000;
-
 // What a first pass over the text finds: the refusal, or the counts and face sizes.
 struct ObjCensus {
     std::string error;  // one line without the file's name; empty when the file may be parsed
@@ -109,7 +105,7 @@ struct ObjCensus {
     // them (its own count per face is one byte).
     std::vector<uint32_t> faceSizes;
     uint64_t triangles = 0;
-    uint64_t largeFaceWork = 0;  // the sum of squared corner counts of large faces
+    uint64_t faceLine = 0;  // the line of the face looked for, when one was
 };
 
 // A number as tinyobjloader reads one: a sign, digits with a point, an exponent. strtod
@@ -161,8 +157,9 @@ std::string notText(const std::string& head) {
 }
 
 // The first pass: every line as tinyobjloader splits them (at '\n', '\r' or both), each
-// number of a position or texture coordinate and each face index checked.
-ObjCensus takeCensus(std::istream& in) {
+// number of a position or texture coordinate and each face index checked. With `face`, the
+// pass stops at that face (a number into faceSizes) with its line in faceLine.
+ObjCensus takeCensus(std::istream& in, uint64_t face = std::numeric_limits<uint64_t>::max()) {
     ObjCensus c;
     std::string head(4096, '\0');
     in.read(&head[0], static_cast<std::streamsize>(head.size()));
@@ -272,11 +269,8 @@ ObjCensus takeCensus(std::istream& in) {
                               " corners are refused: splitting them into triangles could take minutes";
                     return c;
                 }
-                if (n > largeFaceCorners) c.largeFaceWork += n * n;
-                if (c.largeFaceWork > uint64_t(maxPolygonCorners) * maxPolygonCorners) {
-                    c.error = where + "faces of more than " + std::to_string(largeFaceCorners) +
-                              " corners, up to this one, would together take minutes to split into triangles "
-                              "(as long as one face of more than " + std::to_string(maxPolygonCorners) + " corners)";
+                if (c.faceSizes.size() == face) {
+                    c.faceLine = lineNumber;
                     return c;
                 }
                 c.faceSizes.push_back(static_cast<uint32_t>(n));
@@ -352,6 +346,7 @@ ObjImport importObj(const char* path, const ObjImportOptions& options) {
     const size_t positionCount = attrib.vertices.size() / 3;
     const size_t texCoordCount = attrib.texcoords.size() / 2;
     PairTable pairs(positionCount);
+    uint64_t sweepBudget = maxTriangulationWork;
     size_t withoutTexCoord = 0, crossing = 0, flat = 0, nextFace = 0;
     std::vector<std::string> faceless;
     std::vector<uint32_t> corners;
@@ -414,7 +409,18 @@ ObjImport importObj(const char* path, const ObjImportOptions& options) {
                 corners.push_back(vertex);
             }
             first += faceSize;
-            const PolygonTriangulation split = triangulatePolygon(points);
+            const PolygonTriangulation split = triangulatePolygon(points, &sweepBudget);
+            if (split.overBudget) {
+                // Found again by a second pass, which the refusal alone pays for.
+                in.clear();
+                in.seekg(0);
+                result.error = name + ": line " + std::to_string(takeCensus(in, nextFace - 1).faceLine) +
+                               ": a face of " + std::to_string(faceSize) +
+                               " corners: splitting it and the faces before it into triangles would take too long; "
+                               "faces that cross themselves many times, or a great many faces of many corners, "
+                               "are refused";
+                return result;
+            }
             crossing += split.selfIntersecting;
             flat += split.degenerate;
             for (uint32_t corner : split.triangles) part.indices.push_back(corners[corner]);

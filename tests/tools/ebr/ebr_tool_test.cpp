@@ -671,12 +671,6 @@ TEST(EbrTool, NumbersThatDoNotFitAreRefusedWithTheirLine) {
     const std::string triangle = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
     std::string hugeFace = triangle + "f";
     for (size_t i = 0; i <= maxPolygonCorners; ++i) hugeFace += " " + std::to_string(1 + i % 3);
-    std::string manyLargeFaces = triangle;
-    for (int f = 0; f < 101; ++f) {
-        manyLargeFaces += "f";
-        for (int i = 0; i < 1001; ++i) manyLargeFaces += " " + std::to_string(1 + i % 3);
-        manyLargeFaces += "\n";
-    }
     // 22 416 faces of 1000 corners: 22 371 168 triangles, just over the demo's 256 MB.
     std::string oversize = triangle;
     std::string face = "f";
@@ -701,7 +695,6 @@ TEST(EbrTool, NumbersThatDoNotFitAreRefusedWithTheirLine) {
         {"texture coordinate", triangle + "vt 0 nan\nf 1/1 2/1 3/1\n",
          "line 4: texture coordinate 1: v = nan is not a finite 32-bit number"},
         {"huge face", hugeFace, "line 4: a face of 10001 corners; faces of more than 10000 corners are refused"},
-        {"many large faces", manyLargeFaces, "line 103: faces of more than 1000 corners, up to this one, would together"},
         {"a number of ten million digits", "v 0 0 0\nv " + std::string(10000000, '1') + "e99 0 0\n",
          "line 2: position 2: x = 11111111111111111111111111111111... (10000003 bytes) is not a finite 32-bit number"},
         {"an index of ten million digits", triangle + "f 1 2 " + std::string(10000000, '9') + "\n",
@@ -718,6 +711,41 @@ TEST(EbrTool, NumbersThatDoNotFitAreRefusedWithTheirLine) {
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
         EXPECT_LT(run.err.size(), 400u) << run.err.substr(0, 400);
         EXPECT_TRUE(readBytes(dir.path("out.ebr")).empty());
+    }
+}
+
+// Splitting faces into triangles has a budget for the whole file, checked before each face
+// is split: a face that crosses itself as often as a 999-corner star (a minute's work) is
+// refused at once, faces that cost less are refused where they add up to too much, each with
+// the face's line; a large face of a real shape still converts, as a few of them do.
+TEST(EbrTool, FacesTooCostlyToSplitAreRefusedWithTheirLine) {
+    ScratchDir dir;
+    const struct {
+        const char* what;
+        std::string obj;
+        const char* says;  // "" when it converts
+    } cases[] = {
+        {"a star of 999 corners", starFacesObj(999, 499, 1),
+         "line 1000: a face of 999 corners: splitting it and the faces before it into triangles would take too long"},
+        {"a star of 9999 corners", starFacesObj(9999, 4999, 1), "line 10000: a face of 9999 corners: "},
+        {"100 faces of 999 corners crossing themselves 999 times each", starFacesObj(999, 2, 100),
+         "line 1057: a face of 999 corners: splitting it and the faces before it"},
+        {"4 faces of 10000 spikes", starFacesObj(10000, 0, 4), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(writeText(dir.path("model.obj"), c.obj));
+        const ToolRun run = runTool(dir, "from-obj model.obj out.ebr");
+        if (*c.says) {
+            EXPECT_EQ(run.status, 1);
+            EXPECT_EQ(run.err.rfind(std::string("ebr-tool from-obj: model.obj: ") + c.says, 0), 0u) << run.err;
+            EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+            EXPECT_TRUE(readBytes(dir.path("out.ebr")).empty());
+        } else {
+            EXPECT_EQ(run.status, 0) << run.err;
+            EXPECT_FALSE(readBytes(dir.path("out.ebr")).empty());
+            std::remove(dir.path("out.ebr").c_str());
+        }
     }
 }
 
