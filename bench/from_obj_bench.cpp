@@ -156,7 +156,7 @@ int main(int argc, char** argv) {
     // Concave quads (a dart) and a face over five positions again and again: shapes whose
     // cost is per face and per repeated corner rather than per crossing.
     std::string darts = "v 0 0 0\nv 2 0 0\nv 1 0.3 0\nv 1 2 0\n";
-    for (int f = 0; f < 300000; ++f) darts += "f 1 2 3 4\n";
+    for (int f = 0; f < 200000; ++f) darts += "f 1 2 3 4\n";
     std::string fivefold = "v 1 0 0\nv 0.309 0.951 0\nv -0.809 0.588 0\nv -0.809 -0.588 0\nv 0.309 -0.951 0\nf";
     for (int i = 0; i < 10000; ++i) fivefold += " " + std::to_string(1 + i % 5);
     fivefold += "\n";
@@ -169,9 +169,11 @@ int main(int argc, char** argv) {
         {"star of 9999 corners (k = 4999)", starFacesObj(9999, 4999, 1)},
         {"100 stars of 999 corners (k = 499)", starFacesObj(999, 499, 100)},
         {"100 stars of 999 corners (k = 2)", starFacesObj(999, 2, 100)},
-        {"8 faces of 10000 spikes", starFacesObj(10000, 0, 8)},
-        {"9 faces of 10000 spikes", starFacesObj(10000, 0, 9)},
-        {"300000 concave quads", darts},
+        {"a zigzag of 10000 corners across its teeth", zigzagFaceObj(10000)},
+        {"a zigzag of 4000 corners across its teeth", zigzagFaceObj(4000)},
+        {"6 faces of 10000 spikes", starFacesObj(10000, 0, 6)},
+        {"7 faces of 10000 spikes", starFacesObj(10000, 0, 7)},
+        {"200000 concave quads", darts},
         {"a face of 10000 corners over 5 positions", fivefold},
     };
     std::printf("ebr-tool from-obj on hostile faces          result       wall      CPU\n");

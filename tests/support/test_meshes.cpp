@@ -52,3 +52,14 @@ std::string starFacesObj(int n, int k, int faces) {
     for (int f = 0; f < faces; ++f) obj += face;
     return obj;
 }
+
+std::string zigzagFaceObj(int n) {
+    std::string obj, face = "f";
+    char line[80];
+    for (int i = 0; i < n; ++i) {
+        std::snprintf(line, sizeof line, "v %.9f %d 0\n", static_cast<double>(i) / n, i % 2);
+        obj += line;
+        face += " " + std::to_string(i + 1);
+    }
+    return obj + face + "\n";
+}

@@ -22,3 +22,8 @@ EbrPart boxMesh(float hx, float hy, float hz);
 // case of the sweep); k = 1 a convex polygon; k = 0 a polygon of n spikes (every other position
 // drawn in to radius 0.9) that never crosses itself.
 std::string starFacesObj(int n, int k, int faces);
+
+// OBJ text: one face of n corners zigzagging between y = 0 and y = 1 as x runs from 0 to 1,
+// closed by the edge back to the first corner, which crosses every tooth: no net area, and a
+// crossing on every edge.
+std::string zigzagFaceObj(int n);

@@ -133,26 +133,27 @@ int side(const Point& a, const Point& b, const Point& c, int u, int v) {
 
 // The sweep's cost in the units of maxTriangulationWork, fitted to GLU's tessellator over
 // faces of every kind (from_obj_bench): a share per face and per corner; per corner the edges
-// it may be compared with (the corners, the most edges a sweep line meets); as much again per
+// it may be compared with (the corners, the most edges a sweep line meets); four times that per
 // corner that repeats another's position (the tessellator merges them one by one); and for
-// each pair of edges that cross, sixteen times that: the crossing is a vertex of the sweep
-// with its own splits and merges. Counting stops once the cost is over `limit`. The work of
-// counting is proportional to the pairs of edges side by side along the plane's first axis,
-// which the estimate already charges for.
-uint64_t sweepWork(const std::vector<Point>& p, const Point& normal, uint64_t limit) {
+// each pair of edges that cross, a share and sixteen times the edges: the crossing is a vertex
+// of the sweep with its own splits and merges. `facing` picks the plane the face is looked at
+// in. Counting stops once the cost is over `limit`. The work of counting is proportional to
+// the pairs of edges side by side along the plane's first axis, which the estimate already
+// charges for.
+uint64_t sweepWork(const std::vector<Point>& p, const Point& facing, uint64_t limit) {
     const size_t n = p.size();
-    const PlaneAxes plane = planeAxes(normal);
+    const PlaneAxes plane = planeAxes(facing);
     const uint64_t across = std::max(widest(p, plane.u), widest(p, plane.v));
     std::vector<Point> positions = p;
     std::sort(positions.begin(), positions.end());
     uint64_t repeated = 0;
     for (size_t i = 1; i < n; ++i) repeated += positions[i] == positions[i - 1];
-    uint64_t work = 1500 + n * (n + across + 300) + 4 * repeated * n;
+    uint64_t work = 1500 + n * (n + across + 600) + 4 * repeated * n;
     if (work > limit) return work;
 
     // Proper crossings: two edges with each one's ends strictly on either side of the other.
     // Edges that share a corner never cross so.
-    const uint64_t perCrossing = 16 * (n + across);
+    const uint64_t perCrossing = 800 + 16 * (n + across);
     std::vector<uint32_t> order(n);
     for (uint32_t i = 0; i < n; ++i) order[i] = i;
     auto low = [&](uint32_t e) { return std::min(p[e][plane.u], p[(e + 1) % n][plane.u]); };
@@ -200,7 +201,23 @@ PolygonTriangulation triangulatePolygon(const std::vector<Point>& corners, uint6
     }
 
     if (budget) {
-        const uint64_t work = sweepWork(corners, normal, *budget);
+        // Without a net area the normal says nothing: the face is looked at across its
+        // thinnest extent, where its edges show their crossings.
+        Point facing = normal;
+        if (!hasArea) {
+            Point low = corners[0], high = corners[0];
+            for (const Point& p : corners)
+                for (int a = 0; a < 3; ++a) {
+                    low[a] = std::min(low[a], p[a]);
+                    high[a] = std::max(high[a], p[a]);
+                }
+            int thinnest = 0;
+            for (int a = 1; a < 3; ++a)
+                if (high[a] - low[a] < high[thinnest] - low[thinnest]) thinnest = a;
+            facing = {0, 0, 0};
+            facing[thinnest] = 1;
+        }
+        const uint64_t work = sweepWork(corners, facing, *budget);
         if (work > *budget) {
             result.overBudget = true;
             return result;

@@ -32,14 +32,14 @@ constexpr size_t maxPolygonCorners = 10000;
 
 // What the sweep may cost over a whole file, in the units of the estimate triangulatePolygon
 // makes before it starts one: about 1 to 2.5 ns each on one core of a 2020s desktop, whatever
-// the face (from_obj_bench prints faces of each kind). A face that crosses itself costs far
+// the face, 3 at worst (from_obj_bench prints faces of each kind). A face that crosses itself costs far
 // more than its corners suggest: each of its crossings is a vertex of the sweep, and a star of
 // 999 corners, each edge nearly a diameter, crosses itself half a million times, a minute's
 // work. This budget is a few seconds of sweeping: a model's concave faces of real-world shapes
-// fit many times over (a face of 10 000 corners takes a tenth of it, a concave quad a
-// 300 000th), while faces crossing themselves so often, or countless faces of that size,
+// fit many times over (a face of 10 000 spikes takes a sixth of it, a concave quad a
+// 200 000th), while faces crossing themselves so often, or countless faces of that size,
 // do not.
-constexpr uint64_t maxTriangulationWork = 1000000000;
+constexpr uint64_t maxTriangulationWork = 800000000;
 
 // Triangulates a face given by its corner positions, in order, without repeating the first.
 // Convex faces (the common case) take a fan, a quad its shorter diagonal, without the sweep.

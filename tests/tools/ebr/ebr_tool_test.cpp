@@ -729,7 +729,8 @@ TEST(EbrTool, FacesTooCostlyToSplitAreRefusedWithTheirLine) {
          "line 1000: a face of 999 corners: splitting it and the faces before it into triangles would take too long"},
         {"a star of 9999 corners", starFacesObj(9999, 4999, 1), "line 10000: a face of 9999 corners: "},
         {"100 faces of 999 corners crossing themselves 999 times each", starFacesObj(999, 2, 100),
-         "line 1057: a face of 999 corners: splitting it and the faces before it"},
+         "line 1043: a face of 999 corners: splitting it and the faces before it"},
+        {"a zigzag of 10000 corners closed across its teeth", zigzagFaceObj(10000), "line 10001: a face of 10000"},
         {"4 faces of 10000 spikes", starFacesObj(10000, 0, 4), ""},
     };
     for (const auto& c : cases) {
