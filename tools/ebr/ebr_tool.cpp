@@ -129,8 +129,8 @@ int toObj(const ToObjRequest& request) {
     progress("reading " + in);
     std::vector<std::unique_ptr<MeshPart>> parts;
     EbrReport report;
-    // Refused above: only a file removed or replaced in between is not read.
-    if (!readEbrFile(in.c_str(), parts, &report)) return fail(kToObj, in + ": " + regularFileRefusal(in.c_str()));
+    // Looked at above: only a file removed or replaced since is not read.
+    if (!readEbrFile(in.c_str(), parts, &report)) return fail(kToObj, in + ": cannot open");
     progress("");
     // The faults, as the demo would report them: the file is converted as the demo loads it.
     if (!report.faults.empty()) {
