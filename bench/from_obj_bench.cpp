@@ -2,13 +2,17 @@
 // 500 × 1000 quads with texture coordinates and seams), against tinyobjloader's own parse of
 // the same file: the conversion should add little beyond the parse.
 // Then the time one face of many corners takes to split into triangles, shaped as the worst
-// case of the sweep (a star of spikes) and convex, up to the reader's cap.
+// case of the sweep (a star of spikes) and convex, up to the reader's cap. Then ebr-tool
+// from-obj on hostile faces (stars crossing themselves up to fifty million times, many faces
+// of them) and on legal ones near the budget for the sweep: each converts or is refused, and
+// within 10 s.
 // Usage: from_obj_bench [runs]   (default 3; each figure is the median of the runs)
 #include "ebr_writer.h"
 #include "monotonic_clock.h"
 #include "obj_import.h"
 #include "polygon_triangulation.h"
 #include "scratch_dir.h"
+#include "test_meshes.h"
 
 #include <tiny_obj_loader.h>
 
@@ -20,6 +24,7 @@
 #include <functional>
 #include <string>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <vector>
 
 namespace {
@@ -147,5 +152,48 @@ int main(int argc, char** argv) {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     std::printf("peak memory of this process: %.0f MB\n", usage.ru_maxrss / 1024.0);
+
+    // Concave quads (a dart) and a face over five positions again and again: shapes whose
+    // cost is per face and per repeated corner rather than per crossing.
+    std::string darts = "v 0 0 0\nv 2 0 0\nv 1 0.3 0\nv 1 2 0\n";
+    for (int f = 0; f < 200000; ++f) darts += "f 1 2 3 4\n";
+    std::string fivefold = "v 1 0 0\nv 0.309 0.951 0\nv -0.809 0.588 0\nv -0.809 -0.588 0\nv 0.309 -0.951 0\nf";
+    for (int i = 0; i < 10000; ++i) fivefold += " " + std::to_string(1 + i % 5);
+    fivefold += "\n";
+    const struct {
+        const char* what;
+        std::string obj;
+    } hostile[] = {
+        {"star of 999 corners (k = 499)", starFacesObj(999, 499, 1)},
+        {"star of 2001 corners (k = 1000)", starFacesObj(2001, 1000, 1)},
+        {"star of 9999 corners (k = 4999)", starFacesObj(9999, 4999, 1)},
+        {"100 stars of 999 corners (k = 499)", starFacesObj(999, 499, 100)},
+        {"100 stars of 999 corners (k = 2)", starFacesObj(999, 2, 100)},
+        {"a zigzag of 10000 corners across its teeth", zigzagFaceObj(10000)},
+        {"a zigzag of 4000 corners across its teeth", zigzagFaceObj(4000)},
+        {"6 faces of 10000 spikes", starFacesObj(10000, 0, 6)},
+        {"7 faces of 10000 spikes", starFacesObj(10000, 0, 7)},
+        {"200000 concave quads", darts},
+        {"a face of 10000 corners over 5 positions", fivefold},
+    };
+    std::printf("ebr-tool from-obj on hostile faces          result       wall      CPU\n");
+    const std::string model = dir.path("hostile.obj"), out = dir.path("hostile.ebr");
+    for (const auto& h : hostile) {
+        FILE* file = std::fopen(model.c_str(), "w");
+        if (!file || std::fwrite(h.obj.data(), 1, h.obj.size(), file) != h.obj.size() || std::fclose(file) != 0) {
+            std::fprintf(stderr, "from_obj_bench: cannot write %s\n", model.c_str());
+            return 1;
+        }
+        int status = -1;
+        const Timing t = measure(RUSAGE_CHILDREN, [&] {
+            status = std::system(("'" EBR_TOOL "' from-obj '" + model + "' '" + out + "' >/dev/null 2>&1").c_str());
+        });
+        const char* result = WIFEXITED(status) && WEXITSTATUS(status) == 0   ? "converted"
+                             : WIFEXITED(status) && WEXITSTATUS(status) == 1 ? "refused"
+                                                                             : "failed";
+        std::printf("  %-42s %-10s %6.2f s %6.2f s%s\n", h.what, result, t.wall, t.cpu,
+                    t.wall > 10.0 ? "   over 10 s" : "");
+        std::remove(out.c_str());
+    }
     return 0;
 }

@@ -1,5 +1,8 @@
-// The tests' small meshes, as ".ebr" parts.
+// The tests' small meshes, as ".ebr" parts, and their OBJ faces of costly shapes.
 #include "test_meshes.h"
+
+#include <cmath>
+#include <cstdio>
 
 EbrPart triangleMesh(const std::string& name) {
     EbrPart part;
@@ -32,4 +35,31 @@ EbrPart boxMesh(float hx, float hy, float hz) {
         for (uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u}) part.indices.push_back(base + i);
     }
     return part;
+}
+
+std::string starFacesObj(int n, int k, int faces) {
+    std::string obj;
+    char line[80];
+    for (int i = 0; i < n; ++i) {
+        const double a = 2 * M_PI * (k > 0 ? static_cast<double>((static_cast<long>(i) * k) % n) : i) / n;
+        const double r = k == 0 && i % 2 == 0 ? 0.9 : 1.0;
+        std::snprintf(line, sizeof line, "v %.9f %.9f 0\n", r * std::cos(a), r * std::sin(a));
+        obj += line;
+    }
+    std::string face = "f";
+    for (int i = 1; i <= n; ++i) face += " " + std::to_string(i);
+    face += "\n";
+    for (int f = 0; f < faces; ++f) obj += face;
+    return obj;
+}
+
+std::string zigzagFaceObj(int n) {
+    std::string obj, face = "f";
+    char line[80];
+    for (int i = 0; i < n; ++i) {
+        std::snprintf(line, sizeof line, "v %.9f %d 0\n", static_cast<double>(i) / n, i % 2);
+        obj += line;
+        face += " " + std::to_string(i + 1);
+    }
+    return obj + face + "\n";
 }

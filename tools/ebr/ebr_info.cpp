@@ -1,7 +1,7 @@
 // The info sub-command: one summary per file, through the reader's report and the mesh
 // figures, written as aligned text or as one JSON array. A file that does not begin like an
-// ".ebr" file is an error, not a list of the reader's faults; a closed model whose faces
-// point inward is a fault of its own beside the reader's.
+// ".ebr" file is an error, not a list of the reader's faults; a closed model whose faces all
+// point inward is told as a room, which the demo's own room is, not as a fault.
 #include "ebr_info.h"
 
 #include "command_line.h"
@@ -9,13 +9,10 @@
 #include "mesh_summary.h"
 #include "regular_file.h"
 
-#include <cerrno>
 #include <cstdint>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -26,66 +23,45 @@ const char* usage =
     "usage: ebr-tool info [--json] FILE.ebr...\n"
     "  Per file: the parts (number in the file, name, vertices, triangles, closed or not),\n"
     "  the bounding box, the radius about the origin (what the demo turns the model about),\n"
-    "  every fault the demo's reader repairs, worded as the demo reports it, and faces that\n"
-    "  point inward on a closed model. A file that does not begin like an .ebr file is an\n"
-    "  error.\n"
+    "  every fault the demo's reader repairs, worded as the demo reports it, and whether a\n"
+    "  closed model is a room (every face pointing inward, to be seen from inside). A file\n"
+    "  that does not begin like an .ebr file is an error.\n"
     "  --json  one JSON array, an object per file, on standard output\n"
     "  Status: 0 all well-formed, 3 some file has faults, 1 an error, 2 a bad command line.\n";
 
 struct FileInfo {
     std::string file;
     std::string error;  // the file could not be read
+    bool empty = false;  // the file has no bytes at all
+    bool room = false;   // closed and facing inward as a whole: see isRoom
     std::vector<std::unique_ptr<MeshPart>> parts;
     EbrReport report;
     std::vector<long> openEdges;  // per part
     long openEdgesOfAll = 0;      // of the parts taken together
     MeshBounds bounds;
     long triangles = 0;
-    // Faults of the model as a whole, beyond the reader's repairs: inward faces, positions that
-    // are not finite.
+    // Faults of the model as a whole, beyond the reader's repairs: positions that are not
+    // finite.
     std::vector<std::string> modelFaults;
     long nonFinite = 0;  // vertices whose position is NaN or infinite: the model cannot be placed
 };
 
-// False when the file's first bytes could not begin an ".ebr" file; true too when it cannot
-// be opened, which the reader then reports.
-bool startsLikeEbrFile(const std::string& path) {
-    std::FILE* file = openRegularFile(path.c_str());
-    if (!file) return true;
-    uint8_t head[16];
-    const size_t n = std::fread(head, 1, sizeof head, file);
-    std::fclose(file);
-    return startsLikeEbr(head, n);
-}
-
-// A closed model encloses a volume; a negative one means its faces point inward, the demo
-// culls them from outside and its normals point in. An open model encloses none: nothing said.
-std::string inwardFault(const std::vector<const MeshPart*>& all) {
-    const double volume = enclosedVolume(all);
-    if (!(volume < 0.0)) return "";
-    char text[200];
-    std::snprintf(text, sizeof text,
-                  "faces point inward: the enclosed volume is negative (%g); reverse the winding, unless the "
-                  "model is seen from inside, as a room is",
-                  volume);
-    return text;
-}
-
 FileInfo examine(const std::string& path) {
     FileInfo f;
     f.file = path;
-    struct stat info;
-    if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
-        f.error = "is a folder";
-        return f;
-    }
-    if (!startsLikeEbrFile(path)) {
+    // The first bytes tell an .ebr file from any other; the open says why a path is no file.
+    std::FILE* file = openRegularFile(path.c_str(), &f.error);
+    if (!file) return f;
+    uint8_t head[16];
+    const size_t n = std::fread(head, 1, sizeof head, file);
+    std::fclose(file);
+    f.empty = n == 0;
+    if (!startsLikeEbr(head, n)) {
         f.error = "not an .ebr file";
         return f;
     }
-    errno = 0;
     if (!readEbrFile(path.c_str(), f.parts, &f.report)) {
-        f.error = std::string("cannot open: ") + std::strerror(errno);
+        f.error = "cannot open";  // removed or replaced since the look above
         return f;
     }
     std::vector<const MeshPart*> all;
@@ -99,10 +75,7 @@ FileInfo examine(const std::string& path) {
         }
     }
     f.openEdgesOfAll = openEdges(all);
-    if (f.openEdgesOfAll == 0) {
-        std::string inward = inwardFault(all);
-        if (!inward.empty()) f.modelFaults.push_back(inward);
-    }
+    f.room = isRoom(all);
     if (f.nonFinite > 0)
         f.modelFaults.push_back(std::to_string(f.nonFinite) + " vertex position(s) not finite (NaN or infinity)");
     f.bounds = meshBounds(f.parts);
@@ -124,10 +97,19 @@ std::string printable(const std::string& name) {
     return out;
 }
 
+// What the model is as a whole: nothing, open, closed, or a room.
+const char* wholeShape(const FileInfo& f) {
+    if (f.triangles == 0) return "no faces";
+    if (f.openEdgesOfAll != 0) return "open as a whole";
+    return f.room ? "closed as a whole, a room: every face points inward, to be seen from inside"
+                  : "closed as a whole";
+}
+
 void printText(const FileInfo& f) {
-    std::printf("%s: %zu part(s), %ld vertices, %ld triangles, %s\n", f.file.c_str(), f.parts.size(),
-                f.bounds.vertices, f.triangles,
-                f.openEdgesOfAll == 0 ? "closed as a whole" : "open as a whole");
+    if (f.empty) std::printf("%s: empty file (0 bytes)\n", f.file.c_str());
+    else
+        std::printf("%s: %zu part(s), %ld vertices, %ld triangles, %s\n", f.file.c_str(), f.parts.size(),
+                    f.bounds.vertices, f.triangles, wholeShape(f));
     for (size_t p = 0; p < f.parts.size(); ++p) {
         const MeshPart& part = *f.parts[p];
         std::printf("  part %d \"%s\": %d vertices, %d triangles, ", f.report.partRecords[p],
@@ -214,8 +196,10 @@ std::string json(const FileInfo& f) {
              ", \"closed\": " + (f.openEdges[p] == 0 ? "true" : "false") +
              ", \"openEdges\": " + std::to_string(f.openEdges[p]) + "}";
     }
-    o += "],\n   \"vertices\": " + std::to_string(f.bounds.vertices) + ", \"triangles\": " + std::to_string(f.triangles) +
-         ", \"closed\": " + (f.openEdgesOfAll == 0 ? "true" : "false") +
+    o += "],\n   \"empty\": " + std::string(f.empty ? "true" : "false") +
+         ", \"vertices\": " + std::to_string(f.bounds.vertices) + ", \"triangles\": " + std::to_string(f.triangles) +
+         ", \"closed\": " + (f.triangles > 0 && f.openEdgesOfAll == 0 ? "true" : "false") +
+         ", \"room\": " + (f.room ? "true" : "false") +
          ", \"openEdges\": " + std::to_string(f.openEdgesOfAll);
     const MeshBounds& b = f.bounds;
     if (b.vertices > 0) {

@@ -1,7 +1,7 @@
 // ebr-tool info: what is inside ".ebr" files, read by the demo's own reader — the parts with
 // their names and counts, the extent and radius, whether each part is a closed surface, every
-// fault the reader repairs, worded as the demo's stderr line, and faces pointing inward on a
-// closed model — as text or JSON.
+// fault the reader repairs, worded as the demo's stderr line, and whether a closed model is a
+// room (faces pointing inward, seen from inside) — as text or JSON.
 #pragma once
 
 #include <string>

@@ -13,6 +13,7 @@
 #include "mesh.h"
 #include "mesh_summary.h"
 #include "output_file.h"
+#include "regular_file.h"
 #include "texture.h"
 #include "timeline.h"
 #include "xvfb_server.h"
@@ -28,7 +29,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -59,7 +59,7 @@ constexpr double farShare = 0.2;
 // "PNG", "JPEG", or "" for anything else, from the first bytes.
 std::string kindOf(const std::string& path) {
     unsigned char head[8] = {0};
-    FILE* f = std::fopen(path.c_str(), "rb");
+    FILE* f = openRegularFile(path.c_str());
     if (!f) return "";
     const size_t got = std::fread(head, 1, sizeof head, f);
     std::fclose(f);
@@ -291,11 +291,8 @@ int previewCommand(const PreviewRequest& request) {
 
     OutputFile out(outPath);
     if (!out.ready(kProgram)) return kFailure;
-    struct stat info;
-    if (stat(meshPath.c_str(), &info) != 0) return fail(kProgram, meshPath + ": " + std::strerror(errno));
-    if (S_ISDIR(info.st_mode)) return fail(kProgram, meshPath + ": is a folder");
-    if (FILE* f = std::fopen(meshPath.c_str(), "rb")) std::fclose(f);
-    else return fail(kProgram, meshPath + ": cannot open: " + std::strerror(errno));
+    const std::string meshRefusal = regularFileRefusal(meshPath.c_str());
+    if (!meshRefusal.empty()) return fail(kProgram, meshPath + ": " + meshRefusal);
 
     // The texture: the one named, else the demo's, else the demo's own painted picture,
     // written for the moment under a temporary name.
@@ -303,9 +300,9 @@ int previewCommand(const PreviewRequest& request) {
     std::unique_ptr<OutputFile> painted;
     if (!request.texture.empty()) {
         texturePath = request.texture;
-        if (stat(texturePath.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
-            return fail(kProgram, texturePath + ": no such file");
-    } else if (stat("current2.jpg", &info) == 0 && S_ISREG(info.st_mode)) {
+        const std::string textureRefusal = regularFileRefusal(texturePath.c_str());
+        if (!textureRefusal.empty()) return fail(kProgram, texturePath + ": " + textureRefusal);
+    } else if (regularFileRefusal("current2.jpg").empty()) {
         texturePath = "current2.jpg";
     } else {
         painted = std::make_unique<OutputFile>(folderOf(outPath) + "current2.jpg");

@@ -17,6 +17,7 @@
 #include "obj_export.h"
 #include "obj_import.h"
 #include "output_file.h"
+#include "regular_file.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -120,15 +121,16 @@ CLI::App* addToObjCommand(CLI::App& tool, ToObjRequest& request) {
 int toObj(const ToObjRequest& request) {
     const std::string& in = request.in;
     const std::string& out = request.out;
-    if (isFolder(in)) return fail(kToObj, in + ": is a folder");
+    const std::string refusal = regularFileRefusal(in.c_str());
+    if (!refusal.empty()) return fail(kToObj, in + ": " + refusal);
     if (isFolder(out)) return fail(kToObj, out + ": is a folder");
     OutputFile file(out);
     if (!file.ready(kToObj)) return kFailure;
     progress("reading " + in);
     std::vector<std::unique_ptr<MeshPart>> parts;
     EbrReport report;
-    errno = 0;
-    if (!readEbrFile(in.c_str(), parts, &report)) return fail(kToObj, in + ": cannot open: " + std::strerror(errno));
+    // Looked at above: only a file removed or replaced since is not read.
+    if (!readEbrFile(in.c_str(), parts, &report)) return fail(kToObj, in + ": cannot open");
     progress("");
     // The faults, as the demo would report them: the file is converted as the demo loads it.
     if (!report.faults.empty()) {

@@ -136,6 +136,10 @@ double enclosedVolume(const std::vector<const MeshPart*>& parts) {
     return std::fabs(sum) <= 1e-9 * size ? 0.0 : sum / 6.0;
 }
 
+bool isRoom(const std::vector<const MeshPart*>& parts) {
+    return openEdges(parts) == 0 && enclosedVolume(parts) < 0.0;
+}
+
 bool startsLikeEbr(const uint8_t* bytes, size_t size) {
     if (size < 16) return true;
     int32_t field[4];  // partCount, then the first part's vertexCount, triangleCount, nameLength

@@ -1,6 +1,6 @@
 // Figures about a loaded mesh for a demo maker: its extent, its size about the origin that
-// it turns about, whether its parts are closed surfaces and which way a closed one faces;
-// and whether a file's first bytes could begin an ".ebr" file at all.
+// it turns about, whether its parts are closed surfaces, which way a closed one faces and so
+// whether it is a room; and whether a file's first bytes could begin an ".ebr" file at all.
 #pragma once
 
 #include "mesh.h"
@@ -30,6 +30,12 @@ long openEdges(const std::vector<const MeshPart*>& parts);
 // outside), negative when they point inward. Meaningless for an open surface. A result lost
 // in the rounding of the sum (a flat surface, faces back to back) is 0.
 double enclosedVolume(const std::vector<const MeshPart*>& parts);
+
+// Whether the surface of these parts is a room, a model made to be seen from inside: closed,
+// consistently wound (openEdges is 0) and facing inward as a whole (enclosedVolume is
+// negative), every face pointing into the space it encloses. Such a model is drawn right
+// from inside and culled away from outside, which a model meant for the outside never wants.
+bool isRoom(const std::vector<const MeshPart*>& parts);
 
 // Whether the first `size` bytes of a file (16 are enough) could begin an ".ebr" file, which
 // has no magic number: false when it names parts and the head of its first part asks for

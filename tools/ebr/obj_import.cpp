@@ -6,6 +6,7 @@
 
 #include "mesh.h"
 #include "polygon_triangulation.h"
+#include "regular_file.h"
 
 #include <tiny_obj_loader.h>
 
@@ -19,7 +20,6 @@
 #include <cstring>
 #include <fstream>
 #include <limits>
-#include <sys/stat.h>
 
 namespace {
 
@@ -75,19 +75,26 @@ private:
     std::vector<uint32_t> used_;
 };
 
+// A word of the file as a message quotes it: whole when short, else its first few dozen bytes
+// and its length, so that a line stays a line whatever the file holds (a number of ten
+// million digits). Never cut inside a UTF-8 character.
+std::string excerpt(const std::string& word) {
+    constexpr size_t whole = 40, kept = 32;
+    if (word.size() <= whole) return word;
+    size_t end = kept;
+    while (end > 0 && (static_cast<unsigned char>(word[end]) & 0xc0) == 0x80) --end;
+    return word.substr(0, end) + "... (" + std::to_string(word.size()) + " bytes)";
+}
+
 // "group "name"", or "the file's first group" for faces before any group or object line.
 std::string groupName(const std::string& name) {
-    return name.empty() ? "the file's first group" : "group \"" + name + "\"";
+    return name.empty() ? "the file's first group" : "group \"" + excerpt(name) + "\"";
 }
 
 // "1 face" or "3 faces".
 std::string count(uint64_t n, const std::string& one, const std::string& many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
-
-// Faces above this many corners count toward the file's triangulation work (see
-// maxPolygonCorners); smaller ones take no time worth counting.
-constexpr uint64_t largeFaceCorners = 1000;
 
 // What a first pass over the text finds: the refusal, or the counts and face sizes.
 struct ObjCensus {
@@ -98,7 +105,7 @@ struct ObjCensus {
     // them (its own count per face is one byte).
     std::vector<uint32_t> faceSizes;
     uint64_t triangles = 0;
-    uint64_t largeFaceWork = 0;  // the sum of squared corner counts of large faces
+    uint64_t faceLine = 0;  // the line of the face looked for, when one was
 };
 
 // A number as tinyobjloader reads one: a sign, digits with a point, an exponent. strtod
@@ -150,8 +157,9 @@ std::string notText(const std::string& head) {
 }
 
 // The first pass: every line as tinyobjloader splits them (at '\n', '\r' or both), each
-// number of a position or texture coordinate and each face index checked.
-ObjCensus takeCensus(std::istream& in) {
+// number of a position or texture coordinate and each face index checked. With `face`, the
+// pass stops at that face (a number into faceSizes) with its line in faceLine.
+ObjCensus takeCensus(std::istream& in, uint64_t face = std::numeric_limits<uint64_t>::max()) {
     ObjCensus c;
     std::string head(4096, '\0');
     in.read(&head[0], static_cast<std::streamsize>(head.size()));
@@ -198,7 +206,7 @@ ObjCensus takeCensus(std::istream& in) {
                     double value = 0.0;
                     if (!objNumber(words[k], value) || !std::isfinite(static_cast<float>(value))) {
                         c.error = where + (position ? "position " : "texture coordinate ") + std::to_string(number) +
-                                  ": " + axes[k] + " = " + words[k] + " is not a finite 32-bit number";
+                                  ": " + axes[k] + " = " + excerpt(words[k]) + " is not a finite 32-bit number";
                         return c;
                     }
                 }
@@ -229,13 +237,13 @@ ObjCensus takeCensus(std::istream& in) {
                         errno = 0;
                         const long long index = std::strtoll(field.c_str(), &end, 10);
                         if (field.empty() || *end != '\0' || !(std::isdigit(static_cast<unsigned char>(field.back())))) {
-                            c.error = where + "a face corner \"" + corner + "\" is not " +
+                            c.error = where + "a face corner \"" + excerpt(corner) + "\" is not " +
                                       (kind == 0 ? "a vertex number" : "vertex/texture coordinate numbers");
                             return c;
                         }
                         if (errno == ERANGE || index > std::numeric_limits<int32_t>::max() ||
                             index < -static_cast<long long>(std::numeric_limits<int32_t>::max())) {
-                            c.error = where + "a face names " + what + field + ", beyond any index the reader takes";
+                            c.error = where + "a face names " + what + excerpt(field) + ", beyond any index the reader takes";
                             return c;
                         }
                         if (index < 0 && static_cast<uint64_t>(-index) > before) {
@@ -261,11 +269,8 @@ ObjCensus takeCensus(std::istream& in) {
                               " corners are refused: splitting them into triangles could take minutes";
                     return c;
                 }
-                if (n > largeFaceCorners) c.largeFaceWork += n * n;
-                if (c.largeFaceWork > uint64_t(maxPolygonCorners) * maxPolygonCorners) {
-                    c.error = where + "faces of more than " + std::to_string(largeFaceCorners) +
-                              " corners, up to this one, would together take minutes to split into triangles "
-                              "(as long as one face of more than " + std::to_string(maxPolygonCorners) + " corners)";
+                if (c.faceSizes.size() == face) {
+                    c.faceLine = lineNumber;
                     return c;
                 }
                 c.faceSizes.push_back(static_cast<uint32_t>(n));
@@ -293,14 +298,10 @@ ObjCensus takeCensus(std::istream& in) {
 
 ObjImport importObj(const char* path, const ObjImportOptions& options) {
     ObjImport result;
-    struct stat info;
-    if (stat(path, &info) == 0 && S_ISDIR(info.st_mode)) {
-        result.error = std::string(path) + ": is a folder";
-        return result;
-    }
     // A device or pipe may never end, and the parser reads whole lines.
-    if (stat(path, &info) == 0 && !S_ISREG(info.st_mode)) {
-        result.error = std::string(path) + ": not a regular file";
+    const std::string refusal = regularFileRefusal(path);
+    if (!refusal.empty()) {
+        result.error = std::string(path) + ": " + refusal;
         return result;
     }
     std::ifstream in(path, std::ios::binary);
@@ -345,6 +346,7 @@ ObjImport importObj(const char* path, const ObjImportOptions& options) {
     const size_t positionCount = attrib.vertices.size() / 3;
     const size_t texCoordCount = attrib.texcoords.size() / 2;
     PairTable pairs(positionCount);
+    uint64_t sweepBudget = maxTriangulationWork;
     size_t withoutTexCoord = 0, crossing = 0, flat = 0, nextFace = 0;
     std::vector<std::string> faceless;
     std::vector<uint32_t> corners;
@@ -407,7 +409,18 @@ ObjImport importObj(const char* path, const ObjImportOptions& options) {
                 corners.push_back(vertex);
             }
             first += faceSize;
-            const PolygonTriangulation split = triangulatePolygon(points);
+            const PolygonTriangulation split = triangulatePolygon(points, &sweepBudget);
+            if (split.overBudget) {
+                // Found again by a second pass, which the refusal alone pays for.
+                in.clear();
+                in.seekg(0);
+                result.error = name + ": line " + std::to_string(takeCensus(in, nextFace - 1).faceLine) +
+                               ": a face of " + std::to_string(faceSize) +
+                               " corners: splitting it and the faces before it into triangles would take too long; "
+                               "faces that cross themselves many times, or a great many faces of many corners, "
+                               "are refused";
+                return result;
+            }
             crossing += split.selfIntersecting;
             flat += split.degenerate;
             for (uint32_t corner : split.triangles) part.indices.push_back(corners[corner]);

@@ -20,9 +20,11 @@ struct ObjImport {
     bool ok = false;
     // When !ok: one line, beginning with the file's name: a number or index that does not fit
     // (not finite, beyond the file's count or any 32-bit index), text that is not ASCII or
-    // UTF-8, a face of more corners than maxPolygonCorners, a result larger than the demo
-    // reads (maxEbrFileBytes), no faces (with what the file has instead), or tinyobjloader's
-    // own message where it refused the file.
+    // UTF-8, a face of more corners than maxPolygonCorners, faces that would cost more than
+    // maxTriangulationWork to split into triangles (named by the line of the face at which the
+    // budget runs out, before it is split), a result larger than the demo reads
+    // (maxEbrFileBytes), no faces (with what the file has instead), or tinyobjloader's own
+    // message where it refused the file.
     std::string error;
     // One line per kind of thing left out or repaired, with its count, each beginning with the
     // file's name: materials, normals, lines, points, faces of fewer than three corners,

@@ -1,5 +1,5 @@
 // Face triangulation: a fan for strictly convex faces, GLU's tessellator for the rest, its
-// triangles mapped back to the face's own corners.
+// triangles mapped back to the face's own corners, after an estimate of what it will cost.
 #include "polygon_triangulation.h"
 
 #include <GL/glu.h>
@@ -25,13 +25,24 @@ Point newellNormal(const std::vector<Point>& p) {
     return n;
 }
 
+// The two axes of the plane the face is seen in: the normal's largest component left out, as
+// the tessellator does.
+struct PlaneAxes {
+    int u, v;
+    int drop;  // the axis the face is flattest along
+};
+
+PlaneAxes planeAxes(const Point& normal) {
+    int drop = 0;
+    for (int a = 1; a < 3; ++a)
+        if (std::fabs(normal[a]) > std::fabs(normal[drop])) drop = a;
+    return {(drop + 1) % 3, (drop + 2) % 3, drop};
+}
+
 // True when every corner turns the same way, strictly, and the turns add up to one round:
 // a fan from any corner then covers the face exactly.
 bool strictlyConvex(const std::vector<Point>& p, const Point& normal) {
-    int drop = 0;  // the axis the face is flattest along
-    for (int a = 1; a < 3; ++a)
-        if (std::fabs(normal[a]) > std::fabs(normal[drop])) drop = a;
-    const int u = (drop + 1) % 3, v = (drop + 2) % 3;
+    const auto [u, v, drop] = planeAxes(normal);
     const double sense = normal[drop] > 0 ? 1.0 : -1.0;
     double turning = 0.0;
     const size_t n = p.size();
@@ -95,9 +106,78 @@ void fan(size_t n, std::vector<uint32_t>& triangles) {
     for (uint32_t k = 1; k + 1 < n; ++k) triangles.insert(triangles.end(), {0, k, k + 1});
 }
 
+// The most edges that a line across `axis` meets, touching ones included.
+uint64_t widest(const std::vector<Point>& p, int axis) {
+    const size_t n = p.size();
+    std::vector<std::pair<double, int>> ends;  // (where, +1 for an edge's start, -1 for its end)
+    ends.reserve(2 * n);
+    for (size_t i = 0; i < n; ++i) {
+        const double a = p[i][axis], b = p[(i + 1) % n][axis];
+        ends.push_back({std::min(a, b), 1});
+        ends.push_back({std::max(a, b), -1});
+    }
+    // At one place, edges starting there meet those ending there.
+    std::sort(ends.begin(), ends.end(), [](const auto& x, const auto& y) {
+        return x.first < y.first || (x.first == y.first && x.second > y.second);
+    });
+    int64_t open = 0, most = 0;
+    for (const auto& end : ends) most = std::max(most, open += end.second);
+    return static_cast<uint64_t>(most);
+}
+
+// Which side of the line through a and b the point c lies on: 1, -1, or 0 on it.
+int side(const Point& a, const Point& b, const Point& c, int u, int v) {
+    const double d = (b[u] - a[u]) * (c[v] - a[v]) - (b[v] - a[v]) * (c[u] - a[u]);
+    return (d > 0) - (d < 0);
+}
+
+// The sweep's cost in the units of maxTriangulationWork, fitted to GLU's tessellator over
+// faces of every kind (from_obj_bench): a share per face and per corner; per corner the edges
+// it may be compared with (the corners, the most edges a sweep line meets); four times that per
+// corner that repeats another's position (the tessellator merges them one by one); and for
+// each pair of edges that cross, a share and sixteen times the edges: the crossing is a vertex
+// of the sweep with its own splits and merges. `facing` picks the plane the face is looked at
+// in. Counting stops once the cost is over `limit`. The work of counting is proportional to
+// the pairs of edges side by side along the plane's first axis, which the estimate already
+// charges for.
+uint64_t sweepWork(const std::vector<Point>& p, const Point& facing, uint64_t limit) {
+    const size_t n = p.size();
+    const PlaneAxes plane = planeAxes(facing);
+    const uint64_t across = std::max(widest(p, plane.u), widest(p, plane.v));
+    std::vector<Point> positions = p;
+    std::sort(positions.begin(), positions.end());
+    uint64_t repeated = 0;
+    for (size_t i = 1; i < n; ++i) repeated += positions[i] == positions[i - 1];
+    uint64_t work = 1500 + n * (n + across + 600) + 4 * repeated * n;
+    if (work > limit) return work;
+
+    // Proper crossings: two edges with each one's ends strictly on either side of the other.
+    // Edges that share a corner never cross so.
+    const uint64_t perCrossing = 800 + 16 * (n + across);
+    std::vector<uint32_t> order(n);
+    for (uint32_t i = 0; i < n; ++i) order[i] = i;
+    auto low = [&](uint32_t e) { return std::min(p[e][plane.u], p[(e + 1) % n][plane.u]); };
+    auto high = [&](uint32_t e) { return std::max(p[e][plane.u], p[(e + 1) % n][plane.u]); };
+    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return low(a) < low(b); });
+    for (size_t k = 0; k < n; ++k) {
+        const uint32_t e = order[k];
+        const Point &a = p[e], &b = p[(e + 1) % n];
+        const double end = high(e);
+        for (size_t m = k + 1; m < n && low(order[m]) <= end; ++m) {
+            const Point &c = p[order[m]], &d = p[(order[m] + 1) % n];
+            if (side(a, b, c, plane.u, plane.v) * side(a, b, d, plane.u, plane.v) < 0 &&
+                side(c, d, a, plane.u, plane.v) * side(c, d, b, plane.u, plane.v) < 0) {
+                work += perCrossing;
+                if (work > limit) return work;
+            }
+        }
+    }
+    return work;
+}
+
 }  // namespace
 
-PolygonTriangulation triangulatePolygon(const std::vector<Point>& corners) {
+PolygonTriangulation triangulatePolygon(const std::vector<Point>& corners, uint64_t* budget) {
     PolygonTriangulation result;
     const size_t n = corners.size();
     if (n < 3) return result;
@@ -118,6 +198,31 @@ PolygonTriangulation triangulatePolygon(const std::vector<Point>& corners) {
         else
             fan(n, result.triangles);
         return result;
+    }
+
+    if (budget) {
+        // Without a net area the normal says nothing: the face is looked at across its
+        // thinnest extent, where its edges show their crossings.
+        Point facing = normal;
+        if (!hasArea) {
+            Point low = corners[0], high = corners[0];
+            for (const Point& p : corners)
+                for (int a = 0; a < 3; ++a) {
+                    low[a] = std::min(low[a], p[a]);
+                    high[a] = std::max(high[a], p[a]);
+                }
+            int thinnest = 0;
+            for (int a = 1; a < 3; ++a)
+                if (high[a] - low[a] < high[thinnest] - low[thinnest]) thinnest = a;
+            facing = {0, 0, 0};
+            facing[thinnest] = 1;
+        }
+        const uint64_t work = sweepWork(corners, facing, *budget);
+        if (work > *budget) {
+            result.overBudget = true;
+            return result;
+        }
+        *budget -= work;
     }
 
     Sweep sweep;

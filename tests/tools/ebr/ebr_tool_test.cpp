@@ -300,20 +300,77 @@ TEST(EbrTool, InfoTellsPartsSizeAndClosedness) {
     EXPECT_NE(run.out.find("closed as a whole"), std::string::npos) << run.out;
     EXPECT_EQ(run.status, 0) << run.out;
 
-    // The same cube inside out (every triangle wound the other way) is still closed, and its
-    // faces pointing inward are a fault.
+}
+
+// A closed model whose faces all point inward is a room, made to be seen from inside as the
+// demo's own room is: told as such, not as a fault, so that every file the build makes passes.
+// An empty file is called empty, not a closed model of nothing.
+TEST(EbrTool, InfoTellsRoomsAndEmptyFilesForWhatTheyAre) {
+    ScratchDir dir;
     EbrPart inside = boxMesh(1, 1, 1);
     for (size_t i = 0; i + 2 < inside.indices.size(); i += 3) std::swap(inside.indices[i + 1], inside.indices[i + 2]);
     ASSERT_TRUE(writeEbr(dir.path("inside.ebr").c_str(), {inside}));
-    run = runTool(dir, "info inside.ebr");
-    EXPECT_EQ(run.status, 3) << run.out;
-    EXPECT_NE(run.out.find("closed as a whole"), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("\n  inside.ebr: faces point inward: the enclosed volume is negative (-8); reverse the winding"),
+    ToolRun run = runTool(dir, "info inside.ebr");
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(run.out.substr(0, run.out.find('\n')),
+              "inside.ebr: 1 part(s), 24 vertices, 12 triangles, closed as a whole, a room: every face points "
+              "inward, to be seen from inside");
+    run = runTool(dir, "info --json inside.ebr");
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_NE(run.out.find("\"closed\": true, \"room\": true"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\"faults\": []"), std::string::npos) << run.out;
+
+    ASSERT_TRUE(writeBytes(dir.path("empty.ebr"), {}));
+    run = runTool(dir, "info empty.ebr");
+    EXPECT_EQ(run.status, 3);  // the demo's reader reports it
+    EXPECT_EQ(run.out.substr(0, run.out.find('\n')), "empty.ebr: empty file (0 bytes)");
+    run = runTool(dir, "info --json empty.ebr");
+    EXPECT_NE(run.out.find("\"empty\": true, \"vertices\": 0, \"triangles\": 0, \"closed\": false"),
               std::string::npos)
         << run.out;
-    run = runTool(dir, "info --json inside.ebr");
-    EXPECT_EQ(run.status, 3);
-    EXPECT_NE(run.out.find("\"faults\": [\"faces point inward"), std::string::npos) << run.out;
+
+    // Every mesh the build makes, the room among them.
+    std::vector<std::string> meshes;
+    for (const std::string& name : filesIn(DEMO_BUILD_DIR_PATH "/data"))
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".ebr") == 0) meshes.push_back(name);
+    ASSERT_GE(meshes.size(), 7u);
+    std::vector<std::string> args = {"info"};
+    args.insert(args.end(), meshes.begin(), meshes.end());
+    run = runInFolder(dir, DEMO_BUILD_DIR_PATH "/data", EBR_TOOL, args);
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("okube.ebr: 1 part(s), 24 vertices, 12 triangles, closed as a whole, a room"),
+              std::string::npos)
+        << run.out;
+}
+
+// A path that names no file (a FIFO, a device, a folder, nothing) is refused by every command
+// at once, with the reason, never waited on.
+TEST(EbrTool, InputsThatAreNoFilesAreRefusedWithTheReason) {
+    ScratchDir dir;
+    ASSERT_EQ(mkfifo(dir.path("fifo").c_str(), 0600), 0);
+    ASSERT_EQ(symlink("/dev/zero", dir.path("zero").c_str()), 0);
+    ASSERT_EQ(mkdir(dir.path("folder").c_str(), 0700), 0);
+    const std::pair<const char*, const char*> inputs[] = {
+        {"fifo", "not a regular file"},
+        {"zero", "not a regular file"},
+        {"folder", "is a folder"},
+        {"none", "cannot open: No such file or directory"},
+    };
+    const std::pair<const char*, const char*> commands[] = {
+        {"info", ""}, {"to-obj", "out.obj"}, {"preview", "out.png"}, {"from-obj", "out.ebr"}};
+    for (const auto& command : commands) {
+        for (const auto& input : inputs) {
+            SCOPED_TRACE(std::string(command.first) + " " + input.first);
+            std::vector<std::string> args = {command.first, input.first};
+            if (*command.second) args.push_back(command.second);
+            DemoProcess tool(EBR_TOOL, dir.dir(), {}, args, "");
+            ASSERT_TRUE(tool.started());
+            ASSERT_TRUE(tool.waitExit(30.0)) << "still waiting";
+            EXPECT_EQ(tool.status(), 1);
+            EXPECT_EQ(tool.err(), std::string("ebr-tool ") + command.first + ": " + input.first + ": " + input.second + "\n");
+            EXPECT_EQ(filesIn(dir.dir()), (std::vector<std::string>{"fifo", "folder", "zero"}));
+        }
+    }
 }
 
 // A file of another kind is not taken for a broken .ebr file; every legal .ebr file, odd ones
@@ -614,12 +671,6 @@ TEST(EbrTool, NumbersThatDoNotFitAreRefusedWithTheirLine) {
     const std::string triangle = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
     std::string hugeFace = triangle + "f";
     for (size_t i = 0; i <= maxPolygonCorners; ++i) hugeFace += " " + std::to_string(1 + i % 3);
-    std::string manyLargeFaces = triangle;
-    for (int f = 0; f < 101; ++f) {
-        manyLargeFaces += "f";
-        for (int i = 0; i < 1001; ++i) manyLargeFaces += " " + std::to_string(1 + i % 3);
-        manyLargeFaces += "\n";
-    }
     // 22 416 faces of 1000 corners: 22 371 168 triangles, just over the demo's 256 MB.
     std::string oversize = triangle;
     std::string face = "f";
@@ -644,7 +695,10 @@ TEST(EbrTool, NumbersThatDoNotFitAreRefusedWithTheirLine) {
         {"texture coordinate", triangle + "vt 0 nan\nf 1/1 2/1 3/1\n",
          "line 4: texture coordinate 1: v = nan is not a finite 32-bit number"},
         {"huge face", hugeFace, "line 4: a face of 10001 corners; faces of more than 10000 corners are refused"},
-        {"many large faces", manyLargeFaces, "line 103: faces of more than 1000 corners, up to this one, would together"},
+        {"a number of ten million digits", "v 0 0 0\nv " + std::string(10000000, '1') + "e99 0 0\n",
+         "line 2: position 2: x = 11111111111111111111111111111111... (10000003 bytes) is not a finite 32-bit number"},
+        {"an index of ten million digits", triangle + "f 1 2 " + std::string(10000000, '9') + "\n",
+         "line 4: a face names vertex 99999999999999999999999999999999... (10000000 bytes), beyond any index"},
         {"oversize result", oversize,
          "22371168 triangles make an .ebr file of at least 268454020 bytes, more than the 268435456 bytes the demo reads"},
     };
@@ -655,7 +709,44 @@ TEST(EbrTool, NumbersThatDoNotFitAreRefusedWithTheirLine) {
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.err.rfind(std::string("ebr-tool from-obj: model.obj: ") + c.says, 0), 0u) << run.err;
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_LT(run.err.size(), 400u) << run.err.substr(0, 400);
         EXPECT_TRUE(readBytes(dir.path("out.ebr")).empty());
+    }
+}
+
+// Splitting faces into triangles has a budget for the whole file, checked before each face
+// is split: a face that crosses itself as often as a 999-corner star (a minute's work) is
+// refused at once, faces that cost less are refused where they add up to too much, each with
+// the face's line; a large face of a real shape still converts, as a few of them do.
+TEST(EbrTool, FacesTooCostlyToSplitAreRefusedWithTheirLine) {
+    ScratchDir dir;
+    const struct {
+        const char* what;
+        std::string obj;
+        const char* says;  // "" when it converts
+    } cases[] = {
+        {"a star of 999 corners", starFacesObj(999, 499, 1),
+         "line 1000: a face of 999 corners: splitting it and the faces before it into triangles would take too long"},
+        {"a star of 9999 corners", starFacesObj(9999, 4999, 1), "line 10000: a face of 9999 corners: "},
+        {"100 faces of 999 corners crossing themselves 999 times each", starFacesObj(999, 2, 100),
+         "line 1043: a face of 999 corners: splitting it and the faces before it"},
+        {"a zigzag of 10000 corners closed across its teeth", zigzagFaceObj(10000), "line 10001: a face of 10000"},
+        {"4 faces of 10000 spikes", starFacesObj(10000, 0, 4), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(writeText(dir.path("model.obj"), c.obj));
+        const ToolRun run = runTool(dir, "from-obj model.obj out.ebr");
+        if (*c.says) {
+            EXPECT_EQ(run.status, 1);
+            EXPECT_EQ(run.err.rfind(std::string("ebr-tool from-obj: model.obj: ") + c.says, 0), 0u) << run.err;
+            EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+            EXPECT_TRUE(readBytes(dir.path("out.ebr")).empty());
+        } else {
+            EXPECT_EQ(run.status, 0) << run.err;
+            EXPECT_FALSE(readBytes(dir.path("out.ebr")).empty());
+            std::remove(dir.path("out.ebr").c_str());
+        }
     }
 }
 
@@ -764,9 +855,9 @@ EbrPart gridMesh(int n) {
 
 // A stop while the preview works ends it at once, as the shell's 128 + the signal, and leaves
 // nothing behind: neither the picture's temporary file nor, once it is painted, the texture's
-// (two cleanups). Before its window exists the tool is held at its first look at the model, a
-// FIFO that the test has not opened yet; with its window (on the test's own display, there being
-// no Xvfb on its PATH) it is reading or drawing a large model.
+// (two cleanups). Before its window exists the tool is held waiting for its private X server,
+// an "Xvfb" of the test's that never answers; with its window (on the test's own display, there
+// being no Xvfb on its PATH) it is reading or drawing a large model.
 TEST(EbrTool, PreviewStoppedBeforeOrAfterItsWindowLeavesNothing) {
     struct Case {
         const char* what;
@@ -784,11 +875,14 @@ TEST(EbrTool, PreviewStoppedBeforeOrAfterItsWindowLeavesNothing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ScratchDir dir;
-        const std::string model = dir.path("model.ebr");
-        if (c.windowMade)
-            ASSERT_EQ(symlink(grid.c_str(), model.c_str()), 0);
-        else
-            ASSERT_EQ(mkfifo(model.c_str(), 0600), 0);
+        ASSERT_EQ(symlink(grid.c_str(), dir.path("model.ebr").c_str()), 0);
+        std::vector<std::string> own = {"model.ebr"};
+        if (!c.windowMade) {
+            // Says it was started, then stays until the tool is gone.
+            ASSERT_TRUE(writeText(dir.path("Xvfb"), "#!/bin/sh\n: > started\nwhile kill -0 $PPID; do /bin/sleep 0.05; done\n"));
+            ASSERT_EQ(chmod(dir.path("Xvfb").c_str(), 0755), 0);
+            own = {"Xvfb", "model.ebr", "started"};
+        }
         DemoProcess tool(EBR_TOOL, dir.dir(), {{"PATH", dir.dir()}}, {"preview", "model.ebr", "out.png"});
         ASSERT_TRUE(tool.started());
         if (c.windowMade) {
@@ -796,12 +890,12 @@ TEST(EbrTool, PreviewStoppedBeforeOrAfterItsWindowLeavesNothing) {
             ASSERT_TRUE(tool.findWindow("ebr-tool", 60.0, &window)) << tool.err();
         } else {
             for (const double deadline = monotonicSeconds() + 60.0;
-                 monotonicSeconds() < deadline && filesIn(dir.dir()).size() < 2;)
-                usleep(10000);  // the picture's temporary file is there
+                 monotonicSeconds() < deadline && access(dir.path("started").c_str(), F_OK) != 0;)
+                usleep(10000);
         }
         tool.signal(c.sig);
         ASSERT_TRUE(tool.waitExit(30.0)) << tool.err();
         EXPECT_EQ(tool.status(), -c.sig) << tool.err();
-        EXPECT_EQ(filesIn(dir.dir()), (std::vector<std::string>{"model.ebr"})) << tool.err();
+        EXPECT_EQ(filesIn(dir.dir()), own) << tool.err();
     }
 }
