@@ -120,7 +120,9 @@ std::vector<std::string> encoderCommand(const CaptureSettings& s, const std::str
                                         int audioRate, int audioChannels, int audioFd) {
     const std::string size = std::to_string(s.width) + "x" + std::to_string(s.height);
     std::vector<std::string> a = {
-        "ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-y",
+        // Errors only, and any error ends it with a failing status (-xerror): without it, a
+        // file's end that cannot be written (a full disk) still gives status 0.
+        "ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-xerror", "-y",
         // Pictures on standard input, sound on its own pipe; both exactly as long.
         "-f", "rawvideo", "-pix_fmt", "bgr0", "-s", size, "-framerate", std::to_string(s.fps),
         "-i", "pipe:0",

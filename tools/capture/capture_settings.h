@@ -52,6 +52,7 @@ Viewport pictureViewport(int width, int height);
 
 // The ffmpeg command line (program name first) that reads raw BGR0 frames bottom row last on
 // its standard input and the sound as 16-bit little-endian samples on descriptor `audioFd`,
-// and writes the container and codecs of `settings` to `path`.
+// and writes the container and codecs of `settings` to `path`. Its messages are errors only,
+// and any error ends it with a failing status.
 std::vector<std::string> encoderCommand(const CaptureSettings& settings, const std::string& path,
                                         int audioRate, int audioChannels, int audioFd);

@@ -139,8 +139,10 @@ int encodeSpan(const CaptureSettings& settings, DemoAssets& assets, OutputFile& 
     }
     encoder.closeVideo();  // before the join: the encoder may wait for the pictures' end
     musicFeed.join();
-    // The encoder makes the file's end once it has everything; a stop meanwhile ends it.
-    const bool encoded = !stopSignal() && encoder.finish() && !encoderGone;
+    // The encoder makes the file's end once it has everything; a stop meanwhile ends it. It
+    // speaks only of errors, and may still exit with 0 after one (a full disk under the file's
+    // end): any line from it is a failure, and so is a file it left empty.
+    const bool encoded = !stopSignal() && encoder.finish() && !encoderGone && !encoder.spoke();
     progress.finish();
     if (stopSignal()) {
         encoder.stop();
@@ -150,6 +152,9 @@ int encodeSpan(const CaptureSettings& settings, DemoAssets& assets, OutputFile& 
     // Its messages name the file it was given; the user knows the file as OUT.
     if (!encoded)
         return fail("demo-capture", "the encoder failed: " + replaced(encoder.error(), file.temporary(), settings.output));
+    struct stat written {};
+    if (stat(file.temporary().c_str(), &written) != 0 || written.st_size == 0)
+        return fail("demo-capture", "the encoder failed: it wrote nothing to " + settings.output);
     if (!file.commit("demo-capture")) return kFailure;
 
     const double wall = monotonicSeconds() - start;
@@ -203,10 +208,8 @@ int main(int argc, char** argv) {
     if (!holdsDemoData("demo-capture", settings.dataDir)) return kFailure;
     if (ChildProcess::findOnPath("ffmpeg").empty())
         return fail("demo-capture", "ffmpeg not found on PATH; it is the encoder (Debian package ffmpeg)");
-    struct stat st {};
-    if (stat(output.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-        return fail("demo-capture", "cannot write " + settings.output + ": it is a folder");
-    // Removed however the capture ends before it is complete, even by a library's exit.
+    // Removed however the capture ends before it is complete, even by a library's exit; a
+    // folder, FIFO or device in OUT's place is refused here, before anything starts.
     auto file = std::make_unique<OutputFile>(output);
     if (!file->ready("demo-capture")) return kFailure;
 

@@ -13,9 +13,15 @@ EncoderProcess::EncoderProcess(const std::vector<std::string>& command, int audi
     : program_(command.empty() ? "no program" : command[0]), stopFd_(stopFd) {
     // The messages go to a scratch file that has no name, so nothing is ever left behind.
     const char* tmp = std::getenv("TMPDIR");
-    messages_ = FileDescriptor(open(tmp && *tmp ? tmp : "/tmp", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+    const std::string scratch = tmp && *tmp ? tmp : "/tmp";
+    messages_ = FileDescriptor(open(scratch.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+    if (!messages_.ok()) {
+        startError_ = "cannot make the scratch file for " + program_ + "'s messages in " + scratch +
+                      (tmp && *tmp ? " (TMPDIR)" : "") + ": " + std::strerror(errno);
+        return;
+    }
     int video[2], audio[2];
-    if (!messages_.ok() || pipe2(video, O_CLOEXEC) != 0) {
+    if (pipe2(video, O_CLOEXEC) != 0) {
         startError_ = "cannot start " + program_ + ": " + std::strerror(errno);
         return;
     }
@@ -83,6 +89,10 @@ bool EncoderProcess::finish() {
 
 void EncoderProcess::stop() {
     if (child_) child_->killNow();
+}
+
+bool EncoderProcess::spoke() const {
+    return messages_.ok() && lseek(messages_.get(), 0, SEEK_END) > 0;
 }
 
 std::string EncoderProcess::error() const {

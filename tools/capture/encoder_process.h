@@ -16,7 +16,8 @@
 class EncoderProcess {
 public:
     // Starts command[0], found on PATH, with the sound pipe as descriptor `audioFd` (3 or
-    // more). ok() is false, with the reason in error(), when it cannot be started. Writes
+    // more), its messages kept in a scratch file in TMPDIR (or /tmp). ok() is false, with the
+    // reason in error(), when it cannot be started or that file cannot be made. Writes
     // and finish() give up as soon as `stopFd` (if not -1) is readable.
     EncoderProcess(const std::vector<std::string>& command, int audioFd, int stopFd = -1);
     // Ends the program if it is still running and waits for it.
@@ -42,6 +43,8 @@ public:
     // threads writing to them come to their end. The pipes stay open until destruction.
     void stop();
 
+    // Whether it wrote any message at all, for a program told to speak only of errors.
+    bool spoke() const;
     // Why it failed: what went wrong in starting it, or how it ended when a signal ended it
     // ("ffmpeg was ended by signal 6 (SIGABRT)") followed by its last line of messages, or
     // that line alone when it exited with an error status.

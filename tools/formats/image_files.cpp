@@ -1,6 +1,7 @@
 // JPEG through libjpeg's compressor and PNG through libpng, with every setting fixed.
 #include "image_files.h"
 
+#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 
@@ -16,14 +17,43 @@ bool hasPngExtension(const char* path) {
     return dot != nullptr && strcasecmp(dot + 1, "png") == 0;
 }
 
-// libjpeg's standard error manager ends the process on a fatal error, which suits a build
-// step: the build stops with libjpeg's message.
-bool writeJpeg(std::FILE* file, const Picture& picture) {
-    if (picture.channels() != 3) return false;
+// How a library gave up on a picture: errno at that moment (the reason of a failed write) and
+// its own words. Its error handler jumps back to the writer, so nothing goes to stderr and the
+// process never ends on a full disk.
+struct Failure {
+    int error = 0;
+    std::string message;
+    std::jmp_buf jump;
+};
+
+struct JpegErrors {
+    jpeg_error_mgr manager;  // first: libjpeg's pointer to it is a pointer to the whole
+    Failure* failure;
+};
+
+[[noreturn]] void jpegFailed(j_common_ptr info) {
+    Failure* failure = reinterpret_cast<JpegErrors*>(info->err)->failure;
+    failure->error = errno;
+    char words[JMSG_LENGTH_MAX];
+    info->err->format_message(info, words);
+    failure->message = words;
+    std::longjmp(failure->jump, 1);
+}
+
+void jpegWarning(j_common_ptr, int) {}
+
+bool writeJpeg(std::FILE* file, const Picture& picture, Failure& failure) {
     jpeg_compress_struct info;
-    jpeg_error_mgr errors;
-    info.err = jpeg_std_error(&errors);
+    JpegErrors errors;
+    info.err = jpeg_std_error(&errors.manager);
+    errors.manager.error_exit = jpegFailed;
+    errors.manager.emit_message = jpegWarning;
+    errors.failure = &failure;
     jpeg_create_compress(&info);
+    if (setjmp(failure.jump)) {
+        jpeg_destroy_compress(&info);
+        return false;
+    }
     jpeg_stdio_dest(&info, file);
     info.image_width = static_cast<JDIMENSION>(picture.width());
     info.image_height = static_cast<JDIMENSION>(picture.height());
@@ -43,11 +73,20 @@ bool writeJpeg(std::FILE* file, const Picture& picture) {
     return true;
 }
 
-bool writePng(std::FILE* file, const Picture& picture) {
+[[noreturn]] void pngFailed(png_structp png, png_const_charp words) {
+    Failure* failure = static_cast<Failure*>(png_get_error_ptr(png));
+    failure->error = errno;
+    failure->message = words;
+    png_longjmp(png, 1);
+}
+
+void pngWarning(png_structp, png_const_charp) {}
+
+bool writePng(std::FILE* file, const Picture& picture, Failure& failure) {
     // Filled before setjmp: a longjmp must not skip a destructor.
     std::vector<png_color> palette;
     for (const auto& entry : picture.palette) palette.push_back({entry[0], entry[1], entry[2]});
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure, pngFailed, pngWarning);
     if (png == nullptr) return false;
     png_infop info = png_create_info_struct(png);
     if (info == nullptr || setjmp(png_jmpbuf(png))) {
@@ -74,23 +113,35 @@ bool writePng(std::FILE* file, const Picture& picture) {
 
 }  // namespace
 
-bool writePicture(const char* path, const Picture& picture) {
+bool writePicture(const char* path, const Picture& picture, std::string& error) {
     const bool png = hasPngExtension(path);
     if (!png && picture.channels() != 3) {
-        std::fprintf(stderr, "%s: a JPEG needs an RGB picture\n", path);
+        error = "a JPEG needs an RGB picture";
         return false;
     }
     if (png && picture.channels() == 1 && (picture.palette.empty() || picture.palette.size() > 256)) {
-        std::fprintf(stderr, "%s: a palette picture needs 1 to 256 palette entries\n", path);
+        error = "a palette picture needs 1 to 256 palette entries";
         return false;
     }
     std::FILE* file = std::fopen(path, "wb");
     if (file == nullptr) {
-        std::fprintf(stderr, "%s: cannot create the file\n", path);
+        error = std::strerror(errno);
         return false;
     }
-    const bool written = png ? writePng(file, picture) : writeJpeg(file, picture);
+    errno = 0;  // a failure that no system call made keeps the library's words
+    Failure failure;
+    const bool written = png ? writePng(file, picture, failure) : writeJpeg(file, picture, failure);
     const bool closed = std::fclose(file) == 0;
-    if (!written || !closed) std::fprintf(stderr, "%s: cannot write the file\n", path);
-    return written && closed;
+    if (written && !closed) failure.error = errno;
+    if (written && closed) return true;
+    error = failure.error ? std::strerror(failure.error)
+            : failure.message.empty() ? std::string("the encoder failed") : failure.message;
+    return false;
+}
+
+bool writePicture(const char* path, const Picture& picture) {
+    std::string error;
+    if (writePicture(path, picture, error)) return true;
+    std::fprintf(stderr, "%s: %s\n", path, error.c_str());
+    return false;
 }

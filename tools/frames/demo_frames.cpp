@@ -31,6 +31,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -40,11 +41,13 @@ namespace {
 
 const char* kProgram = "demo-frames";
 
-// A picture under a temporary name, renamed into place once whole: a stop or a failure on the
-// way leaves no half-written file.
-bool writeWhole(const std::string& path, const Picture& picture) {
-    OutputFile file(path);
-    return writePicture(file.temporary().c_str(), picture) && file.commit(kProgram);
+// A picture under the file's temporary name, renamed into place once whole: a stop or a
+// failure on the way leaves no half-written file, and its one line names the file as given.
+bool writeWhole(OutputFile& file, const Picture& picture) {
+    std::string error;
+    if (!file.ready(kProgram)) return false;
+    if (!writePicture(file.temporary().c_str(), picture, error)) return file.fail(kProgram, error);
+    return file.commit(kProgram);
 }
 
 std::string usage() {
@@ -88,6 +91,15 @@ int main(int argc, char** argv) {
     if (!holdsDemoData(kProgram, dataDir)) return kFailure;
     if (mkdir(outDir.c_str(), 0777) != 0 && errno != EEXIST)
         return fail(kProgram, "cannot create " + outDir + ": " + std::strerror(errno));
+    struct stat out {};
+    if (stat(outDir.c_str(), &out) != 0 || !S_ISDIR(out.st_mode))
+        return fail(kProgram, "--out " + outDir + ": not a folder");
+    // A sheet that cannot be written is told before anything is drawn.
+    std::unique_ptr<OutputFile> sheetFile;
+    if (!sheetPath.empty()) {
+        sheetFile = std::make_unique<OutputFile>(sheetPath);
+        if (!sheetFile->ready(kProgram)) return kFailure;
+    }
 
     // A tool must never wait on a message box nobody can see.
     setenv("DEMO_MSGBOX", "stderr", 0);
@@ -106,7 +118,8 @@ int main(int argc, char** argv) {
         renderReplayedFrame(times[i], assets);
         Picture frame = readBackBuffer(screenWidth, screenHeight);
         const std::string path = outDir + "/frame_" + names[i] + ".png";
-        ok = writeWhole(path, frame) && ok;
+        OutputFile file(path);
+        ok = writeWhole(file, frame) && ok;
         if (!sheetPath.empty()) {
             char label[32];
             std::snprintf(label, sizeof label, "%g s", static_cast<double>(times[i]));
@@ -114,9 +127,6 @@ int main(int argc, char** argv) {
             frames.push_back(std::move(frame));
         }
     }
-    if (!sheetPath.empty()) {
-        const Picture sheet = contactSheet(frames, labels, 200, 150, 4);
-        ok = writeWhole(sheetPath, sheet) && ok;
-    }
+    if (sheetFile) ok = writeWhole(*sheetFile, contactSheet(frames, labels, 200, 150, 4)) && ok;
     return ok ? kSuccess : kFailure;
 }

@@ -5,6 +5,7 @@
 #include "demo_process.h"
 #include "monotonic_clock.h"
 #include "scratch_dir.h"
+#include "small_file_system.h"
 
 #include <gtest/gtest.h>
 
@@ -160,6 +161,12 @@ int captureWriting(const std::string& out) {
     for (int child : descendantsOf(getpid(), false))
         if (commandLine(child).rfind(buildDir() + "/demo-capture " + out + " ", 0) == 0) return child;
     return 0;
+}
+
+// The last line of a tool's stderr, where its failure is told (after any progress lines).
+std::string lastLine(const std::string& err) {
+    const size_t last = err.rfind('\n', err.size() - 2);
+    return err.substr(last == std::string::npos ? 0 : last + 1);
 }
 
 // A program for PATH in `dir`: a shell script.
@@ -332,7 +339,17 @@ TEST(DemoCapture, FailuresAreOneLineWithTheirStatusAndLeaveNoFile) {
     writeScript(fullBin, "ffmpeg",
                 "cat <&3 >/dev/null & cat >/dev/null; wait\nfor last; do :; done\n"
                 "echo \"Error writing trailer of $last: No space left on device\" >&2\nexit 1\n");
+    // Encoders that end with status 0 all the same: one after an error line, one that writes nothing.
+    ScratchDir quietFullBin, nothingBin;
+    writeScript(quietFullBin, "ffmpeg",
+                "cat <&3 >/dev/null & cat >/dev/null; wait\nfor last; do :; done\n"
+                "echo \"Error writing trailer of $last: No space left on device\" >&2\n");
+    writeScript(nothingBin, "ffmpeg", "cat <&3 >/dev/null & cat >/dev/null; wait\n");
     ScratchDir emptyBin;
+    // TMPDIR, where the encoder's messages are kept, naming no folder.
+    ScratchDir elsewhere;
+    const std::string noFolder = elsewhere.path("missing"), aFile = elsewhere.path("file");
+    writeText(aFile, "");
     const std::string xvfbPath = "/usr/bin:/bin";
     struct Case {
         const char* what;
@@ -350,6 +367,14 @@ TEST(DemoCapture, FailuresAreOneLineWithTheirStatusAndLeaveNoFile) {
          "the encoder failed: ffmpeg was ended by signal 6 (SIGABRT); its last line: free(): corrupted unsorted chunks"},
         {"full disk", {scratch.path("a.mp4"), "--to", "0.1"}, {{"PATH", fullBin.dir() + ":" + xvfbPath}},
          "the encoder failed: Error writing trailer of " + scratch.path("a.mp4") + ": No space left on device"},
+        {"full disk, status 0", {scratch.path("a.mp4"), "--to", "0.1"}, {{"PATH", quietFullBin.dir() + ":" + xvfbPath}},
+         "the encoder failed: Error writing trailer of " + scratch.path("a.mp4") + ": No space left on device"},
+        {"nothing written", {scratch.path("a.mp4"), "--to", "0.1"}, {{"PATH", nothingBin.dir() + ":" + xvfbPath}},
+         "the encoder failed: it wrote nothing to " + scratch.path("a.mp4")},
+        {"TMPDIR missing", {scratch.path("a.mkv"), "--lossless", "--to", "0.1"}, {{"TMPDIR", noFolder}},
+         "cannot make the scratch file for ffmpeg's messages in " + noFolder + " (TMPDIR): No such file or directory"},
+        {"TMPDIR a file", {scratch.path("a.mkv"), "--lossless", "--to", "0.1"}, {{"TMPDIR", aFile}},
+         "cannot make the scratch file for ffmpeg's messages in " + aFile + " (TMPDIR): Not a directory"},
         {"data not a folder", {scratch.path("a.mp4"), "--data", scratch.path("nowhere")}, {}, "--data: not a folder"},
         {"unknown format", {scratch.path("a.avi")}, {}, ".mp4, .mkv or .webm", 2},
         {"lossless webm", {scratch.path("a.webm"), "--lossless"}, {}, "need a .mkv file", 2},
@@ -364,11 +389,28 @@ TEST(DemoCapture, FailuresAreOneLineWithTheirStatusAndLeaveNoFile) {
         EXPECT_EQ(run.status, c.status);
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
         // One line, the last: after any progress lines, before nothing.
-        const size_t last = run.err.rfind('\n', run.err.size() - 2);
-        const std::string lastLine = run.err.substr(last == std::string::npos ? 0 : last + 1);
-        EXPECT_EQ(lastLine.rfind("demo-capture: ", 0), 0u) << run.err;
-        EXPECT_NE(lastLine.find(c.message), std::string::npos) << run.err;
+        const std::string last = lastLine(run.err);
+        EXPECT_EQ(last.rfind("demo-capture: ", 0), 0u) << run.err;
+        EXPECT_NE(last.find(c.message), std::string::npos) << run.err;
         EXPECT_EQ(filesIn(scratch.dir()), std::vector<std::string>{}) << "left behind";
+    }
+}
+
+// A disk that fills up under the capture, leaving no room for the file's end (the encoder then
+// ends with status 0 unless told otherwise): a failure with its reason, and no file.
+TEST(DemoCapture, AFullDiskIsAFailureWithItsReasonAndLeavesNoFile) {
+    for (const char* format : {"mp4", "mkv", "webm"}) {
+        SCOPED_TRACE(format);
+        SmallFileSystem disk(5 << 20, 8 << 10);
+        if (!disk.ok()) GTEST_SKIP() << disk.why();
+        const std::string video = disk.path(std::string("v.") + format);
+        const CaptureRun run = capture({video, "--from", "30", "--to", "32", "--fps", "10", "--size", "320x240"});
+        EXPECT_EQ(run.status, 1) << run.err;
+        const std::string last = lastLine(run.err);
+        EXPECT_EQ(last.rfind("demo-capture: the encoder failed: ", 0), 0u) << run.err;
+        EXPECT_NE(last.find(video + ": No space left on device"), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("wrote"), std::string::npos) << run.err;
+        EXPECT_EQ(filesIn(disk.dir()), std::vector<std::string>{SmallFileSystem::filler()});
     }
 }
 

@@ -2,6 +2,7 @@
 #include "demo_process.h"
 #include "monotonic_clock.h"
 #include "scratch_dir.h"
+#include "small_file_system.h"
 
 #include <gtest/gtest.h>
 
@@ -79,6 +80,42 @@ TEST_F(DemoFrames, DataFolderCanBeNamed) {
 
     EXPECT_EQ(runFrames({"--data", out + "/none", "--out", out, "1"}, out), 1);
     EXPECT_EQ(runFrames({"--data", out + "/sheet.png", "--out", out, "1"}, out), 1);
+}
+
+// A file it cannot write is one line naming the file as given, with the reason: told before
+// any drawing where it can be (a folder for frames that is no folder, a sheet that cannot be
+// made), and leaving no temporary file when the disk fills up.
+TEST_F(DemoFrames, WriteFailuresAreOneLineNamingTheFileAndTheReason) {
+    const std::string aFile = out + "/file";
+    writeText(aFile, "");
+    SmallFileSystem disk(1 << 20, 8 << 10);
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        std::string line;
+        const SmallFileSystem* needs = nullptr;  // a case that needs the full disk
+    };
+    const Case cases[] = {
+        {"--out a file", {"--out", aFile, "1"}, "--out " + aFile + ": not a folder"},
+        {"a sheet in a missing folder", {"--out", out, "--sheet", out + "/missing/s.png", "1"},
+         "cannot write " + out + "/missing/s.png: No such file or directory"},
+        {"a full disk", {"--out", disk.dir(), "1"}, "cannot write " + disk.dir() + "/frame_1.png: No space left on device", &disk},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.needs && !c.needs->ok()) {
+            std::printf("[ skipped  ] %s: %s\n", c.what, c.needs->why().c_str());
+            continue;
+        }
+        ScratchDir outputs;
+        const ProgramRun run = runInFolder(outputs, buildDir() + "/data", buildDir() + "/demo-frames", c.args);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "demo-frames: " + c.line + "\n");
+        EXPECT_EQ(filesIn(out), std::vector<std::string>{"file"}) << "written or left behind";
+        if (c.needs) {
+            EXPECT_EQ(filesIn(disk.dir()), std::vector<std::string>{SmallFileSystem::filler()});
+        }
+    }
 }
 
 // Ctrl-C, SIGTERM or a closed terminal while it draws ends it at once, as the shell's 128 + the
