@@ -92,6 +92,9 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/changelog.in ${INSTALL_BUILD_DIR}/chang
 gzip_for_install(changelog_gz ${INSTALL_BUILD_DIR}/changelog ${INSTALL_BUILD_DIR}/doc/changelog.gz)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/copyright ${INSTALL_BUILD_DIR}/doc/changelog.gz
         DESTINATION ${INSTALL_DOC_DIR})
+# The makers' documents, which every man page names: the data folder and the .ebr format.
+install(FILES ${PROJECT_SOURCE_DIR}/docs/data-folder.md ${PROJECT_SOURCE_DIR}/docs/ebr-format.md
+        DESTINATION ${INSTALL_DOC_DIR})
 
 # The Debian package: the files above under /usr. Its dependencies are worked out from the
 # installed programs by dpkg-shlibdeps (dpkg-dev) and file, which scripts/package.sh

@@ -11,6 +11,7 @@
 // one reader (the callback), and needs no lock.
 #include "bass_api.h"
 
+#include "library_messages.h"
 #include "monotonic_clock.h"
 #include "music_decoder.h"
 
@@ -411,7 +412,13 @@ void SDLCALL fillBuffer(void*, Uint8* out, int len) {
 BOOL BASS_Init(int device, DWORD freq, DWORD, HWND, const void*) {
     Output& o = output();
     if (o.device || device < 1 || freq < 8000 || freq > 192000) return FALSE;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return FALSE;
+    // SDL looks for an output through the sound libraries, which speak for themselves; a
+    // failure is the audio library's own error.
+    holdLibraryMessages();
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        endLibraryMessageHold();
+        return FALSE;
+    }
     // SDL's audio thread asks for real time (through rtkit on a desktop) rather than only the
     // highest nice level; the user's own setting of the hint wins. Not for SDL's file and
     // silent outputs, which need no priority: told not to wait, they never block, and a
@@ -430,6 +437,7 @@ BOOL BASS_Init(int device, DWORD freq, DWORD, HWND, const void*) {
     // No changes allowed: SDL converts to whatever the hardware takes, so the callback always
     // sees exactly this format.
     SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    endLibraryMessageHold();
     if (id == 0) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return FALSE;

@@ -13,6 +13,7 @@
 #include "win32_api.h"
 
 #include "display_mode_guardian.h"
+#include "library_messages.h"
 #include "monotonic_clock.h"
 #include "offscreen_frame.h"
 #include "os_test.h"
@@ -248,7 +249,11 @@ bool ensureVideo() {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    // SDL tries one video driver after another; a failure is the window's own message.
+    holdLibraryMessages();
+    const bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    endLibraryMessageHold();
+    if (!started) {
         s.videoFailed = true;
         return false;
     }

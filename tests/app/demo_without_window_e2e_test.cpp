@@ -1,6 +1,7 @@
 // The built demo where its window cannot be made, on a screen without an 800 × 600 mode: it
 // reports the failure, loads its files without uploading them, plays the music, draws nothing,
-// and ends cleanly when asked.
+// and ends cleanly when asked; and without any desktop session, where it says so in its own
+// words only.
 #include "demo_process.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -48,6 +50,27 @@ TEST_P(DemoWithoutMode, ShowsTheMessageMakesNoWindowAndEndsCleanlyWhenAsked) {
     const std::string err = demo.process.err();
     EXPECT_NE(err.find("GLWindow::GLWindow: Unable to switch to fullscreen\n"), std::string::npos) << err;
     EXPECT_NE(demo.process.out().find("frames: intro "), std::string::npos) << demo.process.out();
+}
+
+// Without a desktop session (no display, no XDG_RUNTIME_DIR, no sound server or card) the
+// demo's own messages say what is missing; the lines libwayland-client and ALSA print while SDL
+// looks for a display and a sound output are not shown beside them.
+TEST(DemoWithoutDesktop, SaysWhatIsMissingInItsOwnWordsOnly) {
+    DemoProcess demo(buildDir() + "/demo", buildDir() + "/data", {{"PULSE_SERVER", "unix:/nonexistent"}}, {}, "",
+                     {"XDG_RUNTIME_DIR", "SDL_AUDIODRIVER", "WAYLAND_DISPLAY"});
+    ASSERT_TRUE(demo.started());
+    const std::string lastStartMessage = "BASS: BASS error, can not play stream?\n";
+    const double deadline = demo.secondsSinceStart() + 30.0;
+    while (demo.err().find(lastStartMessage) == std::string::npos && demo.secondsSinceStart() < deadline)
+        usleep(50000);
+    demo.signal(SIGTERM);
+    ASSERT_TRUE(demo.waitExit(10.0));
+    EXPECT_EQ(demo.status(), 0);
+    const std::string err = demo.err();
+    EXPECT_NE(err.find("GLWindow::GLWindow: Unable to switch to fullscreen\n"), std::string::npos) << err;
+    EXPECT_NE(err.find(lastStartMessage), std::string::npos) << err;
+    EXPECT_EQ(err.find("XDG_RUNTIME_DIR"), std::string::npos) << err;
+    EXPECT_EQ(err.find("ALSA lib"), std::string::npos) << err;
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, DemoWithoutMode, ::testing::Values(Ending::EscapeHeld, Ending::Terminate),

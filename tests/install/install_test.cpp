@@ -71,6 +71,8 @@ TEST(Install, PutsEachPartWhereItIsLookedFor) {
         "libexec/" + kPackage + "/demo",
         "share/applications/" + kPackage + ".desktop",
         "share/doc/" + kPackage + "/copyright",
+        "share/doc/" + kPackage + "/data-folder.md",
+        "share/doc/" + kPackage + "/ebr-format.md",
     };
     for (const std::string& command : split(INSTALLED_COMMANDS, ','))
         for (const std::string& file : {"bin/" + command, "share/man/man1/" + command + ".1.gz"})
@@ -80,6 +82,12 @@ TEST(Install, PutsEachPartWhereItIsLookedFor) {
     for (const char* size : {"32x32", "48x48", "64x64", "128x128", "256x256"})
         expected.push_back(std::string("share/icons/hicolor/") + size + "/apps/" + kPackage + ".png");
     for (const std::string& file : expected) EXPECT_TRUE(fs::is_regular_file(tree.path(file))) << file;
+    // Each man page points makers to the documents installed beside the copyright.
+    for (const std::string& command : split(INSTALLED_COMMANDS, ',')) {
+        const CommandRun page = runCommand({"zcat", tree.path("share/man/man1/" + command + ".1.gz")});
+        EXPECT_NE(page.output.find("data-folder.md"), std::string::npos) << command;
+        EXPECT_NE(page.output.find("ebr-format.md"), std::string::npos) << command;
+    }
     EXPECT_GE(split(INSTALLED_DATA_FILES, ',').size(), 17u);
 
     const std::vector<uint8_t> entry = readBytes(tree.path("share/applications/" + kPackage + ".desktop"));
@@ -216,6 +224,8 @@ TEST(Package, HoldsTheProgramsDataDesktopEntryAndManPagesAndPassesLintian) {
         "./usr/share/icons/hicolor/48x48/apps/" + kPackage + ".png",
         "./usr/share/doc/" + kPackage + "/copyright",
         "./usr/share/doc/" + kPackage + "/changelog.gz",
+        "./usr/share/doc/" + kPackage + "/data-folder.md",
+        "./usr/share/doc/" + kPackage + "/ebr-format.md",
     };
     for (const std::string& command : split(INSTALLED_COMMANDS, ',')) {
         expected.push_back("./usr/bin/" + command);

@@ -28,7 +28,7 @@ struct CaptureSettings {
 // Reads `demo-capture OUT [--fps N] [--size WxH] [--from S] [--to S] [--crf N | --lossless]
 // [--data DIR]` through the tools' one command-line parse. False with a one-line reason in
 // `error` when the line is not valid (an unknown option is named as one); `help` is set (and
-// true returned) for --help.
+// true returned) for --help or --version, with the text to print in `error`.
 bool parseCaptureArgs(int argc, const char* const* argv, CaptureSettings& settings,
                       std::string& error, bool& help);
 // The usage text printed for --help and after a bad command line.

@@ -197,7 +197,7 @@ int main(int argc, char** argv) {
     bool help = false;
     if (!parseCaptureArgs(argc, argv, settings, error, help)) return usageError("demo-capture", error);
     if (help) {
-        std::fputs(captureUsage(), stdout);
+        std::fputs(error.c_str(), stdout);  // the usage, or the version line
         return kSuccess;
     }
     std::string output = settings.output;  // made absolute when the working folder changes

@@ -9,7 +9,8 @@
 // the installed data where the working folder has no music. It draws at 800 × 600 in the
 // demo's own window class on a private Xvfb that it starts and stops itself, so it needs no
 // display and leaves a user's desktop alone (where Xvfb cannot start, it falls back to a plain
-// window on DISPLAY). Each frame goes to DIR/frame_<T>.png with T as given. Message boxes (a
+// window on DISPLAY). Each frame goes to DIR/frame_<T>.png with T as given; with --sheet the
+// sheet alone is written unless --out asks for the frames too. Message boxes (a
 // missing asset) go to stderr. Exit status 0 when every file was written, 2 on a bad command
 // line, 1 on any failure (a data folder that holds none of the demo's files, no GL context, a
 // file not written).
@@ -51,10 +52,13 @@ bool writeWhole(OutputFile& file, const Picture& picture) {
 }
 
 std::string usage() {
-    char text[600];
+    char text[1000];
     std::snprintf(text, sizeof text,
                   "usage: demo-frames [--data DIR] [--out DIR] [--sheet FILE.png] T...\n"
                   "  T: scene time in seconds, 0 <= T < %g (intro before %g, main scene after)\n"
+                  "  --out DIR: write each frame as DIR/frame_T.png (default: the working folder)\n"
+                  "  --sheet FILE.png: a labelled contact sheet of the frames, written alone\n"
+                  "  unless --out is given too\n"
                   "  --data DIR: read the demo's files from DIR instead of the working folder (an\n"
                   "  installed demo-frames reads the installed data where the working folder has no music)\n"
                   "  Status: 0 every file written, 1 a failure, 2 a bad command line.\n",
@@ -71,7 +75,7 @@ int main(int argc, char** argv) {
     std::vector<float> times;
     CLI::App app("", kProgram);
     setUpCommand(app, usage());
-    app.add_option("--out", outDir);
+    const CLI::Option* outOption = app.add_option("--out", outDir);
     app.add_option("--sheet", sheetPath);
     app.add_option("--data", dataDir);
     char sceneTime[64];
@@ -81,6 +85,8 @@ int main(int argc, char** argv) {
     int status = kSuccess;
     if (endsAtParse(parseCommandLine(app, argc, argv), status)) return status;
     const std::vector<std::string> names = timeOption->results();  // each time as given, for the file name
+    // A sheet is what was asked for: the frames themselves only when a folder is named for them.
+    const bool writeFrames = sheetPath.empty() || outOption->count() > 0;
 
     if (dataDir.empty()) dataDir = defaultDataFolder("demo-frames");
     std::string error;
@@ -89,11 +95,13 @@ int main(int argc, char** argv) {
     }
     // Pictures of nothing at all (the wrong folder) are a failure, told before anything starts.
     if (!holdsDemoData(kProgram, dataDir)) return kFailure;
-    if (mkdir(outDir.c_str(), 0777) != 0 && errno != EEXIST)
-        return fail(kProgram, "cannot create " + outDir + ": " + std::strerror(errno));
-    struct stat out {};
-    if (stat(outDir.c_str(), &out) != 0 || !S_ISDIR(out.st_mode))
-        return fail(kProgram, "--out " + outDir + ": not a folder");
+    if (writeFrames) {
+        if (mkdir(outDir.c_str(), 0777) != 0 && errno != EEXIST)
+            return fail(kProgram, "cannot create " + outDir + ": " + std::strerror(errno));
+        struct stat out {};
+        if (stat(outDir.c_str(), &out) != 0 || !S_ISDIR(out.st_mode))
+            return fail(kProgram, "--out " + outDir + ": not a folder");
+    }
     // A sheet that cannot be written is told before anything is drawn.
     std::unique_ptr<OutputFile> sheetFile;
     if (!sheetPath.empty()) {
@@ -117,9 +125,10 @@ int main(int argc, char** argv) {
     for (size_t i = 0; i < times.size(); ++i) {
         renderReplayedFrame(times[i], assets);
         Picture frame = readBackBuffer(screenWidth, screenHeight);
-        const std::string path = outDir + "/frame_" + names[i] + ".png";
-        OutputFile file(path);
-        ok = writeWhole(file, frame) && ok;
+        if (writeFrames) {
+            OutputFile file(outDir + "/frame_" + names[i] + ".png");
+            ok = writeWhole(file, frame) && ok;
+        }
         if (!sheetPath.empty()) {
             char label[32];
             std::snprintf(label, sizeof label, "%g s", static_cast<double>(times[i]));

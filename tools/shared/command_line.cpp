@@ -37,12 +37,17 @@ void setUpCommand(CLI::App& app, const std::string& usage) {
 }
 
 ParsedLine parseCommandLine(CLI::App& app, int argc, const char* const* argv) {
+    // --version belongs to the program, not to a sub-command: "ebr-tool --version".
+    if (!app.get_parent()) app.set_version_flag("--version", app.get_name() + " " + DEMO_VERSION);
     bool help = false;
+    std::string version;
     std::string error;
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
         help = true;
+    } catch (const CLI::CallForVersion& e) {
+        version = e.what();
     } catch (const CLI::ArgumentMismatch& e) {
         // "--scale: 1 required FLOAT missing": an option at the end of the line without its value.
         const std::string what = e.what();
@@ -55,9 +60,9 @@ ParsedLine parseCommandLine(CLI::App& app, int argc, const char* const* argv) {
     while (!command->get_subcommands().empty()) command = command->get_subcommands().front();
     ParsedLine parsed;
     parsed.program = programName(command);
-    if (help) {
+    if (help || !version.empty()) {
         parsed.kind = ParsedLine::Help;
-        parsed.text = command->help();
+        parsed.text = help ? command->help() : version + "\n";
         return parsed;
     }
     // What CLI11 could not place comes first: an unknown option is named as one, whatever else

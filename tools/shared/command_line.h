@@ -19,7 +19,8 @@ constexpr int kFaultyFile = 3;
 constexpr int kInterrupted = 130;
 
 // What a parse found. `program` names the command that was read ("ebr-tool info" for a
-// sub-command). Help: `text` is its usage, the description it was given. Bad: `text` is one
+// sub-command). Help: `text` is its usage, the description it was given, or for --version
+// (which every program answers, sub-commands aside) its one line "PROGRAM VERSION". Bad: `text` is one
 // line saying what is wrong ("unknown option --bogus", "--fps: 0 is not a whole number from 1
 // to 240").
 struct ParsedLine {
@@ -37,7 +38,7 @@ void setUpCommand(CLI::App& app, const std::string& usage);
 ParsedLine parseCommandLine(CLI::App& app, int argc, const char* const* argv);
 
 // For a tool's main after a parse: true when the tool is to end at once with `status`: the
-// usage on stdout for --help (kSuccess), or the error as "PROGRAM: message (see PROGRAM
+// usage on stdout for --help, the version line for --version (kSuccess), or the error as "PROGRAM: message (see PROGRAM
 // --help)" on stderr (kUsage).
 bool endsAtParse(const ParsedLine& parsed, int& status);
 

@@ -10,9 +10,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -77,6 +79,14 @@ TEST_F(DemoFrames, DataFolderCanBeNamed) {
     ASSERT_EQ(runFrames({"--data", buildDir() + "/data", "--out", "there", "--sheet", "sheet.png", "41.2"}, out), 0);
     EXPECT_EQ(bytesOf(out + "/there/frame_41.2.png"), bytesOf(out + "/here/frame_41.2.png"));
     EXPECT_EQ(pngSize(out + "/sheet.png"), std::make_pair(208, 158));
+
+    // The README's example: a sheet asked for alone is all that is written where it runs.
+    const std::string alone = out + "/alone";
+    ASSERT_EQ(mkdir(alone.c_str(), 0755), 0);
+    ASSERT_EQ(runFrames({"--data", buildDir() + "/data", "--sheet", "sheet.png", "5", "41.2"}, alone), 0);
+    std::vector<std::string> written;
+    for (const auto& entry : std::filesystem::directory_iterator(alone)) written.push_back(entry.path().filename());
+    EXPECT_EQ(written, std::vector<std::string>{"sheet.png"});
 
     EXPECT_EQ(runFrames({"--data", out + "/none", "--out", out, "1"}, out), 1);
     EXPECT_EQ(runFrames({"--data", out + "/sheet.png", "--out", out, "1"}, out), 1);
