@@ -9,8 +9,8 @@
 // demo-frames' picture at the same scene time to the pixel; for a window of another size into
 // an offscreen frame shown at its shape in the middle, between black bars. Message boxes (a
 // missing or broken file) go to the overlay and to stderr instead. Status 0 on Escape, Q or a
-// closed window, 1 when it cannot start (no demo data, no GL), 2 on a bad command line,
-// 128 + the signal on Ctrl-C, SIGTERM or SIGHUP.
+// closed window, 1 when it cannot start (no demo data, no display, no GL), 2 on a bad command
+// line, 128 + the signal on Ctrl-C, SIGTERM or SIGHUP.
 #include "asset_reload.h"
 #include "back_buffer.h"
 #include "command_line.h"
@@ -147,7 +147,8 @@ bool handleMessages(GLWindow& window, PlayerClock& clock, Controls& controls, bo
 // every file of the demo's set that looks otherwise than when it was last loaded.
 std::vector<std::string> savedFiles(FileWatch& watch, FileStamps& stamps) {
     FileWatch::Changes changes = watch.changes();
-    for (const std::string& name : changes.names) stamps.note(name);
+    for (const std::string& name : changes.names)
+        if (name == musicFile || isReloadableAsset(name)) stamps.note(name);
     if (changes.overflowed) {
         const std::vector<std::string> all(std::begin(demoDataFiles), std::end(demoDataFiles));
         for (const std::string& name : stamps.changed(all))

@@ -37,8 +37,7 @@ float PlayerClock::frameTime() {
     if (heard < 0.0)
         t = anchorTime_ + static_cast<float>(now - anchorSeconds_);
     else if (!musicMoved_)  // the output has not started yet: the picture waits for it
-        t = now - anchorSeconds_ <= kMusicStartWait ? anchorTime_
-                                                    : anchorTime_ + static_cast<float>(now - anchorSeconds_ - kMusicStartWait);
+        t = anchorTime_ + static_cast<float>(std::max(0.0, now - anchorSeconds_ - kMusicStartWait));
     else if (now - heardSince_ <= kMusicStandstill)
         t = static_cast<float>(heard);
     else  // the music has ended (or stalls): the clock goes on from where it stands
