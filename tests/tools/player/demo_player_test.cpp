@@ -323,7 +323,7 @@ TEST(DemoPlayer, ABrokenMusicFileLeavesThePreviousMusicPlayingThroughJumpsAndSay
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         c.write(data.path(musicFile));
-        ASSERT_TRUE(waitForError(player, std::string(musicFile) + ": " + c.reason + "; the previous music stays"))
+        EXPECT_TRUE(waitForError(player, std::string(musicFile) + ": " + c.reason + "; the previous music stays"))
             << player.err();
         tap(player, "Right");  // a jump: the music moves within its own copy
         pause(1.5);
