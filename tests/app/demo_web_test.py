@@ -228,7 +228,10 @@ class FrameTest(WebDemo):
                 self.assertIsInstance(differing, int, differing)
                 self.assertLessEqual(differing, self.PIXEL_TOLERANCE)
                 # A still is a picture of the frame: the page shows nothing else (no button, no
-                # text), so its screenshot is the canvas.
+                # text), so its screenshot is the canvas, in a view of the canvas's size (the
+                # headless window's view is smaller than the window).
+                self.browser.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+                    "width": 800, "height": 600, "deviceScaleFactor": 1, "mobile": False})
                 screenshot = "data:image/png;base64," + self.browser.get_screenshot_as_base64()
                 self.assertEqual(self.browser.execute_async_script(COMPARE, screenshot, 2), 0)
                 self.assertEqual(self.console_errors(), [])
