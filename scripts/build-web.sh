@@ -46,6 +46,9 @@ cp platform/web/index.html build-web/program/demo.js build-web/program/demo.wasm
 (cd "$stage" && zip -q -X -r demo-web.zip demo)
 site=build-web/site
 rm -rf "$site"
+# Earlier builds put the site's files straight in build-web/, beside the build: gone, so that
+# the one site is the folder to serve.
+(cd build-web && rm -f index.html demo.js demo.wasm "${names[@]}")
 mv "$stage/demo" "$site"
 mv "$stage/demo-web.zip" build-web/demo-web.zip
 echo "$site: $(du -cb "$site"/index.html "$site"/demo.js "$site"/demo.wasm | tail -1 | cut -f1)" \
