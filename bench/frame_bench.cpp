@@ -1,6 +1,10 @@
 // Frame times of the intro and the main scene with the real assets at 800 × 600 on a private
 // Xvfb, each frame drawn and presented (flush and buffer swap) as the demo's loop does.
-// Prints per scene the median and 99th-percentile frame time and the frames a second.
+// Prints per scene the frame's drawing (finished with glFinish: what the frame costs) and its
+// presenting (the copy to the X server) apart, as medians and the 99th percentile of the
+// whole, the frames a second, and the process's CPU time per frame. The wall-clock figures
+// include waiting for a core: on a loaded machine llvmpipe's rasterizer threads and the X
+// server queue behind other work, and the wall times double while the CPU figure holds.
 //
 //   frame_bench [DATA_DIR] [FRAMES]   (defaults: the build's data folder, 300 frames a scene)
 #include "demo_assets.h"
@@ -38,7 +42,7 @@ double cpuSeconds() {
 void measure(const char* scene, int frames, float start, GLWindow& window,
              const std::function<void(float)>& draw) {
     constexpr int warmUp = 10;
-    std::vector<double> ms;
+    std::vector<double> ms, drawMs, presentMs;
     ms.reserve(frames);
     double measured = monotonicSeconds();
     double cpuAtStart = 0.0;
@@ -49,18 +53,27 @@ void measure(const char* scene, int frames, float start, GLWindow& window,
         }
         const double t0 = monotonicSeconds();
         draw(start + static_cast<float>(k) / replayFramesPerSecond);
+        glFinish();
+        const double t1 = monotonicSeconds();
         window.present();
-        if (k >= warmUp)
-            ms.push_back((monotonicSeconds() - t0) * 1000);
+        if (k >= warmUp) {
+            const double t2 = monotonicSeconds();
+            ms.push_back((t2 - t0) * 1000);
+            drawMs.push_back((t1 - t0) * 1000);
+            presentMs.push_back((t2 - t1) * 1000);
+        }
     }
     const double total = monotonicSeconds() - measured;
     const double cpu = cpuSeconds() - cpuAtStart;
-    std::sort(ms.begin(), ms.end());
-    const double median = ms[ms.size() / 2];
+    auto median = [](std::vector<double>& v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    const double drawn = median(drawMs), presented = median(presentMs), whole = median(ms);
     const double p99 = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
-    std::printf("%-6s %4d frames  median %6.2f ms  p99 %6.2f ms  max %6.2f ms  %6.1f frames/s"
-                "  cpu %5.2f ms/frame\n",
-                scene, frames, median, p99, ms.back(), frames / total, cpu * 1000.0 / frames);
+    std::printf("%-6s %4d frames  median %6.2f ms (drawn %5.2f, presented %5.2f)  p99 %6.2f ms  max %6.2f ms"
+                "  %6.1f frames/s  cpu %5.2f ms/frame\n",
+                scene, frames, whole, drawn, presented, p99, ms.back(), frames / total, cpu * 1000.0 / frames);
 }
 
 }  // namespace
