@@ -7,35 +7,23 @@
 // server queue behind other work, and the wall times double while the CPU figure holds.
 //
 //   frame_bench [DATA_DIR] [FRAMES]   (defaults: the build's data folder, 300 frames a scene)
-#include "demo_assets.h"
+#include "drawing_bench.h"
 #include "frame_replay.h"
-#include "gl_window.h"
 #include "intro_scene.h"
 #include "main_scene.h"
 #include "monotonic_clock.h"
 #include "starfield.h"
 #include "timeline.h"
-#include "xvfb_server.h"
 
 #include <GL/gl.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <functional>
-#include <unistd.h>
 #include <vector>
 
 namespace {
-
-// CPU time of the whole process, the GL driver's threads included: a figure that other work
-// on the machine disturbs far less than the wall-clock frame times.
-double cpuSeconds() {
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) + ts.tv_nsec * 1e-9;
-}
 
 // Draws and presents `frames` frames (after a few unmeasured ones) at scene times 60 frames a
 // second apart from `start`; prints the figures.
@@ -49,7 +37,7 @@ void measure(const char* scene, int frames, float start, GLWindow& window,
     for (int k = 0; k < warmUp + frames; ++k) {
         if (k == warmUp) {
             measured = monotonicSeconds();
-            cpuAtStart = cpuSeconds();
+            cpuAtStart = processCpuSeconds();
         }
         const double t0 = monotonicSeconds();
         draw(start + static_cast<float>(k) / replayFramesPerSecond);
@@ -64,7 +52,7 @@ void measure(const char* scene, int frames, float start, GLWindow& window,
         }
     }
     const double total = monotonicSeconds() - measured;
-    const double cpu = cpuSeconds() - cpuAtStart;
+    const double cpu = processCpuSeconds() - cpuAtStart;
     auto median = [](std::vector<double>& v) {
         std::sort(v.begin(), v.end());
         return v[v.size() / 2];
@@ -81,24 +69,11 @@ void measure(const char* scene, int frames, float start, GLWindow& window,
 int main(int argc, char** argv) {
     const char* dataDir = argc > 1 ? argv[1] : DEMO_DATA_DIR;
     const int frames = argc > 2 ? std::max(1, std::atoi(argv[2])) : 300;
-    if (chdir(dataDir) != 0) {
-        std::fprintf(stderr, "frame_bench: no data folder %s\n", dataDir);
-        return 1;
-    }
-    setenv("DEMO_MSGBOX", "stderr", 0);
-    if (!XvfbServer::shared().ok()) std::fprintf(stderr, "frame_bench: no private Xvfb\n");
-    GLWindow window(screenWidth, screenHeight, 32, true, "frame_bench");
-    if (!window.hrc) {
-        std::fprintf(stderr, "frame_bench: no GL context\n");
-        return 1;
-    }
-    DemoAssets assets;
-    // Other work on the machine shows in the figures; the load says how much there was.
-    if (FILE* load = std::fopen("/proc/loadavg", "r")) {
-        char line[128] = "";
-        if (std::fgets(line, sizeof line, load)) std::printf("load average at start: %s", line);
-        std::fclose(load);
-    }
+    DrawingBench bench("frame_bench", dataDir);
+    if (!bench.ok()) return 1;
+    GLWindow& window = bench.window();
+    DemoAssets& assets = bench.assets();
+    printLoadAverage("at start");
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
 
     initStarfield();

@@ -10,14 +10,12 @@
 //
 //   intro_bench [DATA_DIR] [ROUNDS]   (defaults: the build's data folder, 9 rounds)
 #define GL_GLEXT_PROTOTYPES
-#include "demo_assets.h"
+#include "drawing_bench.h"
 #include "frame_replay.h"
-#include "gl_window.h"
 #include "intro_scene.h"
 #include "monotonic_clock.h"
 #include "starfield.h"
 #include "timeline.h"
-#include "xvfb_server.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -25,18 +23,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <functional>
-#include <unistd.h>
 #include <vector>
 
 namespace {
-
-double cpuSeconds() {
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) + ts.tv_nsec * 1e-9;
-}
 
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
@@ -91,23 +81,11 @@ void clearFrame() {
 int main(int argc, char** argv) {
     const char* dataDir = argc > 1 ? argv[1] : DEMO_DATA_DIR;
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 9;
-    if (chdir(dataDir) != 0) {
-        std::fprintf(stderr, "intro_bench: no data folder %s\n", dataDir);
-        return 1;
-    }
-    setenv("DEMO_MSGBOX", "stderr", 0);
-    if (!XvfbServer::shared().ok()) std::fprintf(stderr, "intro_bench: no private Xvfb\n");
-    GLWindow window(screenWidth, screenHeight, 32, true, "intro_bench");
-    if (!window.hrc) {
-        std::fprintf(stderr, "intro_bench: no GL context\n");
-        return 1;
-    }
-    DemoAssets assets;
-    if (FILE* load = std::fopen("/proc/loadavg", "r")) {
-        char line[128] = "";
-        if (std::fgets(line, sizeof line, load)) std::printf("load average at start: %s", line);
-        std::fclose(load);
-    }
+    DrawingBench bench("intro_bench", dataDir);
+    if (!bench.ok()) return 1;
+    GLWindow& window = bench.window();
+    DemoAssets& assets = bench.assets();
+    printLoadAverage("at start");
 
     // The intro's fragments that reach the picture (the knot and the streaks; the clear is
     // one screenful more), counted once over the measured frames.
@@ -171,13 +149,13 @@ int main(int argc, char** argv) {
     for (int round = 0; round < rounds; ++round) {
         for (Kind& kind : kinds) {
             glFinish();
-            const double wall = monotonicSeconds(), cpu = cpuSeconds();
+            const double wall = monotonicSeconds(), cpu = processCpuSeconds();
             for (long k = 0; k < frameCount; ++k) {
                 kind.draw(k);
                 glFinish();
             }
             kind.wall.push_back((monotonicSeconds() - wall) * 1000.0 / frameCount);
-            kind.cpu.push_back((cpuSeconds() - cpu) * 1000.0 / frameCount);
+            kind.cpu.push_back((processCpuSeconds() - cpu) * 1000.0 / frameCount);
         }
     }
     const double reference = median(kinds[1].cpu);
@@ -186,10 +164,6 @@ int main(int argc, char** argv) {
     for (const Kind& kind : kinds)
         std::printf("%-55s %7.2f  %7.2f   %.2f\n", kind.what, median(kind.wall), median(kind.cpu),
                     median(kind.cpu) / reference);
-    if (FILE* load = std::fopen("/proc/loadavg", "r")) {
-        char line[128] = "";
-        if (std::fgets(line, sizeof line, load)) std::printf("load average at end: %s", line);
-        std::fclose(load);
-    }
+    printLoadAverage("at end");
     return 0;
 }
