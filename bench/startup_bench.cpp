@@ -102,7 +102,7 @@ int main(int argc, char** argv) {
     }
     close(fd);
     std::vector<std::vector<double>> demoSteps(stepCount);
-    std::vector<double> demoTotal, floorTotal;
+    std::vector<double> demoTotal, floorTotal, floorWindow, floorFrame;
     for (int run = 0; run < runs; ++run) {
         for (const char* kind : {"demo", "floor"}) {
             ChildProcess::Setup setup;
@@ -129,11 +129,19 @@ int main(int argc, char** argv) {
             (demo ? demoTotal : floorTotal).push_back(total);
             if (demo)
                 for (size_t s = 0; s < stepCount; ++s) demoSteps[s].push_back(ms[s]);
+            else
+                floorWindow.push_back(ms[0]), floorFrame.push_back(ms[1]);
         }
     }
     std::remove(out);
-    std::printf("median of %d alternating runs, wall ms (each a fresh process, its start and end included)\n", runs);
-    for (size_t s = 0; s < stepCount; ++s) std::printf("  %-12s %8.1f\n", stepNames[s], median(demoSteps[s]));
+    std::printf("median of %d alternating runs, wall ms      demo    floor\n", runs);
+    for (size_t s = 0; s < stepCount; ++s) {
+        std::printf("  %-12s                   %8.1f", stepNames[s], median(demoSteps[s]));
+        if (s == 0) std::printf(" %8.1f", median(floorWindow));
+        if (s + 1 == stepCount) std::printf(" %8.1f", median(floorFrame));
+        std::printf("\n");
+    }
+    std::printf("whole processes, their start and end included:\n");
     const double floor = median(floorTotal);
     std::printf("demo, start to its first frame presented and back  %8.1f   %.2f\n", median(demoTotal),
                 median(demoTotal) / floor);
