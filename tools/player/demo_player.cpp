@@ -189,6 +189,7 @@ void reloadFile(const std::string& name, DemoAssets& assets, PlayerMusic& music,
                 ObjConversions* conversions) {
     std::string message;
     if (conversions && !meshForObj(name).empty()) {
+        notify("converting " + name + " to " + meshForObj(name));
         conversions->convert(name);
     } else if (name == musicFile) {
         if (music.reload(musicFile, clock.current(), message)) {

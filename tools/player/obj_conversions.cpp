@@ -5,6 +5,9 @@
 #include "demo_assets.h"
 #include "obj_to_ebr.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
 
 std::string meshForObj(const std::string& fileName) {
@@ -26,6 +29,8 @@ std::vector<std::string> objSources() {
 }
 
 namespace {
+
+constexpr int kWorkerNice = 10;
 
 // One conversion, on the worker: its notice line.
 std::string convertedNotice(const std::string& objName) {
@@ -70,6 +75,8 @@ void ObjConversions::startNext() {
     const std::string next = waiting_.front();
     waiting_.erase(waiting_.begin());
     worker_ = std::thread([shared = shared_, next] {
+        // Behind the player's own thread for the processor: the frames and the music come first.
+        setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kWorkerNice);
         const std::string notice = convertedNotice(next);
         std::lock_guard<std::mutex> lock(shared->mutex);
         shared->ended.push_back(notice);

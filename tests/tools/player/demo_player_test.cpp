@@ -14,6 +14,7 @@
 #include "png_bind.h"
 #include "pulse_server.h"
 #include "scratch_dir.h"
+#include "test_meshes.h"
 
 #include <gtest/gtest.h>
 
@@ -310,9 +311,16 @@ TEST(DemoPlayer, ASavedObjShowsAsEbrToolConvertsItAndABrokenOneKeepsThePreviousM
     pause(0.3);
     EXPECT_TRUE(player.picture(&width, &height) == converted);
     EXPECT_TRUE(readBytes(data.path(demo_file::hisphere)) == ebr);
+
+    // Quitting in the middle of a conversion of seconds: at once, with nothing written.
+    saveObj(starFacesObj(10000, 0, 6));
+    ASSERT_TRUE(waitForError(player.process, "converting hisphere.obj to hisphere.ebr\n")) << player.process.err();
     tap(player.process, "Escape");
-    ASSERT_TRUE(player.process.waitExit(10.0));
+    ASSERT_TRUE(player.process.waitExit(2.0));
     EXPECT_EQ(player.process.status(), 0);
+    EXPECT_EQ(player.process.err().find("converted hisphere.obj", player.process.err().find("line 4")), std::string::npos);
+    EXPECT_TRUE(readBytes(data.path(demo_file::hisphere)) == ebr);
+    EXPECT_EQ(system(("ls -A " + data.dir() + " | grep -q part").c_str()) == 0, false) << "a temporary file is left";
 }
 
 TEST(DemoPlayer, BracketsJumpToTheBeatsThePulseMachineActsOn) {
