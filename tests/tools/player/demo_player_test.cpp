@@ -1,11 +1,11 @@
 // demo-player run as a maker runs it, on its own Xvfb with keys pressed through XTest: the
 // picture after a jump is demo-frames' picture at the time the player reports, a loop repeats,
-// a saved texture shows at once and a broken one changes nothing and says why, a resized
-// window keeps the picture's shape, a saved OBJ shows as ebr-tool converts it and a broken one
-// changes nothing, [ and ] land on the pulse machine's beats, the music sounds from where the player starts and a broken
-// music file leaves it playing, time never goes back at a start, paused it draws only on
-// input, Shift counts as it was at the key, a lost file notice still reloads, and without a
-// display it says so and ends.
+// a saved texture shows at once and a broken one changes nothing and says why, a saved OBJ
+// shows as ebr-tool converts it and a broken one changes nothing, [ and ] land on the pulse
+// machine's beats, a resized window keeps the picture's shape, the music sounds from where the
+// player starts and a broken music file leaves it playing, time never goes back at a start,
+// paused it draws only on input, Shift counts as it was at the key, a lost file notice still
+// reloads, and without a display it says so and ends.
 #include "audio_test_support.h"
 #include "demo_assets.h"
 #include "demo_process.h"
