@@ -7,15 +7,14 @@
 //
 //   obj_watch_bench [DATA_DIR]   (default: the build's data folder)
 #include "asset_reload.h"
+#include "bench_window.h"
 #include "demo_assets.h"
 #include "frame_replay.h"
-#include "gl_window.h"
 #include "monotonic_clock.h"
 #include "obj_conversions.h"
 #include "player_overlay.h"
 #include "scratch_dir.h"
 #include "test_meshes.h"
-#include "xvfb_server.h"
 
 #include <GL/gl.h>
 
@@ -29,16 +28,6 @@
 #include <string>
 #include <vector>
 
-namespace {
-
-double percentile(std::vector<double> values, int p) {
-    if (values.empty()) return 0.0;
-    std::sort(values.begin(), values.end());
-    return values[std::min(values.size() - 1, values.size() * static_cast<size_t>(p) / 100)];
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
     const std::string dataDir = argc > 1 ? argv[1] : DEMO_DATA_DIR;
     ScratchDir data;
@@ -48,14 +37,8 @@ int main(int argc, char** argv) {
             return 1;
         }
     WorkingDir inData(data.dir());
-    setenv("DEMO_MSGBOX", "stderr", 0);
-    if (!XvfbServer::shared().ok()) std::fprintf(stderr, "obj_watch_bench: no private Xvfb\n");
-    GLWindow window(screenWidth, screenHeight, WS_OVERLAPPEDWINDOW | WS_VISIBLE, "obj_watch_bench");
-    if (!window.hrc) {
-        std::fprintf(stderr, "obj_watch_bench: no GL context\n");
-        return 1;
-    }
-    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    const std::unique_ptr<GLWindow> window = benchWindow("obj_watch_bench");
+    if (!window) return 1;
     DemoAssets assets;
     ReplayedRun run;
     OverlayFacts facts;
@@ -76,7 +59,7 @@ int main(int argc, char** argv) {
         facts.time = t;
         drawOverlay(facts, screenWidth, screenHeight);
         glFlush();
-        SwapBuffers(window.hdc);
+        SwapBuffers(window->hdc);
         glFinish();
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu1);
         ran = static_cast<double>(cpu1.tv_sec - cpu0.tv_sec) * 1e3 + static_cast<double>(cpu1.tv_nsec - cpu0.tv_nsec) / 1e6;
