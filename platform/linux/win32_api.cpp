@@ -139,6 +139,8 @@ constexpr KeyName keyTable[] = {
     {VK_F12, SDLK_F12, XK_F12},
     {VK_OEM_COMMA, SDLK_COMMA, XK_comma},
     {VK_OEM_PERIOD, SDLK_PERIOD, XK_period},
+    {VK_OEM_4, SDLK_LEFTBRACKET, XK_bracketleft},
+    {VK_OEM_6, SDLK_RIGHTBRACKET, XK_bracketright},
     {'I', SDLK_i, XK_i},
     {'L', SDLK_l, XK_l},
     {'O', SDLK_o, XK_o},

@@ -17,7 +17,9 @@ LAYERS = [
     {"app"},
     {"tools/formats"},
     {"tools/content", "tools/shared"},
-    {"tools/frames", "tools/capture", "tools/ebr", "tools/player"},
+    {"tools/frames", "tools/capture", "tools/ebr"},
+    # The player converts a maker's OBJ models with ebr-tool's own converter.
+    {"tools/player"},
 ]
 # Folders of one group that must not include each other's headers.
 SEPARATE = {"tools/content", "tools/shared", "tools/frames", "tools/capture", "tools/ebr",
