@@ -18,6 +18,7 @@ LAYERS = [
     {"tools/formats"},
     {"tools/content", "tools/shared"},
     {"tools/frames", "tools/capture", "tools/ebr", "tools/player"},
+    {"tools/check"},  # over ebr-tool's model summary
 ]
 # Folders of one group that must not include each other's headers.
 SEPARATE = {"tools/content", "tools/shared", "tools/frames", "tools/capture", "tools/ebr",
