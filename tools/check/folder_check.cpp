@@ -125,7 +125,7 @@ void checkJpeg(FileCheck& f, const std::string& path) {
     const bool ok = checkJpegFile(path.c_str(), &image, textureLimits(), error, facts);
     image.clear();
     if (!ok && facts.refused) {
-        warn(f, "the demo refuses the " + error + ", and draws what it covers plain white");
+        warn(f, error + ": the demo draws what it covers plain white");
         return;
     }
     if (!ok) {
