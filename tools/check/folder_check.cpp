@@ -36,6 +36,7 @@ bool exists(const std::string& path) {
     return lstat(path.c_str(), &info) == 0;
 }
 
+// A finding that leaves the demo running otherwise than meant; one that stops it.
 void warn(FileCheck& f, const std::string& finding) {
     f.findings.push_back(finding);
     if (f.standing == FileStanding::Fine) f.standing = FileStanding::Warning;

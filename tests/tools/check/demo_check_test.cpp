@@ -128,7 +128,7 @@ TEST(DemoCheck, EachBrokenFileGetsItsLineAndStatus) {
         {"a chained song whose second link is mono",
          [](const DataCopy& d) {
              const std::string first = d.path("first.ogg"), second = d.path("second.ogg");
-             ASSERT_TRUE(encodeOggVorbis(first.c_str(), testTune(95 * 22050, 2, 22050).data(), 95 * 22050, 2, 22050));
+             ASSERT_TRUE(encodeOggVorbis(first.c_str(), testTune(2 * 22050, 2, 22050).data(), 2 * 22050, 2, 22050));
              ASSERT_TRUE(encodeOggVorbis(second.c_str(), testTune(22050, 1, 22050).data(), 22050, 1, 22050, 0.5f,
                                          kOggSerial + 1));
              std::vector<uint8_t> chained = readBytes(first), tail = readBytes(second);
@@ -138,7 +138,7 @@ TEST(DemoCheck, EachBrokenFileGetsItsLineAndStatus) {
              std::filesystem::remove(second);
          },
          "long.ogg",
-         "long.ogg: warning: chained: its last 1 of 2 links are not heard, the music ends at 95.0 s, where a link of "
+         "long.ogg: warning: chained: its last 1 of 2 links are not heard, the music ends at 2.0 s, where a link of "
          "another rate or channel count begins",
          3},
         {"tvshop.jpeg beside a missing tvshop.jpg",
