@@ -115,8 +115,10 @@ The package also holds demo-frames, which draws chosen moments of the demo to
 PNG files without a display; demo-capture, which renders the whole demo with
 its music to a video file, frame-exact, through ffmpeg; ebr-tool, which
 inspects, converts (from and to Wavefront OBJ) and previews the demo's .ebr
-models; and demo-player, which plays the demo in a window with seeking, a
-loop and the music in step, reloading each file as soon as it is saved.")
+models; demo-player, which plays the demo in a window with seeking, a
+loop and the music in step, reloading each file as soon as it is saved; and
+demo-check, which checks a folder of the demo's files as the demo will load
+them.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};${PROJECT_NAME};${PACKAGE_NAME};/")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
