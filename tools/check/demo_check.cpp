@@ -5,7 +5,7 @@
 //
 // DIR defaults to the working folder, where the demo reads its files. Status 0 when the demo
 // will run as the maker meant, 3 when something shows otherwise (warnings), 1 when a file will
-// stop the demo or the folder cannot be read, 2 on a bad command line. The release scripts run
+// stop the demo or the folder cannot be read or holds none of its files, 2 on a bad command line. The release scripts run
 // it before they pack a folder and stop on 1.
 #include "command_line.h"
 #include "folder_check.h"
@@ -26,7 +26,7 @@ const char* usage =
     "  and one for each file in the folder that the demo never reads, with the name nearest to it.\n"
     "  --json  one JSON document on standard output instead\n"
     "  Status: 0 the demo runs as meant, 3 warnings, 1 a file will stop the demo (or the folder\n"
-    "  cannot be read), 2 a bad command line.\n";
+    "  cannot be read or holds none of its files), 2 a bad command line.\n";
 
 }  // namespace
 

@@ -255,6 +255,14 @@ FolderCheck checkFolder(const std::string& dir, const std::function<void(const s
         if (name != "." && name != "..") others.insert(name);
     }
     closedir(listing);
+    // A folder without any of the demo's files is the wrong folder, not a demo without them:
+    // the demo there would show nothing at all, as the frame and capture tools refuse it.
+    bool anyDemoFile = false;
+    for (const char* name : demoDataFiles) anyDemoFile = anyDemoFile || others.count(name) > 0;
+    if (!anyDemoFile) {
+        check.error = "no demo data in " + dir + ": none of the demo's files is there";
+        return check;
+    }
 
     for (const char* name : demoDataFiles) {
         if (progress) progress(name);

@@ -27,7 +27,8 @@ struct FileCheck {
 
 struct FolderCheck {
     std::string folder;
-    std::string error;              // the folder cannot be read: then there are no files
+    std::string error;              // the folder cannot be read or holds none of the demo's
+                                    // files: then there are no files
     std::vector<FileCheck> files;   // the demo's files in load order, then the unused ones by name
     int warnings = 0, errors = 0;   // files of each standing
 };

@@ -191,11 +191,17 @@ TEST(DemoCheck, TheMissingFileNamesItsSlipAndJsonTellsTheSame) {
         << read.err;
 }
 
-TEST(DemoCheck, AFolderThatCannotBeReadIsOneLineAndStatus1) {
+TEST(DemoCheck, AFolderThatCannotBeReadOrHoldsNoneOfTheFilesIsOneLineAndStatus1) {
     ScratchDir scratch;
     const ProgramRun run = runCheck(scratch, {scratch.path("nowhere")});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "demo-check: " + scratch.path("nowhere") + ": cannot read the folder: No such file or directory\n");
     EXPECT_EQ(run.out, "");
+    // A folder without any of the demo's files is the wrong one: nothing of the demo would show.
+    ASSERT_TRUE(writeBytes(scratch.path("notes.txt"), {'x'}));
+    const ProgramRun wrong = runCheck(scratch, {scratch.dir()});
+    EXPECT_EQ(wrong.status, 1);
+    EXPECT_EQ(wrong.err, "demo-check: no demo data in " + scratch.dir() + ": none of the demo's files is there\n");
+    EXPECT_EQ(wrong.out, "");
     EXPECT_EQ(runCheck(scratch, {"--bogus"}).status, 2);
 }
