@@ -5,8 +5,8 @@
 //
 // DIR defaults to the working folder, where the demo reads its files. Status 0 when the demo
 // will run as the maker meant, 3 when something shows otherwise (warnings), 1 when a file will
-// stop the demo or the folder cannot be read or holds none of its files, 2 on a bad command line. The release scripts run
-// it before they pack a folder and stop on 1.
+// stop the demo or the folder cannot be read or holds none of its files, 2 on a bad command
+// line. The release scripts run it before they pack a folder and stop on 1.
 #include "command_line.h"
 #include "folder_check.h"
 
