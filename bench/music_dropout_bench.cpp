@@ -117,13 +117,17 @@ bool measureDropOuts(const std::string& buildDir, const std::vector<int16_t>& mu
                         ms(c.gapList[i].second));
         std::printf("%s\n", c.gapList.size() > 12 ? " ..." : "");
     }
-    // The server's own view: its reports of a stream running dry, and the buffer it granted.
+    // The server's own view: PulseAudio's reports of a stream running dry (its debug log; at
+    // pipewire-pulse's info level they do not show), and the buffer each server granted.
     const std::string log = server.log();
-    size_t underruns = 0;
-    for (size_t at = log.find("nderrun"); at != std::string::npos; at = log.find("nderrun", at + 1)) ++underruns;
-    std::printf("server              %8zu underrun reports in its log\n", underruns);
-    for (size_t at = log.find("Final latency"); at != std::string::npos; at = log.find("Final latency", at + 1))
-        std::printf("  %s\n", log.substr(at, log.find('\n', at) - at).c_str());
+    if (std::string(server.name()) == "pulseaudio") {
+        size_t underruns = 0;
+        for (size_t at = log.find("nderrun"); at != std::string::npos; at = log.find("nderrun", at + 1)) ++underruns;
+        std::printf("server              %8zu underrun reports in its log\n", underruns);
+    }
+    for (const char* granted : {"Final latency", "[demo] maxlength"})
+        for (size_t at = log.find(granted); at != std::string::npos; at = log.find(granted, at + 1))
+            std::printf("  %s\n", log.substr(at, log.find('\n', at) - at).c_str());
     std::printf("altered frames      %8ld%s\n", c.alteredFrames,
                 c.alteredFrames ? (", the first at " + std::to_string(ms(c.firstAltered) / 1000) + " s").c_str() : "");
     std::fflush(stdout);

@@ -42,11 +42,14 @@ PipeWireServer::PipeWireServer() {
     const std::map<std::string, std::string> env{
         {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + bus},
         {"DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + dir_.path("no-system-bus")}};
+    // pipewire-pulse's log at the info level names every stream that runs dry ("underrun").
+    std::map<std::string, std::string> pulseEnv = env;
+    pulseEnv["PIPEWIRE_DEBUG"] = "3";
     const bool started =
         startProcess({"dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=unix:path=" + bus},
                      env, "dbus.log") &&
         awaitPath(bus, 10) && startProcess({"pipewire"}, env, "pipewire.log") &&
         awaitPath(runtime_ + "/pipewire-0", 10) && startProcess({"wireplumber"}, env, "wireplumber.log") &&
-        startProcess({"pipewire-pulse"}, env, "pipewire-pulse.log");
+        startProcess({"pipewire-pulse"}, pulseEnv, "pipewire-pulse.log");
     if (started) awaitSink(20);
 }
