@@ -38,6 +38,12 @@ std::unique_ptr<SoundServer> startServer() {
     return std::make_unique<Server>();
 }
 void PrintTo(const Desktop& d, std::ostream* os) { *os << d.name; }
+// The environment of a program playing into `server` with `desktop`'s driver.
+std::map<std::string, std::string> clientEnvironment(const Desktop& desktop, const SoundServer& server) {
+    std::map<std::string, std::string> env = server.clientEnvironment();
+    if (desktop.sdlDriver) env["SDL_AUDIODRIVER"] = desktop.sdlDriver;
+    return env;
+}
 
 const Desktop kDesktops[] = {
     {"PulseAudio", startServer<PulseServer>, nullptr},
@@ -72,8 +78,7 @@ TEST_P(DesktopPlayback, TheServerReceivesTheMusicFileSampleForSample) {
 
     // The demo's own buffer, as on a desktop: its sound is decoded ahead, and its output thread
     // asks for real time.
-    std::map<std::string, std::string> env = server->clientEnvironment();
-    if (GetParam().sdlDriver) env["SDL_AUDIODRIVER"] = GetParam().sdlDriver;
+    const std::map<std::string, std::string> env = clientEnvironment(GetParam(), *server);
     DemoProcess demo(buildDir() + "/demo", buildDir() + "/data", env, {}, "800x600x24",
                      foreignVariables());
     ASSERT_TRUE(demo.started());
@@ -128,8 +133,7 @@ TEST_P(DesktopPlayback, APlaySoundsAtTheSinkWithinATenthOfASecond) {
     ASSERT_TRUE(writeOgg(ogg, sineTone(kRate, kChannels, kRate, 440.0), kChannels, kRate));
     // Recorded in 5 ms pieces: a sample the sink plays reaches the file within about 5 ms.
     ASSERT_TRUE(server->startRecording(recording, 5)) << server->log();
-    std::map<std::string, std::string> env = server->clientEnvironment();
-    if (GetParam().sdlDriver) env["SDL_AUDIODRIVER"] = GetParam().sdlDriver;
+    const std::map<std::string, std::string> env = clientEnvironment(GetParam(), *server);
 
     // A null sink cannot take back what it has rendered: while only the recorder listens it may
     // run ahead, and the first stream to arrive waits that out. A sound card's sink plays a new
