@@ -1,21 +1,19 @@
 // Music on a loaded machine, as on a Linux desktop: the built demo plays its whole 90 s into a
-// private PulseAudio server's null sink while it draws in software (Mesa's llvmpipe, on every
-// core) and two busy processes load both cores; the sink's monitor is recorded and compared
-// with the music file's decoded sound. Prints the silent gaps the output put in (number, total
-// and longest), any other difference, and the output latency: the time from BASS_StreamPlay
-// to the first sample reaching the sink, in a few plays under the same load.
+// private sound server's null sink (PulseAudio, and PipeWire through pipewire-pulse) while it
+// draws in software (Mesa's llvmpipe, on every core) and two busy processes load both cores;
+// the sink's monitor is recorded and compared with the music file's decoded sound. Prints, for
+// each server, the silent gaps the output put in (number, total and longest), any other
+// difference, and the output latency: the time from BASS_StreamPlay to the first sample
+// reaching the sink, in a few plays under the same load.
 //
-// music_dropout_bench [build folder]   (default: the build folder it was built in)
+// music_dropout_bench [--server pulse|pipewire] [build folder]
+//   (default: both servers, the build folder it was built in)
 #include "audio_test_support.h"
-#include "bass_api.h"
 #include "demo_process.h"
-#include "monotonic_clock.h"
 #include "music_decoder.h"
-#include "music_player.h"
+#include "pipewire_server.h"
 #include "pulse_server.h"
 
-#include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -55,16 +53,18 @@ private:
     std::vector<std::unique_ptr<ChildProcess>> spinners_;
 };
 
-// The environment of a program that plays into `pulse`, as a desktop program finds its server.
-std::map<std::string, std::string> pulseClient(const PulseServer& pulse) {
-    std::map<std::string, std::string> env = pulse.clientEnvironment();
+// A private server of the kind `name` names ("pulse" or "pipewire").
+std::unique_ptr<SoundServer> startServer(const std::string& name) {
+    if (name == "pipewire") return std::make_unique<PipeWireServer>();
+    return std::make_unique<PulseServer>();
+}
+
+// The environment of a program that plays into `server`, as a desktop program finds its server
+// (a PipeWire desktop's programs on SDL reach it through pipewire-pulse).
+std::map<std::string, std::string> soundClient(const SoundServer& server) {
+    std::map<std::string, std::string> env = server.clientEnvironment();
     env["DEMO_STATS"] = "1";
     return env;
-}
-std::vector<std::string> foreignVariables() {
-    std::vector<std::string> names{"SDL_AUDIODRIVER", "AUDIODEV"};
-    for (const char* const* v = PulseServer::kForeignVariables; *v; ++v) names.push_back(*v);
-    return names;
 }
 
 std::string statsLine(const DemoProcess& demo) {
@@ -74,17 +74,16 @@ std::string statsLine(const DemoProcess& demo) {
 }
 
 // The whole demo into the sink under load; prints how the recording compares with `music`.
-bool measureDropOuts(const std::string& buildDir, const std::vector<int16_t>& music) {
-    PulseServer pulse;
+bool measureDropOuts(const std::string& buildDir, const std::vector<int16_t>& music, SoundServer& server) {
     ScratchDir scratch;
     const std::string recording = scratch.path("monitor.raw");
-    if (!pulse.ok() || !pulse.startRecording(recording)) {
-        std::fprintf(stderr, "music_dropout_bench: no private PulseAudio server:\n%s\n", pulse.log().c_str());
+    if (!server.ok() || !server.startRecording(recording)) {
+        std::fprintf(stderr, "music_dropout_bench: no private %s server:\n%s\n", server.name(), server.log().c_str());
         return false;
     }
     BusyLoad load;
-    DemoProcess demo(buildDir + "/demo", buildDir + "/data", pulseClient(pulse), {}, "800x600x24",
-                     foreignVariables());
+    DemoProcess demo(buildDir + "/demo", buildDir + "/data", soundClient(server), {}, "800x600x24",
+                     SoundServer::clientForeignVariables());
     if (!load.ok() || !demo.started()) return false;
     std::printf("playing the whole demo into the sink under load...\n");
     std::fflush(stdout);
@@ -92,7 +91,7 @@ bool measureDropOuts(const std::string& buildDir, const std::vector<int16_t>& mu
         std::fprintf(stderr, "music_dropout_bench: the demo did not end within 180 s\n");
         return false;
     }
-    pulse.stopRecording();
+    server.stopRecording();
 
     const std::vector<int16_t> heard = readRawSamples(recording);
     // Two output buffers of the opening may sound before the move to the start; the fade at the
@@ -118,80 +117,30 @@ bool measureDropOuts(const std::string& buildDir, const std::vector<int16_t>& mu
                         ms(c.gapList[i].second));
         std::printf("%s\n", c.gapList.size() > 12 ? " ..." : "");
     }
-    // The server's own view: its reports of a stream running dry, and the buffer it granted.
-    const std::string log = pulse.log();
-    size_t underruns = 0;
-    for (size_t at = log.find("nderrun"); at != std::string::npos; at = log.find("nderrun", at + 1)) ++underruns;
-    std::printf("server              %8zu underrun reports in its log\n", underruns);
-    for (size_t at = log.find("Final latency"); at != std::string::npos; at = log.find("Final latency", at + 1))
-        std::printf("  %s\n", log.substr(at, log.find('\n', at) - at).c_str());
+    // The server's own view: PulseAudio's reports of a stream running dry (its debug log; at
+    // pipewire-pulse's info level they do not show), and the buffer each server granted.
+    const std::string log = server.log();
+    if (std::string(server.name()) == "pulseaudio") {
+        size_t underruns = 0;
+        for (size_t at = log.find("nderrun"); at != std::string::npos; at = log.find("nderrun", at + 1)) ++underruns;
+        std::printf("server              %8zu underrun reports in its log\n", underruns);
+    }
+    for (const char* granted : {"Final latency", "[demo] maxlength"})
+        for (size_t at = log.find(granted); at != std::string::npos; at = log.find(granted, at + 1))
+            std::printf("  %s\n", log.substr(at, log.find('\n', at) - at).c_str());
     std::printf("altered frames      %8ld%s\n", c.alteredFrames,
                 c.alteredFrames ? (", the first at " + std::to_string(ms(c.firstAltered) / 1000) + " s").c_str() : "");
     std::fflush(stdout);
     return true;
 }
 
-// Plays `ogg` through the music player in a child, as the demo starts its music; returns the
-// seconds from the call of BASS_StreamPlay (inside playMusic) to the first sound in
-// `recording`, or -1.
-double playOnce(const std::map<std::string, std::string>& env, const std::string& ogg,
-                const std::string& recording) {
-    int fds[2];
-    if (pipe(fds) != 0) return -1;
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        for (const std::string& name : foreignVariables()) unsetenv(name.c_str());
-        for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
-        setenv("DEMO_MSGBOX", "stderr", 1);
-        alarm(20);
-        initMusic(nullptr);
-        loadMusic(ogg.c_str());
-        usleep(500000);  // the output runs, as it does in the demo while it loads
-        const double called = monotonicSeconds();
-        playMusic(0.0);
-        if (write(fds[1], &called, sizeof called) != sizeof called) std::exit(2);
-        usleep(700000);
-        closeMusic();  // the output fades and closes, as at the demo's shutdown
-        std::exit(0);
-    }
-    close(fds[1]);
-    double called = -1, heardAt = -1;
-    // Reads the recording as it grows, from where it stands now, for the first sound.
-    const int in = open(recording.c_str(), O_RDONLY);
-    if (in >= 0) lseek(in, 0, SEEK_END);
-    if (pid > 0 && in >= 0 && read(fds[0], &called, sizeof called) == sizeof called) {
-        std::vector<int16_t> block(4096);
-        const double deadline = monotonicSeconds() + 2;
-        size_t carry = 0;  // bytes of a sample begun in the last read
-        while (heardAt < 0 && monotonicSeconds() < deadline) {
-            const ssize_t n = read(in, reinterpret_cast<char*>(block.data()) + carry, block.size() * 2 - carry);
-            if (n <= 0) {
-                usleep(200);
-                continue;
-            }
-            const size_t bytes = carry + static_cast<size_t>(n);
-            for (size_t i = 0; i < bytes / 2 && heardAt < 0; ++i)
-                if (block[i] != 0) heardAt = monotonicSeconds();
-            carry = bytes % 2;
-            if (carry) reinterpret_cast<char*>(block.data())[0] = reinterpret_cast<char*>(block.data())[bytes - 1];
-        }
-    }
-    if (in >= 0) close(in);
-    close(fds[0]);
-    if (pid > 0) waitpid(pid, nullptr, 0);
-    return called >= 0 && heardAt >= 0 ? heardAt - called : -1;
-}
-
 // Output latency in plays of a short loud file while the demo draws (silently) under load.
-bool measureLatency(const std::string& buildDir) {
-    PulseServer pulse;
+bool measureLatency(const std::string& buildDir, SoundServer& server) {
     ScratchDir scratch;
     const std::string recording = scratch.path("monitor.raw"), ogg = scratch.path("tone.ogg");
     // Recorded in 5 ms pieces: a sample the sink plays reaches the file within about 5 ms.
     constexpr int kPieceMsec = 5;
-    if (!pulse.ok() || !pulse.startRecording(recording, kPieceMsec) ||
+    if (!server.ok() || !server.startRecording(recording, kPieceMsec) ||
         !writeOgg(ogg, sineTone(kRate, kChannels, kRate, 440.0), kChannels, kRate))
         return false;
     BusyLoad load;
@@ -201,11 +150,12 @@ bool measureLatency(const std::string& buildDir) {
     // A null sink cannot take back what it has rendered: while only the recorder listens it runs
     // up to 2 s ahead, and the first stream to arrive waits that out. A sound card's sink plays a
     // new stream at once, and so does the null sink once a stream has played: one play first.
-    playOnce(pulse.clientEnvironment(), ogg, recording);
+    const std::vector<std::string> unset = SoundServer::clientForeignVariables();
+    secondsToFirstSound(server.clientEnvironment(), unset, ogg, recording);
     std::vector<double> ms;
     std::printf("output latency, each play (ms):");
     for (int i = 0; i < kLatencyTrials; ++i) {
-        const double seconds = playOnce(pulse.clientEnvironment(), ogg, recording);
+        const double seconds = secondsToFirstSound(server.clientEnvironment(), unset, ogg, recording);
         if (seconds >= 0) ms.push_back(1000 * seconds);
         std::printf(" %.1f", 1000 * seconds);
         std::fflush(stdout);
@@ -233,7 +183,27 @@ std::string loadAverage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::string buildDir = argc > 1 ? argv[1] : DEMO_BUILD_DIR_PATH;
+    std::string buildDir = DEMO_BUILD_DIR_PATH;
+    std::vector<std::string> servers{"pulse", "pipewire"};
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--help") {
+            std::printf("usage: music_dropout_bench [--server pulse|pipewire] [build folder]\n"
+                        "The whole demo into a private sound server under load (both servers when\n"
+                        "none is named): the silent gaps in the music and the output latency.\n");
+            return 0;
+        }
+        if (arg == "--server" && i + 1 < argc && (std::string(argv[i + 1]) == "pulse" ||
+                                                   std::string(argv[i + 1]) == "pipewire")) {
+            servers = {argv[++i]};
+        } else if (arg.rfind("-", 0) == 0) {
+            std::fprintf(stderr, "music_dropout_bench: %s: expected --server pulse|pipewire "
+                         "(see music_dropout_bench --help)\n", arg.c_str());
+            return 2;
+        } else {
+            buildDir = arg;
+        }
+    }
     const std::string musicPath = buildDir + "/data/long.ogg";
     if (!std::filesystem::exists(musicPath)) {
         std::fprintf(stderr, "music_dropout_bench: no demo data in %s/data (build the data target)\n",
@@ -252,8 +222,14 @@ int main(int argc, char** argv) {
 
     std::printf("load: the demo drawn in software, and two busy processes; before, the machine's "
                 "load average %s\n", loadAverage().c_str());
-    bool ok = measureDropOuts(buildDir, music);
-    ok = measureLatency(buildDir) && ok;
+    bool ok = true;
+    for (const std::string& name : servers) {
+        std::unique_ptr<SoundServer> server = startServer(name);
+        std::printf("== %s%s\n", server->name(), name == "pipewire" ? " (through pipewire-pulse)" : "");
+        ok = measureDropOuts(buildDir, music, *server) && ok;
+        server = startServer(name);  // a fresh one: the null sink's clock as the first play finds it
+        ok = measureLatency(buildDir, *server) && ok;
+    }
     std::printf("the machine's load average at the end %s\n", loadAverage().c_str());
     return ok ? 0 : 1;
 }

@@ -28,7 +28,10 @@ tools_packages=(
 # Only the tests use these: GoogleTest, clang for the fuzz targets, XTest for pressing keys
 # in end-to-end runs, oggdec for an independent decoding of the music, a real X server
 # with the dummy driver for the display-mode tests, a Wayland desktop (weston with XWayland)
-# for the picture in a window of another size, and mmdebstrap for the brand-new Debian root
+# for the picture in a window of another size, the sound servers the music is heard through
+# (PulseAudio, and PipeWire with wireplumber, pipewire-pulse and a D-Bus session bus: only
+# ever started privately by a test, so never part of the run command's packages, where a
+# second sound server would break a desktop's sound), and mmdebstrap for the brand-new Debian root
 # that the run command is tried in; Chromium with its driver and Selenium for the browser build.
 test_packages=(
   libgtest-dev libgmock-dev clang libclang-rt-14-dev libxtst-dev vorbis-tools
@@ -36,6 +39,7 @@ test_packages=(
   weston xwayland
   lintian dpkg-dev file
   pulseaudio pulseaudio-utils
+  pipewire pipewire-bin pipewire-pulse wireplumber dbus-daemon
   wine wine64 unzip
   mmdebstrap
   chromium chromium-driver python3-selenium

@@ -4,9 +4,11 @@
 #include "bass_api.h"
 #include "child_process.h"
 #include "monotonic_clock.h"
+#include "music_player.h"
 #include "ogg_encoder.h"
 
 #include <csignal>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -132,6 +134,56 @@ void waitForStreamsToEnd(double timeoutSeconds) {
         if (endedAt && f.buffers >= endedAt + 3) return;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
+}
+
+double secondsToFirstSound(const std::map<std::string, std::string>& env, const std::vector<std::string>& unset,
+                           const std::string& ogg, const std::string& recording) {
+    int fds[2];
+    if (pipe(fds) != 0) return -1;
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        for (const std::string& name : unset) unsetenv(name.c_str());
+        for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
+        setenv("DEMO_MSGBOX", "stderr", 1);
+        alarm(20);
+        initMusic(nullptr);
+        loadMusic(ogg.c_str());
+        usleep(500000);  // the output runs, as it does in the demo while it loads
+        const double called = monotonicSeconds();
+        playMusic(0.0);
+        if (write(fds[1], &called, sizeof called) != sizeof called) std::exit(2);
+        usleep(700000);
+        closeMusic();  // the output fades and closes, as at the demo's shutdown
+        std::exit(0);
+    }
+    close(fds[1]);
+    double called = -1, heardAt = -1;
+    // Reads the recording as it grows, from where it stands now, for the first sound.
+    const int in = open(recording.c_str(), O_RDONLY);
+    if (in >= 0) lseek(in, 0, SEEK_END);
+    if (pid > 0 && in >= 0 && read(fds[0], &called, sizeof called) == sizeof called) {
+        std::vector<int16_t> block(4096);
+        const double deadline = monotonicSeconds() + 2;
+        size_t carry = 0;  // bytes of a sample begun in the last read
+        while (heardAt < 0 && monotonicSeconds() < deadline) {
+            const ssize_t n = read(in, reinterpret_cast<char*>(block.data()) + carry, block.size() * 2 - carry);
+            if (n <= 0) {
+                usleep(200);
+                continue;
+            }
+            const size_t bytes = carry + static_cast<size_t>(n);
+            for (size_t i = 0; i < bytes / 2 && heardAt < 0; ++i)
+                if (block[i] != 0) heardAt = monotonicSeconds();
+            carry = bytes % 2;
+            if (carry) reinterpret_cast<char*>(block.data())[0] = reinterpret_cast<char*>(block.data())[bytes - 1];
+        }
+    }
+    if (in >= 0) close(in);
+    close(fds[0]);
+    if (pid > 0) waitpid(pid, nullptr, 0);
+    return called >= 0 && heardAt >= 0 ? heardAt - called : -1;
 }
 
 long findSamples(const std::vector<int16_t>& hay, const std::vector<int16_t>& needle, size_t probe,

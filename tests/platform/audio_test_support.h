@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <sys/types.h>
 #include <utility>
@@ -56,6 +57,14 @@ void recordOutputTo(const std::string& rawPath, bool realTime = false);
 // Inside a child: waits until every started stream has ended and the output has written a few
 // buffers after it (at most `timeoutSeconds`).
 void waitForStreamsToEnd(double timeoutSeconds = 20);
+
+// Plays `ogg` through the music player in a forked child, as the demo starts its music, with
+// `unset` removed from and `env` added to the child's environment; returns the seconds from the
+// call of BASS_StreamPlay (inside playMusic) to the first sound appended to `recording` (a
+// sound server's monitor being recorded), or -1 when none arrives within 2 s. The output runs
+// half a second before the play, as it does while the demo loads.
+double secondsToFirstSound(const std::map<std::string, std::string>& env, const std::vector<std::string>& unset,
+                           const std::string& ogg, const std::string& recording);
 
 // Index of the first sample of `needle`'s first `probe` samples inside `hay` at or after
 // `from` (and, when `until` is given, starting before it), on a frame boundary of `channels`;
