@@ -20,6 +20,10 @@ void Image::clear() {
 
 namespace {
 
+// The words before libjpeg's own message, for the demo's reader and the player's alike.
+#define JPEG_DAMAGED "%s: JPEG file damaged; decoded as far as it goes:"
+#define JPEG_UNDECODABLE "%s: JPEG file cannot be decoded:"
+
 // libjpeg's standard error manager with a line naming the file before each message it
 // writes: which of several files a message is about shows without guessing.
 struct NamedErrors {
@@ -31,14 +35,14 @@ struct NamedErrors {
 // The writer that the standard manager's emit_message calls for the first warning.
 void namedWarning(j_common_ptr info) {
     const auto* errors = reinterpret_cast<const NamedErrors*>(info->err);
-    std::fprintf(stderr, "%s: JPEG file damaged; decoded as far as it goes:\n", errors->path);
+    std::fprintf(stderr, JPEG_DAMAGED "\n", errors->path);
     errors->libjpegOutput(info);
 }
 
 // The standard error_exit (message, destroy, exit status 1), named.
 void namedError(j_common_ptr info) {
     const auto* errors = reinterpret_cast<const NamedErrors*>(info->err);
-    std::fprintf(stderr, "%s: JPEG file cannot be decoded:\n", errors->path);
+    std::fprintf(stderr, JPEG_UNDECODABLE "\n", errors->path);
     errors->libjpegOutput(info);
     jpeg_destroy(info);
     std::exit(EXIT_FAILURE);
@@ -59,13 +63,13 @@ std::unique_ptr<Image> loadJpeg(const char* path, const PictureLimits& limits) {
         return nullptr;
     }
     if (!decodeErrorsEndProcess) {
-        std::string bytes, error;
-        char chunk[65536];
-        for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;) bytes.append(chunk, got);
-        std::fclose(file);
         auto image = std::make_unique<Image>();
-        if (!decodeJpegBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), image.get(), limits, &error))
-            std::fprintf(stderr, "%s: JPEG file cannot be decoded: %s\n", path, error.c_str());
+        std::string error, warning;
+        if (!decodeJpegFile(file, image.get(), limits, &error, &warning))
+            std::fprintf(stderr, JPEG_UNDECODABLE " %s\n", path, error.c_str());
+        else if (!warning.empty())  // as the standard manager writes it through namedWarning
+            std::fprintf(stderr, JPEG_DAMAGED "\n%s\n", path, warning.c_str());
+        std::fclose(file);
         return image;
     }
     jpeg_decompress_struct info;
@@ -203,6 +207,7 @@ struct ReturningErrors {
     jpeg_error_mgr manager;
     std::jmp_buf back;
     char message[JMSG_LENGTH_MAX];
+    char warning[JMSG_LENGTH_MAX];  // the first warning, as the standard manager would write it
 };
 
 void returnToCaller(j_common_ptr info) {
@@ -211,16 +216,26 @@ void returnToCaller(j_common_ptr info) {
     std::longjmp(errors->back, 1);
 }
 
-void noMessage(j_common_ptr, int) {}
+// Keeps the first warning (level -1), as the standard manager writes only the first; trace
+// messages are dropped.
+void keepFirstWarning(j_common_ptr info, int level) {
+    auto* errors = reinterpret_cast<ReturningErrors*>(info->err);
+    if (level != -1) return;
+    if (errors->manager.num_warnings++ == 0) errors->manager.format_message(info, errors->warning);
+}
 
 // Everything that must survive the longjmp is in plain records whose addresses were taken
 // before setjmp; no C++ object with a destructor lives in this frame.
-bool runDecode(jpeg_decompress_struct* info, ReturningErrors* errors, const uint8_t* data, size_t size,
-               Image* image, const PictureLimits* limits) {
+// The stream comes from `file` when it is not null, else from the `size` bytes at `data`.
+bool runDecode(jpeg_decompress_struct* info, ReturningErrors* errors, std::FILE* file, const uint8_t* data,
+               size_t size, Image* image, const PictureLimits* limits) {
     if (setjmp(errors->back)) return false;
     jpeg_create_decompress(info);
     info->mem->max_memory_to_use = jpegWorkingMemoryCap;
-    jpeg_mem_src(info, data, static_cast<unsigned long>(size));
+    if (file)
+        jpeg_stdio_src(info, file);
+    else
+        jpeg_mem_src(info, data, static_cast<unsigned long>(size));
     char reason[160];
     if (decodeWithinLimits(info, image, *limits, reason, sizeof reason)) return true;
     std::snprintf(errors->message, sizeof errors->message, "picture %u x %u refused: %s", info->image_width,
@@ -230,21 +245,38 @@ bool runDecode(jpeg_decompress_struct* info, ReturningErrors* errors, const uint
 
 }  // namespace
 
-bool decodeJpegBytes(const uint8_t* data, size_t size, Image* image, const PictureLimits& limits,
-                     std::string* error) {
+namespace {
+
+// decodeJpegBytes and decodeJpegFile: one decode with the returning error manager.
+bool decodeReturning(std::FILE* file, const uint8_t* data, size_t size, Image* image, const PictureLimits& limits,
+                     std::string* error, std::string* warning) {
     image->clear();
     jpeg_decompress_struct info;
     std::memset(&info, 0, sizeof info);
     ReturningErrors errors;
     info.err = jpeg_std_error(&errors.manager);
     errors.manager.error_exit = returnToCaller;
-    errors.manager.emit_message = noMessage;
-    errors.message[0] = '\0';
-    bool ok = size > 0 && size <= 0xFFFFFFFFu && runDecode(&info, &errors, data, size, image, &limits);
+    errors.manager.emit_message = keepFirstWarning;
+    errors.message[0] = errors.warning[0] = '\0';
+    const bool hasInput = file || (size > 0 && size <= 0xFFFFFFFFu);
+    bool ok = hasInput && runDecode(&info, &errors, file, data, size, image, &limits);
     jpeg_destroy_decompress(&info);
     if (!ok) {
         image->clear();
-        if (error) *error = size == 0 ? "Empty input" : errors.message;
+        if (error) *error = !file && size == 0 ? "Empty input" : errors.message;
     }
+    if (warning) *warning = errors.warning;
     return ok;
+}
+
+}  // namespace
+
+bool decodeJpegBytes(const uint8_t* data, size_t size, Image* image, const PictureLimits& limits,
+                     std::string* error) {
+    return decodeReturning(nullptr, data, size, image, limits, error, nullptr);
+}
+
+bool decodeJpegFile(std::FILE* file, Image* image, const PictureLimits& limits, std::string* error,
+                    std::string* warning) {
+    return decodeReturning(file, nullptr, 0, image, limits, error, warning);
 }

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -39,9 +40,10 @@ constexpr int maxJpegScans = 100;
 // damaged; decoded as far as it goes:". A picture that decodeJpeg refuses gives an empty Image.
 std::unique_ptr<Image> loadJpeg(const char* path, const PictureLimits& limits = PictureLimits());
 // For a program that must outlive a broken file (the player, which reloads files as a maker
-// saves them): from now on loadJpeg decodes as decodeJpegBytes does and, where libjpeg finds an
-// error, writes "<path>: JPEG file cannot be decoded: <reason>" on stderr and gives an empty
-// Image instead of ending the process. The demo never calls it.
+// saves them): from now on loadJpeg decodes as decodeJpegFile does, reading the file as the
+// decode goes (never whole); where libjpeg finds an error it writes "<path>: JPEG file cannot
+// be decoded: <reason>" on stderr and gives an empty Image instead of ending the process, and
+// it writes the first warning as the demo does. The demo never calls it.
 void keepRunningOnJpegErrors();
 
 // Decodes the stream that info's data source delivers into image. Colour and greyscale files
@@ -66,3 +68,8 @@ constexpr long jpegWorkingMemoryCap = 256L << 20;
 // For tools and the fuzzer; the demo itself reads through loadJpeg.
 bool decodeJpegBytes(const uint8_t* data, size_t size, Image* image, const PictureLimits& limits = PictureLimits(),
                      std::string* error = nullptr);
+// decodeJpegBytes for an open file, read as the decode goes: the same limits, the same
+// reasons; and `warning`, when not null, gets libjpeg's first warning (data that ends early,
+// say), or stays empty. The caller closes the file.
+bool decodeJpegFile(std::FILE* file, Image* image, const PictureLimits& limits, std::string* error,
+                    std::string* warning);

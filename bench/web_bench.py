@@ -4,7 +4,7 @@
 # One run each; other work on the machine shows in the figures (the load is printed).
 #
 #   web_bench.py SITE_DIR FRAME_BENCH_PROGRAM
-#   (SITE_DIR: build-web/ from scripts/build-web.sh; FRAME_BENCH_PROGRAM: build/frame_bench)
+#   (SITE_DIR: build-web/site/ from scripts/build-web.sh; FRAME_BENCH_PROGRAM: build/frame_bench)
 import gzip
 import os
 import re
@@ -52,9 +52,7 @@ def main():
 
     sent = 0
     for name in sorted(os.listdir(site)):
-        path = os.path.join(site, name)
-        if os.path.isfile(path) and not name.endswith((".zip", ".log")):
-            with open(path, "rb") as f:
+        with open(os.path.join(site, name), "rb") as f:
                 sent += len(gzip.compress(f.read(), 6))
     print("transfer, gzipped: %d bytes (%.2f MB)" % (sent, sent / 1e6))
 

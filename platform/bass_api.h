@@ -25,6 +25,9 @@ BOOL BASS_Init(int device, DWORD freq, DWORD flags, HWND window, const void* cla
 // Opens the Ogg Vorbis file `file` (a path; `mem` must be FALSE, `offset` and `length` 0 for
 // the whole file) as a stream, stopped at its start. `flags` are accepted as given. 0 when no
 // output is open or the file is missing or not Ogg Vorbis; otherwise a nonzero handle.
+// On the SDL back end only (for the player, which keeps the music it plays safe from a save
+// over its file): `mem` TRUE takes `file` as the address of the whole file in memory, `length`
+// bytes long, which the caller keeps unchanged until it frees the stream.
 HSTREAM BASS_StreamCreateFile(BOOL mem, const void* file, DWORD offset, DWORD length, DWORD flags);
 
 // Starts the stream from where it stands. It plays until its end, then stays silent; a gap in

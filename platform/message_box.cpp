@@ -9,7 +9,11 @@ namespace {
 MessageSink routedTo = nullptr;
 }
 
-void routeMessageBoxes(MessageSink sink) { routedTo = sink; }
+MessageSink routeMessageBoxes(MessageSink sink) {
+    const MessageSink previous = routedTo;
+    routedTo = sink;
+    return previous;
+}
 
 void messageBox(HWND owner, const char* text, const char* caption) {
     if (routedTo) {

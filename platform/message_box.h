@@ -10,6 +10,7 @@ void messageBox(HWND owner, const char* text, const char* caption);
 
 // A program that shows the messages itself (the player, on its overlay) takes them here
 // instead: every later messageBox call hands its text and caption to `sink` and returns at
-// once. nullptr gives the boxes back.
+// once. nullptr gives the boxes back. Returns the sink it replaces, for a caller that takes
+// the messages for a while and then hands them back.
 using MessageSink = void (*)(const char* text, const char* caption);
-void routeMessageBoxes(MessageSink sink);
+MessageSink routeMessageBoxes(MessageSink sink);

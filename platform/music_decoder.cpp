@@ -42,18 +42,72 @@ void mixDown(const int16_t* in, size_t frames, int channels, int16_t* out) {
 
 }  // namespace
 
+// A file held in memory, read through libvorbisfile's callbacks.
+struct MusicDecoder::MemorySource {
+    const uint8_t* bytes;
+    size_t size;
+    size_t at = 0;
+};
+
+namespace {
+
+size_t readMemory(void* into, size_t size, size_t count, void* source) {
+    auto* m = static_cast<MusicDecoder::MemorySource*>(source);
+    if (size == 0) return 0;
+    const size_t items = std::min(count, (m->size - m->at) / size);
+    std::memcpy(into, m->bytes + m->at, items * size);
+    m->at += items * size;
+    return items;
+}
+
+int seekMemory(void* source, ogg_int64_t offset, int whence) {
+    auto* m = static_cast<MusicDecoder::MemorySource*>(source);
+    const ogg_int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? static_cast<ogg_int64_t>(m->at)
+                                                                          : static_cast<ogg_int64_t>(m->size);
+    if (offset < -base || offset > static_cast<ogg_int64_t>(m->size) - base) return -1;
+    m->at = static_cast<size_t>(base + offset);
+    return 0;
+}
+
+long tellMemory(void* source) { return static_cast<long>(static_cast<MusicDecoder::MemorySource*>(source)->at); }
+
+}  // namespace
+
 MusicDecoder::MusicDecoder(const char* path) {
     std::FILE* source = openRegularFile(path);
-    if (!source) return;
+    if (!source) {
+        error_ = "cannot be opened as a file";
+        return;
+    }
+    open(source);
+}
+
+MusicDecoder::MusicDecoder(const uint8_t* bytes, size_t size)
+    : memory_(std::make_unique<MemorySource>(MemorySource{bytes, size})) {
+    open(nullptr);
+}
+
+void MusicDecoder::open(std::FILE* source) {
     auto file = std::make_unique<OggVorbis_File>();
-    if (ov_open_callbacks(source, file.get(), nullptr, 0, OV_CALLBACKS_DEFAULT) != 0) {
-        std::fclose(source);  // the library keeps the file only when the open succeeds
+    const ov_callbacks fromMemory = {readMemory, seekMemory, nullptr, tellMemory};
+    const int opened = source ? ov_open_callbacks(source, file.get(), nullptr, 0, OV_CALLBACKS_DEFAULT)
+                              : ov_open_callbacks(memory_.get(), file.get(), nullptr, 0, fromMemory);
+    if (opened != 0) {
+        if (source) std::fclose(source);  // the library keeps the file only when the open succeeds
+        error_ = "not Ogg Vorbis";
         return;
     }
     const vorbis_info* first = ov_info(file.get(), 0);
-    if (!first || first->channels < 1 || first->channels > kMaxChannels || first->rate < 1 ||
-        first->rate > kMaxRate) {
+    char reason[64] = "not Ogg Vorbis";
+    if (first && (first->channels < 1 || first->channels > kMaxChannels))
+        std::snprintf(reason, sizeof reason, "%d channels: at most %d", first->channels, kMaxChannels);
+    else if (first && (first->rate < 1 || first->rate > kMaxRate))
+        std::snprintf(reason, sizeof reason, "%ld Hz: at most %ld Hz", first->rate, kMaxRate);
+    else if (first)
+        reason[0] = '\0';
+    if (reason[0]) {
         ov_clear(file.get());
+        error_ = reason;
         return;
     }
     rate_ = static_cast<int>(first->rate);

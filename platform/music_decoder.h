@@ -18,7 +18,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 struct OggVorbis_File;
@@ -26,14 +28,20 @@ struct OggVorbis_File;
 class MusicDecoder {
 public:
     // Opens the file; ok() is false when it is missing, not a regular file, not Ogg Vorbis, or
-    // of a rate or channel count that is not taken.
+    // of a rate or channel count that is not taken, and error() then says which.
     explicit MusicDecoder(const char* path);
+    // The same for a file held in memory: `size` bytes at `bytes`, which the caller keeps
+    // unchanged until the decoder is gone. Nothing is copied.
+    MusicDecoder(const uint8_t* bytes, size_t size);
     // Closes the file.
     ~MusicDecoder();
     MusicDecoder(const MusicDecoder&) = delete;
     MusicDecoder& operator=(const MusicDecoder&) = delete;
 
     bool ok() const { return file_ != nullptr; }
+    // Why the file was refused, for a maker ("not Ogg Vorbis", "9 channels: at most 8");
+    // empty when ok().
+    const std::string& error() const { return error_; }
     // The sound's sample rate and channel count (those of the first link; 0 when not ok()).
     int rate() const { return rate_; }
     int channels() const { return channels_; }
@@ -52,8 +60,18 @@ public:
     // asked only at the end of the sound, 0 after it and when not ok().
     size_t read(int16_t* out, size_t frames, int outChannels);
 
+    // Where a decoder reads a file held in memory (its own business; public only for the
+    // reading functions that libvorbisfile calls).
+    struct MemorySource;
+
 private:
+    // The rest of construction, from an open stdio file (closed here on failure) or from
+    // memory_ when `file` is null.
+    void open(std::FILE* file);
+
+    std::unique_ptr<MemorySource> memory_;  // the read position in a file held in memory
     std::unique_ptr<OggVorbis_File> file_;  // null when not ok()
+    std::string error_;
     int rate_ = 0;
     int channels_ = 0;
     int64_t frames_ = 0;

@@ -36,6 +36,11 @@ uint32_t openMusicStream(const char* fileName) {
     return stream;
 }
 
+uint32_t openMusicStream(const uint8_t* bytes, size_t size) {
+    if (size > 0xFFFFFFFFu) return 0;  // the call's length is 32 bits
+    return BASS_StreamCreateFile(TRUE, bytes, 0, static_cast<DWORD>(size), kStreamFlags);
+}
+
 void reportMusicNotFound() {
     messageBox(musicWindow, "BASS error, file not found?", kCaption);
 }

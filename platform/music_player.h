@@ -6,6 +6,7 @@
 
 #include "os_api.h"
 
+#include <cstddef>
 #include <cstdint>
 
 // Opens the audio output for the window; "BASS error" (caption "BASS") when it cannot, and
@@ -16,6 +17,11 @@ void loadMusic(const char* fileName);
 // loadMusic's stream creation for a caller that keeps the stream itself (the player, which
 // reloads the music): the new stream, stopped at its start, or 0 after loadMusic's message.
 uint32_t openMusicStream(const char* fileName);
+// The same stream from the whole file held in memory, `size` bytes that the caller keeps
+// unchanged until it frees the stream (the SDL back end's memory streams: see bass_api.h); 0,
+// without a message, when it cannot be played: the caller, which holds the file, finds the
+// reason itself (MusicDecoder::error).
+uint32_t openMusicStream(const uint8_t* bytes, size_t size);
 // Shows loadMusic's message for a music file that cannot be played. Tools that decode the
 // music themselves report a missing file with it, as the demo would.
 void reportMusicNotFound();

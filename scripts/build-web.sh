@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Builds the demo for the browser: build-web/ holds index.html (the page), demo.js and
+# Builds the demo for the browser: build-web/site/ holds index.html (the page), demo.js and
 # demo.wasm (the program, WebAssembly drawing through WebGL) and the demo's data files, which
-# the page fetches; build-web/demo-web.zip holds the same in one folder "demo", ready for any
-# static web host. The libraries come from Debian's sources (scripts/build-web-deps.sh), the
-# data from the tools of the native build in build/ (the same files as on Linux).
+# the page fetches, and nothing else (it is the folder to serve); build-web/demo-web.zip holds
+# the same in one folder "demo", ready for any static web host. The CMake build and its log
+# stay beside the site, in build-web/program/ and build-web/configure.log. The libraries come
+# from Debian's sources (scripts/build-web-deps.sh), the data from the tools of the native
+# build in build/ (the same files as on Linux).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh --web
@@ -32,20 +34,22 @@ echo "$deps" > build-web/program/deps-prefix
 cmake --build build-web/program -j"$jobs"
 
 # The site: the page, the program and the demo's data files (the build lists them; the data
-# folder may hold other files), each copied whole.
-site=build-web
+# folder may hold other files), each copied whole into a folder made afresh, so that no file of
+# an earlier build stays in it. It is made as the zip's folder "demo", zipped, and then put in
+# place of the previous site; the zip is renamed into place when complete.
 mapfile -t names < build/data-files.txt
-data=("${names[@]/#/build/data/}")
-cp platform/web/index.html "$site/"
-cp build-web/program/demo.js build-web/program/demo.wasm "$site/"
-cp "${data[@]}" "$site/"
-
-# The zip, made under a temporary name and renamed when complete.
-stage=$(mktemp -d build-web/.zip-XXXXXX)
+stage=$(mktemp -d build-web/.site-XXXXXX)
 trap 'rm -rf "$stage"' EXIT
 mkdir "$stage/demo"
-cp "$site/index.html" "$site/demo.js" "$site/demo.wasm" "${data[@]}" "$stage/demo/"
+cp platform/web/index.html build-web/program/demo.js build-web/program/demo.wasm \
+   "${names[@]/#/build/data/}" "$stage/demo/"
 (cd "$stage" && zip -q -X -r demo-web.zip demo)
-mv "$stage/demo-web.zip" "$site/demo-web.zip"
-echo "build-web: $(du -cb "$site"/index.html "$site"/demo.js "$site"/demo.wasm | tail -1 | cut -f1)" \
-     "bytes of page and program, $(stat -c %s "$site/demo-web.zip") bytes $site/demo-web.zip"
+site=build-web/site
+rm -rf "$site"
+# Earlier builds put the site's files straight in build-web/, beside the build: gone, so that
+# the one site is the folder to serve.
+(cd build-web && rm -f index.html demo.js demo.wasm "${names[@]}")
+mv "$stage/demo" "$site"
+mv "$stage/demo-web.zip" build-web/demo-web.zip
+echo "$site: $(du -cb "$site"/index.html "$site"/demo.js "$site"/demo.wasm | tail -1 | cut -f1)" \
+     "bytes of page and program; $(stat -c %s build-web/demo-web.zip) bytes build-web/demo-web.zip"

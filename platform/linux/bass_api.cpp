@@ -58,6 +58,7 @@ constexpr double kFadeSeconds = 0.010;
 // decoder thread work on it while the list of streams grows.
 struct Stream {
     explicit Stream(const char* path) : source(path) {}
+    Stream(const uint8_t* bytes, size_t size) : source(bytes, size) {}
     Stream(const Stream&) = delete;
     Stream& operator=(const Stream&) = delete;
     ~Stream() {
@@ -458,9 +459,10 @@ BOOL BASS_Init(int device, DWORD freq, DWORD, HWND, const void*) {
 
 HSTREAM BASS_StreamCreateFile(BOOL mem, const void* file, DWORD offset, DWORD length, DWORD) {
     Output& o = output();
-    if (!o.device || mem || !file || offset != 0 || length != 0) return 0;
+    if (!o.device || !file || offset != 0 || (!mem && length != 0)) return 0;
 
-    auto s = std::make_unique<Stream>(static_cast<const char*>(file));
+    auto s = mem ? std::make_unique<Stream>(static_cast<const uint8_t*>(file), length)
+                 : std::make_unique<Stream>(static_cast<const char*>(file));
     if (!s->source.ok()) return 0;
     if (s->source.rate() != o.rate) {
         // The whole file through one resampler, never in separate pieces: the rate stays exact.

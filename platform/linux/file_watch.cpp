@@ -4,9 +4,9 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <unordered_set>
 
 FileWatch::FileWatch(const std::string& folder) {
     descriptor_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
@@ -25,9 +25,11 @@ FileWatch::~FileWatch() {
     if (descriptor_ >= 0) close(descriptor_);
 }
 
-std::vector<std::string> FileWatch::changes() {
-    std::vector<std::string> names;
-    if (descriptor_ < 0) return names;
+FileWatch::Changes FileWatch::changes() {
+    Changes found;
+    std::vector<std::string>& names = found.names;
+    if (descriptor_ < 0) return found;
+    std::unordered_set<std::string> seen;  // a full queue holds thousands of names
     alignas(inotify_event) char buffer[16384];
     for (;;) {
         const ssize_t got = read(descriptor_, buffer, sizeof buffer);
@@ -35,10 +37,11 @@ std::vector<std::string> FileWatch::changes() {
         for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(inotify_event)) <= got;) {
             const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
             at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            if (event->mask & IN_Q_OVERFLOW) found.overflowed = true;
             if (event->len == 0 || (event->mask & IN_ISDIR)) continue;
             std::string name(event->name, strnlen(event->name, event->len));
-            if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+            if (seen.insert(name).second) names.push_back(std::move(name));
         }
     }
-    return names;
+    return found;
 }

@@ -20,8 +20,14 @@ public:
 
     // The names of the folder's files closed after writing or renamed into it since the last
     // call, each once, in the order first seen. Never waits. A file still being written shows
-    // only once it is closed.
-    std::vector<std::string> changes();
+    // only once it is closed. When the system's queue of notices overflowed in between (a
+    // great many files written while the caller was busy), the changes after it are lost:
+    // `overflowed` says so, and the caller must look at every file it cares about.
+    struct Changes {
+        std::vector<std::string> names;
+        bool overflowed = false;
+    };
+    Changes changes();
 
 private:
     int descriptor_ = -1;

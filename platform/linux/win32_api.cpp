@@ -23,6 +23,7 @@
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -60,7 +61,13 @@ struct State {
     std::map<std::string, WNDCLASSEXA> classes;
     std::map<uintptr_t, WindowRecord> windows;
     std::map<uintptr_t, ContextRecord> contexts;
-    std::deque<MSG> posted;
+    // Each message with the modifier keys (SDL's KMOD_*) as it was made, for GetKeyState.
+    struct Posted {
+        MSG msg;
+        uint16_t modifiers;
+    };
+    std::deque<Posted> posted;
+    uint16_t fetchedModifiers = 0;  // those of the last message fetched
     bool quitPosted = false;
     bool windowLost = false;
     bool displayLost = false;
@@ -271,14 +278,16 @@ bool ensureVideo() {
 
 // --- Events -------------------------------------------------------------------------------
 
-void post(uintptr_t window, UINT message, WPARAM wParam, LPARAM lParam) {
+// `modifiers` are SDL's modifier keys as the message was made: by default as they are now.
+void post(uintptr_t window, UINT message, WPARAM wParam, LPARAM lParam, int modifiers = -1) {
     MSG m{};
     m.hwnd = handleOf<HWND>(window);
     m.message = message;
     m.wParam = wParam;
     m.lParam = lParam;
     m.time = SDL_WasInit(SDL_INIT_TIMER) ? SDL_GetTicks() : 0;
-    state().posted.push_back(m);
+    const int held = modifiers >= 0 ? modifiers : (SDL_WasInit(SDL_INIT_VIDEO) ? SDL_GetModState() : 0);
+    state().posted.push_back({m, static_cast<uint16_t>(held)});
 }
 
 // A request to end from outside (a stop signal, SDL_QUIT): every window is closed, which leads
@@ -314,12 +323,14 @@ void translateEvent(const SDL_Event& e) {
             bool down = e.type == SDL_KEYDOWN;
             bool alt = (e.key.keysym.mod & KMOD_ALT) != 0;
             post(w, keyMessage(vk, down, alt), static_cast<WPARAM>(vk),
-                 keyMessageLParam(e.key.keysym.scancode, down, e.key.repeat || !down, alt));
+                 keyMessageLParam(e.key.keysym.scancode, down, e.key.repeat || !down, alt), e.key.keysym.mod);
             return;
         }
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
                 if (uintptr_t w = windowIdOfSdl(e.window.windowID)) post(w, WM_CLOSE, 0, 0);
+            } else if (e.window.event == SDL_WINDOWEVENT_EXPOSED) {
+                if (uintptr_t w = windowIdOfSdl(e.window.windowID)) post(w, WM_PAINT, 0, 0);
             } else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
                 if (uintptr_t w = windowIdOfSdl(e.window.windowID))
                     post(w, WM_SIZE, 0, pointLParam(e.window.data1, e.window.data2));
@@ -499,7 +510,7 @@ BOOL DestroyWindow(HWND window) {
     s.windows.erase(id);
     stopGuardianWhenRestored();
     for (auto it = s.posted.begin(); it != s.posted.end();)
-        it = it->hwnd == window ? s.posted.erase(it) : it + 1;
+        it = it->msg.hwnd == window ? s.posted.erase(it) : it + 1;
     return TRUE;
 }
 
@@ -545,8 +556,9 @@ BOOL PeekMessageA(MSG* msg, HWND window, UINT lo, UINT hi, UINT removeFlags) {
     State& s = state();
     pumpEvents();
     for (auto it = s.posted.begin(); it != s.posted.end(); ++it) {
-        if (!matches(*it, window, lo, hi)) continue;
-        *msg = *it;
+        if (!matches(it->msg, window, lo, hi)) continue;
+        *msg = it->msg;
+        s.fetchedModifiers = it->modifiers;
         if (removeFlags & PM_REMOVE) s.posted.erase(it);
         return TRUE;
     }
@@ -558,6 +570,20 @@ BOOL PeekMessageA(MSG* msg, HWND window, UINT lo, UINT hi, UINT removeFlags) {
         return TRUE;
     }
     return FALSE;
+}
+
+DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE*, BOOL, DWORD milliseconds, DWORD) {
+    if (count != 0) return WAIT_FAILED;
+    State& s = state();
+    pumpEvents();
+    if (s.posted.empty() && !s.quitPosted && s.videoReady) {
+        SDL_Event e;
+        // A stop signal may not end SDL's wait: it is seen when the wait ends.
+        if (SDL_WaitEventTimeout(&e, static_cast<int>(std::min<DWORD>(milliseconds, 0x7FFFFFFF))))
+            translateEvent(e);
+        pumpEvents();
+    }
+    return s.posted.empty() && !s.quitPosted ? WAIT_TIMEOUT : WAIT_OBJECT_0 + count;
 }
 
 BOOL TranslateMessage(const MSG* msg) {
@@ -637,6 +663,23 @@ int16_t GetAsyncKeyState(int vk) {
     int16_t result = static_cast<int16_t>((down ? 0x8000 : 0) | (s.pressedSinceQuery[vk] ? 1 : 0));
     s.pressedSinceQuery[vk] = 0;
     return result;
+}
+
+int16_t GetKeyState(int vk) {
+    const uint16_t held = state().fetchedModifiers;
+    bool down = false;
+    if (vk == VK_SHIFT) down = (held & KMOD_SHIFT) != 0;
+    if (vk == VK_MENU) down = (held & KMOD_ALT) != 0;
+    return static_cast<int16_t>(down ? 0x8000 : 0);
+}
+
+// --- Display --------------------------------------------------------------------------------
+
+const char* displaySystem() {
+    if (!ensureVideo()) return nullptr;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) return nullptr;
+    return driver;
 }
 
 // --- Message boxes ------------------------------------------------------------------------

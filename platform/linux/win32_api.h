@@ -34,6 +34,7 @@ struct HICON__;    typedef HICON__* HICON;
 struct HCURSOR__;  typedef HCURSOR__* HCURSOR;
 struct HBRUSH__;   typedef HBRUSH__* HBRUSH;
 struct HMENU__;    typedef HMENU__* HMENU;
+typedef void* HANDLE;
 
 // Windows' calling-convention mark for procedures the system calls; nothing here.
 #define CALLBACK
@@ -61,6 +62,7 @@ constexpr int SW_SHOWNORMAL = 1;
 // Messages.
 constexpr UINT WM_DESTROY = 0x0002;
 constexpr UINT WM_SIZE = 0x0005;
+constexpr UINT WM_PAINT = 0x000F;
 constexpr UINT WM_CLOSE = 0x0010;
 constexpr UINT WM_QUIT = 0x0012;
 constexpr UINT WM_ERASEBKGND = 0x0014;
@@ -233,6 +235,14 @@ LRESULT DispatchMessageA(const MSG* msg);
 LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 void PostQuitMessage(int exitCode);
+// Waits up to `milliseconds` for a message to fetch (input, a new size, an exposed window,
+// a close, a stop signal's close): WAIT_OBJECT_0 + count as soon as one is there, WAIT_TIMEOUT
+// when none came. Only `count` 0 is taken (no handles to wait on besides); `waitAll` and
+// `wakeMask` are accepted as given.
+constexpr DWORD WAIT_OBJECT_0 = 0, WAIT_TIMEOUT = 258, WAIT_FAILED = 0xFFFFFFFF;
+constexpr DWORD QS_ALLINPUT = 0x04FF;
+DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds,
+                                DWORD wakeMask);
 // WM_CLOSE destroys the window; Alt+F4 (WM_SYSKEYDOWN with VK_F4) sends WM_CLOSE.
 LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
@@ -241,6 +251,16 @@ LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // key held since before the window existed counts); bit 0 set when it was pressed since the
 // previous query of the same key, so that a quick tap between two queries is not lost.
 int16_t GetAsyncKeyState(int virtualKey);
+// Bit 15 set when the key (VK_SHIFT or VK_MENU, either side) was down as the last message
+// fetched with PeekMessageA was made: a key message carries the state at the time of its key,
+// however late it is handled. 0 for other keys.
+int16_t GetKeyState(int virtualKey);
+
+// --- Display (not a Windows call) ----------------------------------------------------------
+// The system that shows the windows ("x11" or "wayland", SDL's names), or null when there is
+// none to show them on (no DISPLAY, or no server there): SDL then stands in with a window
+// nobody can see. Starts SDL's video when it has not started yet.
+const char* displaySystem();
 
 // --- Message boxes ------------------------------------------------------------------------
 // A modal SDL box with an OK button; IDOK once it is closed, 0 when no box can be shown.

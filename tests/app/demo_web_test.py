@@ -1,8 +1,10 @@
 # The browser build in a real browser: Debian's Chromium, headless, drawing WebGL with
-# SwiftShader, driven through chromium-driver. Each test serves its own copy of build-web/
-# (scripts/build-web.sh) over HTTP from a private server and starts its own browser.
+# SwiftShader, driven through chromium-driver. Each test serves its own copy of the site,
+# build-web/site/ (scripts/build-web.sh), over HTTP from a private server and starts its own
+# browser.
 #
-# Usage: demo_web_test.py SITE_DIR DEMO_FRAMES_PROGRAM [unittest arguments]
+# Usage: demo_web_test.py SITE_DIR DEMO_FRAMES_PROGRAM DATA_FILES_LIST [unittest arguments]
+# (DATA_FILES_LIST: the native build's data-files.txt, the data files the site ships)
 import array
 import math
 import os
@@ -13,6 +15,7 @@ import tempfile
 import time
 import unittest
 import wave
+import zipfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from headless_chromium import FolderServer, open_chromium  # noqa: E402
@@ -21,7 +24,9 @@ from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.ui import WebDriverWait
 
-SITE, DEMO_FRAMES = sys.argv[1], sys.argv[2]
+SITE, DEMO_FRAMES, DATA_FILES_LIST = sys.argv[1:4]
+# The site's zip, beside the site folder.
+SITE_ZIP = os.path.join(os.path.dirname(os.path.normpath(SITE)), "demo-web.zip")
 
 # Sample frames of each of the recorder's buffers.
 TAP_FRAMES = 16384
@@ -63,7 +68,7 @@ class WebDemo(unittest.TestCase):
     def setUp(self):
         self.scratch = tempfile.mkdtemp(prefix="demo-web-test-")
         self.site = os.path.join(self.scratch, "site")
-        shutil.copytree(SITE, self.site, ignore=shutil.ignore_patterns("program", "*.zip", "*.log"))
+        shutil.copytree(SITE, self.site)
         self.server = FolderServer(self.site)
         self.browser = None
         self.profiles = 0
@@ -98,6 +103,13 @@ class WebDemo(unittest.TestCase):
         self.overlay().click()
         WebDriverWait(self.browser, 30, 0.05).until(lambda _: self.page("frames") > 2)
 
+    def assert_readable_over_any_picture(self):
+        """What the page says stands out against whatever frame lies behind it: at least 7:1
+        (the contrast that reads for everyone) over a black and over a white picture."""
+        contrast = self.browser.execute_script(CONTRAST, self.overlay())
+        self.assertIsInstance(contrast, (int, float), contrast)
+        self.assertGreaterEqual(contrast, 7.0, "the page's text is hard to read over the picture")
+
     def console_errors(self):
         return [entry["message"] for entry in self.browser.get_log("browser")
                 if entry["level"] == "SEVERE"]
@@ -126,6 +138,7 @@ class PageTest(WebDemo):
         self.browser.find_element(By.TAG_NAME, "body").send_keys(Keys.ESCAPE)
         self.wait_for_state("ended", seconds=10)
         self.assertEqual(self.overlay().text, "click to watch again")
+        self.assert_readable_over_any_picture()
         self.overlay().click()
         WebDriverWait(self.browser, 30, 0.05).until(lambda _: self.page("frames") > 2)
         self.assertEqual(self.page("state"), "running")
@@ -156,6 +169,32 @@ class PageTest(WebDemo):
                     open(path, "wb").write(original)
                     self.browser.quit()
                     self.browser = None
+
+    def test_an_undecodable_jpeg_stops_the_demo_with_libjpegs_reason_and_a_reload(self):
+        # As natively, libjpeg's error on a picture it cannot decode ends the demo.
+        path = os.path.join(self.site, "blue.jpg")
+        original = open(path, "rb").read()
+        open(path, "wb").write(b"no picture in here")
+        self.open()
+        self.assertEqual(self.wait_for_state("stopped", "ready", "failed", seconds=60), "stopped")
+        self.assertEqual(self.overlay().text.splitlines(), [
+            "The demo stopped:",
+            "blue.jpg: JPEG file cannot be decoded: Not a JPEG file: starts with 0x6e 0x6f",
+            "click to reload"])
+        self.assert_readable_over_any_picture()
+        open(path, "wb").write(original)
+        self.overlay().click()
+        self.assertEqual(self.wait_for_state("ready", "stopped", "failed"), "ready")
+        self.assertEqual(self.messages(), "")
+
+
+class SiteTest(unittest.TestCase):
+    def test_the_served_folder_and_the_zip_hold_the_site_and_nothing_else(self):
+        with open(DATA_FILES_LIST) as listing:
+            site = {"index.html", "demo.js", "demo.wasm"} | set(listing.read().split())
+        self.assertEqual(set(os.listdir(SITE)), site)
+        with zipfile.ZipFile(SITE_ZIP) as packed:
+            self.assertEqual(set(packed.namelist()) - {"demo/"}, {"demo/" + n for n in site})
 
 
 class FrameTest(WebDemo):
@@ -188,6 +227,13 @@ class FrameTest(WebDemo):
                 print("t = %s s: %s pixels differ" % (t, differing))
                 self.assertIsInstance(differing, int, differing)
                 self.assertLessEqual(differing, self.PIXEL_TOLERANCE)
+                # A still is a picture of the frame: the page shows nothing else (no button, no
+                # text), so its screenshot is the canvas, in a view of the canvas's size (the
+                # headless window's view is smaller than the window).
+                self.browser.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+                    "width": 800, "height": 600, "deviceScaleFactor": 1, "mobile": False})
+                screenshot = "data:image/png;base64," + self.browser.get_screenshot_as_base64()
+                self.assertEqual(self.browser.execute_async_script(COMPARE, screenshot, 2), 0)
                 self.assertEqual(self.console_errors(), [])
                 self.browser.quit()
                 self.browser = None
@@ -289,6 +335,37 @@ picture.onload = function () {
 picture.src = url;
 """
 
+# The lowest contrast ratio (WCAG's, 1 to 21) between the text of an element's innermost text
+# holder and what lies behind that text, over a black and over a white picture: the holder's
+# and its ancestors' backgrounds composited, outermost first, over the picture.
+CONTRAST = """
+var holder = arguments[0];
+while (holder.firstElementChild) holder = holder.firstElementChild;
+function rgba(text) {
+  var v = text.match(/[0-9.]+/g).map(Number);
+  return { r: v[0], g: v[1], b: v[2], a: v.length > 3 ? v[3] : 1 };
+}
+function over(top, below) {
+  var mix = function (x, y) { return top.a * x + (1 - top.a) * y; };
+  return { r: mix(top.r, below.r), g: mix(top.g, below.g), b: mix(top.b, below.b), a: 1 };
+}
+function luminance(c) {
+  var lin = function (x) { x /= 255; return x <= 0.03928 ? x / 12.92 : Math.pow((x + 0.055) / 1.055, 2.4); };
+  return 0.2126 * lin(c.r) + 0.7152 * lin(c.g) + 0.0722 * lin(c.b);
+}
+var layers = [];
+for (var e = holder; e; e = e.parentElement) layers.unshift(rgba(getComputedStyle(e).backgroundColor));
+var lowest = 21;
+[{ r: 0, g: 0, b: 0, a: 1 }, { r: 255, g: 255, b: 255, a: 1 }].forEach(function (picture) {
+  var behind = picture;
+  layers.slice(2).forEach(function (layer) { behind = over(layer, behind); });  // below html, body
+  var text = over(rgba(getComputedStyle(holder).color), behind);
+  var a = luminance(text), b = luminance(behind);
+  lowest = Math.min(lowest, (Math.max(a, b) + 0.05) / (Math.min(a, b) + 0.05));
+});
+return lowest;
+"""
+
 
 if __name__ == "__main__":
-    unittest.main(argv=[sys.argv[0]] + sys.argv[3:])
+    unittest.main(argv=[sys.argv[0]] + sys.argv[4:])

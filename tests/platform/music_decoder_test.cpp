@@ -1,5 +1,6 @@
 // The one music decoder on chained files: a link in the first link's format goes on as the
-// same sound; a link of another rate or channel count ends the sound where it begins.
+// same sound; a link of another rate or channel count ends the sound where it begins. A file
+// held in memory decodes as the same file on disk does, and a file refused says why.
 #include "music_decoder.h"
 
 #include "audio_test_support.h"
@@ -69,6 +70,42 @@ TEST(MusicDecoderChain, ALinkOfAnotherRateOrChannelCountEndsTheSound) {
         EXPECT_EQ(rest, std::vector<int16_t>(expected.begin() + std::min<size_t>(expected.size(), 2 * (kRate + 100)),
                                              expected.end()));
     }
+}
+
+TEST(MusicDecoderMemory, DecodesAsTheFileDoesAndARefusedFileSaysWhy) {
+    ScratchDir dir;
+    const std::string good = dir.path("good.ogg"), nine = dir.path("nine.ogg");
+    ASSERT_TRUE(encodeOggVorbis(good.c_str(), testTune(kRate, 2, kRate).data(), kRate, 2, kRate));
+    ASSERT_TRUE(encodeOggVorbis(nine.c_str(), testTune(kRate / 4, 9, kRate).data(), kRate / 4, 9, kRate));
+    const std::vector<uint8_t> goodBytes = readBytes(good);
+    MusicDecoder fromFile(good.c_str()), fromMemory(goodBytes.data(), goodBytes.size());
+    ASSERT_TRUE(fromMemory.ok()) << fromMemory.error();
+    EXPECT_EQ(fromMemory.error(), "");
+    ASSERT_TRUE(fromMemory.seek(kRate / 2));
+    ASSERT_TRUE(fromFile.seek(kRate / 2));
+    EXPECT_EQ(readToEnd(fromMemory), readToEnd(fromFile));
+
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        const char* error;
+    };
+    std::vector<uint8_t> halfHeader(goodBytes.begin(), goodBytes.begin() + 40);
+    const Case cases[] = {
+        {"random bytes", std::vector<uint8_t>(5000, 0x5A), "not Ogg Vorbis"},
+        {"an empty file", {}, "not Ogg Vorbis"},
+        {"a header cut short", halfHeader, "not Ogg Vorbis"},
+        {"nine channels", readBytes(nine), "9 channels: at most 8"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MusicDecoder decoder(c.bytes.data(), c.bytes.size());
+        EXPECT_FALSE(decoder.ok());
+        EXPECT_EQ(decoder.error(), c.error);
+        int16_t sample[2];
+        EXPECT_EQ(decoder.read(sample, 1, 2), 0u);
+    }
+    EXPECT_EQ(MusicDecoder(dir.path("missing.ogg").c_str()).error(), "cannot be opened as a file");
 }
 
 }  // namespace

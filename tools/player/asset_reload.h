@@ -12,7 +12,11 @@ bool isReloadableAsset(const std::string& fileName);
 
 // Loads `fileName` again from the working folder into every member of `assets` read from it
 // (box.ebr fills two meshes). Needs the GL context current. True when the new file took its
-// place. False when it did not: the previous asset stays and `message` says so; the demo's
-// own messages come as it gives them, through messageBox or on stderr. A JPEG that libjpeg
-// cannot decode must not end the program: call keepRunningOnJpegErrors() first.
+// place, with `message` "reloaded <file>", followed by the loaders' warnings when they had any
+// ("reloaded tvshop.jpg: JPEG file damaged; decoded as far as it goes: Premature end of JPEG
+// file"). False when it did not: the previous asset stays, and `message` names the file and
+// the reason ("tvshop.jpg: a device, not a file; the previous one stays"). What the loaders
+// write on stderr still reaches it; their message boxes are taken into `message` instead. A
+// JPEG that libjpeg cannot decode must not end the program: call keepRunningOnJpegErrors()
+// first.
 bool reloadAsset(DemoAssets& assets, const std::string& fileName, std::string& message);

@@ -9,13 +9,14 @@
 // demo-frames' picture at the same scene time to the pixel; for a window of another size into
 // an offscreen frame shown at its shape in the middle, between black bars. Message boxes (a
 // missing or broken file) go to the overlay and to stderr instead. Status 0 on Escape, Q or a
-// closed window, 1 when it cannot start (no demo data, no GL), 2 on a bad command line,
-// 128 + the signal on Ctrl-C, SIGTERM or SIGHUP.
+// closed window, 1 when it cannot start (no demo data, no display, no GL), 2 on a bad command
+// line, 128 + the signal on Ctrl-C, SIGTERM or SIGHUP.
 #include "asset_reload.h"
 #include "back_buffer.h"
 #include "command_line.h"
 #include "data_folder.h"
 #include "demo_assets.h"
+#include "file_stamps.h"
 #include "file_watch.h"
 #include "frame_replay.h"
 #include "gl_window.h"
@@ -35,7 +36,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -89,7 +92,9 @@ struct Controls {
 };
 
 void onKey(int key, PlayerClock& clock, Controls& controls) {
-    const bool shift = (GetAsyncKeyState(VK_SHIFT) & 0x8000) != 0;
+    // Shift as it was when the key went down, not when the message is handled: a quick tap
+    // of Shift+Right may be over by then.
+    const bool shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
     const float jump = shift ? 10.0f : 1.0f;
     switch (key) {
         case VK_ESCAPE:
@@ -110,10 +115,12 @@ void onKey(int key, PlayerClock& clock, Controls& controls) {
     }
 }
 
-// Handles the window's pending messages; false once it is gone.
-bool handleMessages(GLWindow& window, PlayerClock& clock, Controls& controls) {
+// Handles the window's pending messages; false once it is gone. `handled` is set when there
+// was any (the picture may change).
+bool handleMessages(GLWindow& window, PlayerClock& clock, Controls& controls, bool& handled) {
     MSG msg{};
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        handled = true;
         RECT client{};
         GetClientRect(window.hwnd, &client);
         switch (msg.message) {
@@ -134,6 +141,38 @@ bool handleMessages(GLWindow& window, PlayerClock& clock, Controls& controls) {
         }
     }
     return !controls.quit;
+}
+
+// The files saved since the last look: those the watch names, and when it lost track of some,
+// every file of the demo's set that looks otherwise than when it was last loaded.
+std::vector<std::string> savedFiles(FileWatch& watch, FileStamps& stamps) {
+    FileWatch::Changes changes = watch.changes();
+    for (const std::string& name : changes.names)
+        if (name == musicFile || isReloadableAsset(name)) stamps.note(name);
+    if (changes.overflowed) {
+        const std::vector<std::string> all(std::begin(demoDataFiles), std::end(demoDataFiles));
+        for (const std::string& name : stamps.changed(all))
+            if (std::find(changes.names.begin(), changes.names.end(), name) == changes.names.end())
+                changes.names.push_back(name);
+    }
+    return changes.names;
+}
+
+// A saved file loaded again: the music in place at the clock's time, or an asset; the notice
+// says what came of it.
+void reloadFile(const std::string& name, DemoAssets& assets, PlayerMusic& music, PlayerClock& clock) {
+    std::string message;
+    if (name == musicFile) {
+        if (music.reload(musicFile, clock.current(), message)) {
+            notify(std::string("reloaded ") + musicFile);
+            clock.jumpTo(clock.current());  // the picture waits for the new music to start
+        } else {
+            notify(name + ": " + message + (music.ok() ? "; the previous music stays" : ""));
+        }
+    } else if (isReloadableAsset(name)) {
+        reloadAsset(assets, name, message);
+        notify(message);
+    }
 }
 
 // The frame in the offscreen frame, as a PNG beside the data: frame_<seconds>.png.
@@ -193,8 +232,17 @@ int main(int argc, char** argv) {
     if (!dataDir.empty() && !enterDataFolder(dataDir, {}, error)) return fail(kProgram, "--data " + dataDir + ": " + error);
     if (!holdsDemoData(kProgram, dataDir)) return kFailure;
     routeMessageBoxes(onMessageBox);
+    if (!displaySystem()) {
+        const char* display = std::getenv("DISPLAY");
+        return fail(kProgram, display && *display ? std::string("no display: cannot open DISPLAY ") + display
+                                                  : std::string("no display: DISPLAY is not set"));
+    }
     FileWatch watch(".");
     if (!watch.ok()) notify("cannot watch the data folder (" + watch.error() + "): no live reload");
+    // How the files looked when loaded, for when the watch loses track (before the loads, so
+    // that a save during them counts as one).
+    FileStamps stamps;
+    for (const char* name : demoDataFiles) stamps.note(name);
 
     DWORD style = WS_OVERLAPPEDWINDOW | WS_VISIBLE;
     if (fullscreen) {
@@ -221,6 +269,7 @@ int main(int argc, char** argv) {
 
     PlayerMusic music(musicFile);
     if (!music.hasOutput()) notify("no sound device: the clock runs on the timer");
+    else if (!music.ok()) notify(std::string(musicFile) + ": " + music.problem() + ": the clock runs on the timer");
     PlayerClock clock(at, monotonicSeconds, &music);
     clock.loop = loop;
     if (loop.on) clock.jumpTo(std::max(at, loop.start));
@@ -231,18 +280,20 @@ int main(int argc, char** argv) {
     double fpsSince = monotonicSeconds();
     long framesSince = 0;
     double fps = 0.0;
-    while (handleMessages(window, clock, controls)) {
-        for (const std::string& name : watch.changes()) {
-            std::string message;
-            if (name == musicFile) {
-                if (music.reload(musicFile, clock.current())) notify(std::string("reloaded ") + musicFile);
-            } else if (isReloadableAsset(name)) {
-                if (reloadAsset(*assets, name, message))
-                    notify("reloaded " + name);
-                else
-                    notify(message);
-            }
+    // Paused, an unchanged picture is not drawn again: the loop waits for a message (input, a
+    // new size, an exposed window), looking at the data folder between waits.
+    constexpr DWORD kPausedWaitMilliseconds = 100;
+    bool redraw = true;
+    while (handleMessages(window, clock, controls, redraw)) {
+        for (const std::string& name : savedFiles(watch, stamps)) {
+            reloadFile(name, *assets, music, clock);
+            redraw = true;
         }
+        if (!clock.playing() && !redraw) {
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, kPausedWaitMilliseconds, QS_ALLINPUT);
+            continue;
+        }
+        redraw = false;
 
         const float t = clock.frameTime();
         GetClientRect(window.hwnd, &client);

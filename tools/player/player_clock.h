@@ -1,6 +1,8 @@
 // The player's scene time: playing or paused, jumps, single frames, the loop and the end of
 // the timeline. While the music plays, the time is where the music is heard, so picture and
-// sound cannot drift apart; without music it runs on the clock it is given.
+// sound cannot drift apart; without music it runs on the clock it is given. While playing, the
+// time never goes back except by a jump (the loop's wrap included): after a start or a jump
+// the picture waits for the music to move, however long its output takes to start.
 #pragma once
 
 #include <functional>
@@ -20,13 +22,16 @@ float lastFrameTime();
 class PlayerClock {
 public:
     // Playing from `start` (clamped to the timeline). `seconds` reads a monotonic clock;
-    // `music`, when not null and ok(), is followed and moved along.
+    // `music`, when not null, is followed and moved along whenever it has a stream (ok()).
     PlayerClock(float start, std::function<double()> seconds, PlayerMusic* music);
 
     // The time of the frame to draw now. While playing: the music's heard position, or the
-    // clock's time since the last jump (without music, or on from where the music stood still
-    // for a quarter of a second: its end); on reaching the loop's end it jumps to the loop's
-    // start; on reaching the timeline's end without a loop it pauses on the last frame.
+    // clock's time since the last jump (without music, past the music's end, or on from where
+    // the music stood still for a quarter of a second once it had moved: its end). Until the
+    // music moves after a start or a jump, the time stays where it was put, for up to
+    // kMusicStartWait seconds of the clock. Never less than the time given before, unless a
+    // jump came in between. On reaching the loop's end it jumps to the loop's start; on
+    // reaching the timeline's end without a loop it pauses on the last frame.
     float frameTime();
     // The time frameTime() last gave (or a jump set).
     float current() const { return current_; }
@@ -40,7 +45,14 @@ public:
 
     LoopRange loop;
 
+    // How long the picture waits for the music's output to start before it goes on without:
+    // far longer than any start seen on a loaded machine (under two seconds).
+    static constexpr double kMusicStartWait = 5.0;
+
 private:
+    // The music, when it has a stream.
+    PlayerMusic* music() const;
+
     std::function<double()> seconds_;
     PlayerMusic* music_;
     bool playing_ = true;
@@ -49,4 +61,6 @@ private:
     double anchorSeconds_ = 0.0;  // the clock's reading then
     double lastHeard_ = -1.0;     // the music's position at the last look
     double heardSince_ = 0.0;     // the clock's reading when it last moved
+    bool musicSounds_ = false;    // the music has sound at the last jump's time
+    bool musicMoved_ = false;     // the music has moved since the last jump
 };

@@ -1,14 +1,22 @@
 // The player's music: the demo's music file on the audio layer, played from any time, paused,
-// moved with every jump and reloaded in place when the file changes. The audio layer's
-// messages are the demo's own ("BASS error", "BASS error, file not found?").
+// moved with every jump and reloaded in place when the file changes. The file is read whole
+// into memory and played from there, so that whatever is later saved over it (a broken file
+// written in place included) never reaches the music that plays: a file that does not play
+// leaves the previous music playing, and says why.
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
+
+// The largest music file the player reads: about an hour of music at 320 kbit/s, far beyond
+// the demo's 90 seconds.
+constexpr size_t maxPlayerMusicBytes = size_t(128) << 20;
 
 class PlayerMusic {
 public:
-    // Opens the audio output and the music file; either may fail with its message, and the
-    // object is then silent and safe to use.
+    // Opens the audio output (the demo's "BASS error" when it cannot) and the music file; when
+    // the file does not play, problem() says why and the object is silent and safe to use.
     explicit PlayerMusic(const char* fileName);
     // Closes the audio output it opened (the stream with it).
     ~PlayerMusic();
@@ -19,23 +27,29 @@ public:
     bool hasOutput() const { return hasOutput_; }
     // There is music to follow: a device and a stream.
     bool ok() const { return stream_ != 0; }
+    // Why the music given to the constructor does not play ("not Ogg Vorbis"); empty when it
+    // does or when there is no output.
+    const std::string& problem() const { return problem_; }
 
-    // Sounds from `seconds` on.
-    void playFrom(double seconds);
+    // Sounds from `seconds` on. False when the music has no sound there (past its end).
+    bool playFrom(double seconds);
     // Silent, standing where it was heard last.
     void pause();
-    // Moves to `seconds`, playing on if it was playing.
-    void moveTo(double seconds);
+    // Moves to `seconds`, playing on if it was playing. False when the music has no sound
+    // there (past its end), or there is no music.
+    bool moveTo(double seconds);
     // The time of the sound heard now (the audio layer's playing position); negative without a
     // stream.
     double heardSeconds() const;
-    // Opens the file again and, when that works, puts it in place of the old stream at
-    // `seconds`, playing if the old one was. False (after the message) when it does not: the
-    // old stream plays on.
-    bool reload(const char* fileName, double seconds);
+    // Reads the file again and, when it plays, puts it in place of the old music at `seconds`,
+    // playing if the old one was. False when it does not, with the reason in `problem` ("not
+    // Ogg Vorbis", "9 channels: at most 8", "no such file"): the old music plays on.
+    bool reload(const char* fileName, double seconds, std::string& problem);
 
 private:
     bool hasOutput_ = false;
     bool playing_ = false;
     uint32_t stream_ = 0;
+    std::vector<uint8_t> bytes_;  // the file the stream plays from
+    std::string problem_;
 };

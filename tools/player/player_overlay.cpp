@@ -44,7 +44,46 @@ void drawText(const std::string& text, float x, float y) {
     }
 }
 
+constexpr float kMargin = 4.0f;  // font pixels at the left, right and top
+
+// The width of `text` in font pixels.
+float textWidth(const std::string& text) {
+    std::vector<char> line(text.begin(), text.end());
+    line.push_back('\0');
+    return static_cast<float>(stb_easy_font_width(line.data()));
+}
+
 }  // namespace
+
+std::vector<std::string> wrapToWidth(const std::string& text, int width) {
+    const float room = static_cast<float>(width) / kTextScale - 2 * kMargin;
+    std::vector<std::string> lines;
+    std::string line;
+    size_t at = 0;
+    while (at < text.size()) {
+        // The next word with the spaces before it.
+        size_t end = text.find_first_not_of(' ', at);
+        end = end == std::string::npos ? text.size() : text.find(' ', end);
+        if (end == std::string::npos) end = text.size();
+        std::string word = text.substr(at, end - at);
+        if (!line.empty() && textWidth(line + word) > room) {
+            lines.push_back(line);
+            line.clear();
+            word.erase(0, word.find_first_not_of(' '));
+        }
+        line += word;
+        // A word wider than a whole line is cut where the line is full.
+        while (textWidth(line) > room && line.size() > 1) {
+            size_t fits = 1;
+            while (fits + 1 < line.size() && textWidth(line.substr(0, fits + 1)) <= room) ++fits;
+            lines.push_back(line.substr(0, fits));
+            line.erase(0, fits);
+        }
+        at = end;
+    }
+    if (!line.empty() || lines.empty()) lines.push_back(line);
+    return lines;
+}
 
 std::string clockText(float t) {
     const long millis = static_cast<long>(std::floor(static_cast<double>(std::max(t, 0.0f)) * 1000.0 + 1e-6));
@@ -105,11 +144,12 @@ void drawOverlay(const OverlayFacts& facts, int width, int height) {
     }
     lines.push_back(line);
     for (const std::string& notice : facts.notices)
-        if (!notice.empty()) lines.push_back(notice);
+        if (!notice.empty())
+            for (std::string& part : wrapToWidth(notice, width)) lines.push_back(std::move(part));
     glScalef(kTextScale, kTextScale, 1.0f);
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_COLOR_ARRAY);
-    for (size_t i = 0; i < lines.size(); ++i) drawText(lines[i], 4.0f, 4.0f + kLineHeight * static_cast<float>(i));
+    for (size_t i = 0; i < lines.size(); ++i) drawText(lines[i], kMargin, kMargin + kLineHeight * static_cast<float>(i));
 
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();

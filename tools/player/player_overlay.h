@@ -6,6 +6,7 @@
 #include "player_clock.h"
 
 #include <string>
+#include <vector>
 
 struct OverlayFacts {
     float time = 0.0f;
@@ -13,8 +14,8 @@ struct OverlayFacts {
     double framesPerSecond = 0.0;
     LoopRange loop;
     bool playing = false;
-    // The latest two notices (reloads, errors, the clock's source), newest last; empty ones are
-    // left out.
+    // The latest two notices (reloads, errors, the clock's source), newest last, each wrapped
+    // to the window's width; empty ones are left out.
     std::string notices[2];
 };
 
@@ -27,6 +28,11 @@ int timeBarTop(int height);
 // The scene time at column x of a window `width` pixels wide, 0 at the left edge and the
 // timeline's end at the right, clamped.
 float timeAtColumn(int x, int width);
+
+// The lines `text` takes in the overlay of a window `width` pixels wide: broken between words
+// where it can, and inside a word (a long file name) where the word alone is wider than the
+// window; never empty, a window too narrow for one letter a line aside.
+std::vector<std::string> wrapToWidth(const std::string& text, int width);
 
 // Draws the overlay into the window's framebuffer (bound for drawing), width × height pixels;
 // GL state is left as it was found.

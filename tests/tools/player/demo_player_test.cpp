@@ -1,7 +1,10 @@
 // demo-player run as a maker runs it, on its own Xvfb with keys pressed through XTest: the
 // picture after a jump is demo-frames' picture at the time the player reports, a loop repeats,
-// a saved texture shows at once and a broken one changes nothing, a resized window keeps the
-// picture's shape, and the music sounds from where the player starts.
+// a saved texture shows at once and a broken one changes nothing and says why, a resized
+// window keeps the picture's shape, the music sounds from where the player starts and a broken
+// music file leaves it playing, time never goes back at a start, paused it draws only on
+// input, Shift counts as it was at the key, a lost file notice still reloads, and without a
+// display it says so and ends.
 #include "audio_test_support.h"
 #include "demo_assets.h"
 #include "demo_process.h"
@@ -13,9 +16,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <fstream>
 #include <cstdio>
 #include <sstream>
 #include <thread>
@@ -109,6 +116,26 @@ void saveByRename(const std::string& dir, const std::string& name, const std::ve
     ASSERT_EQ(std::rename((dir + "/.saving").c_str(), (dir + "/" + name).c_str()), 0);
 }
 
+// Times reported while playing that went back from the report before, without a jump asked.
+std::vector<std::string> timesGoingBack(const std::vector<Report>& all) {
+    std::vector<std::string> back;
+    for (size_t i = 1; i < all.size(); ++i)
+        if (all[i].playing && all[i - 1].playing && all[i].time < all[i - 1].time)
+            back.push_back(std::to_string(all[i - 1].time) + " -> " + std::to_string(all[i].time));
+    return back;
+}
+
+// The share of samples that are not silent in the last `seconds` of a raw 16-bit stereo
+// recording at 44100 Hz.
+double soundingShareAtTheEnd(const std::string& rawPath, double seconds) {
+    const std::vector<int16_t> all = readRawSamples(rawPath);
+    const size_t tail = std::min(all.size(), static_cast<size_t>(seconds * 44100) * 2);
+    if (tail == 0) return 0.0;
+    long sounding = 0;
+    for (size_t i = all.size() - tail; i < all.size(); ++i) sounding += all[i] != 0;
+    return static_cast<double>(sounding) / static_cast<double>(tail);
+}
+
 }  // namespace
 
 TEST(DemoPlayer, JumpThenPauseShowsDemoFramesPictureAtTheReportedTime) {
@@ -198,7 +225,9 @@ TEST(DemoPlayer, SavedTextureShowsAtOnceAndABrokenOneChangesNothing) {
 
     // Garbage in its place: the red stays, the player says why and runs on.
     saveByRename(data.dir(), demo_file::tvshop, std::vector<uint8_t>(5000, 0x5A));
-    ASSERT_TRUE(waitForError(player.process, std::string(demo_file::tvshop) + ": picture not loaded"))
+    ASSERT_TRUE(waitForError(player.process, std::string(demo_file::tvshop) +
+                                                 ": JPEG file cannot be decoded: Not a JPEG file: starts with 0x5a 0x5a; "
+                                                 "the previous one stays"))
         << player.process.err();
     pause(0.3);
     EXPECT_TRUE(player.picture(&width, &height) == reddened);
@@ -255,4 +284,212 @@ TEST(DemoPlayer, MusicSoundsFromTheTimeThePlayerStartsAt) {
     const long at = findSamples(heard, from50, kRate / 10 * 2, 2);
     ASSERT_GE(at, 0) << "the music from 50 s is not in the recording";
     EXPECT_EQ(firstSoundFrame(heard), at / 2);
+}
+
+TEST(DemoPlayer, ABrokenMusicFileLeavesThePreviousMusicPlayingThroughJumpsAndSaysWhy) {
+    ScratchDir data;
+    copyDemoData(data.dir());
+    ScratchDir scratch;
+    const std::string nine = scratch.path("nine.ogg");
+    ASSERT_TRUE(writeOgg(nine, testTune(44100, 9, 44100), 9, 44100));
+    const std::string recording = scratch.path("heard.raw");
+    DemoProcess player(buildDir() + "/demo-player", data.dir(),
+                       {{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", recording}}, {"--at", "20", "--report"},
+                       "1280x1024x24");
+    WindowInfo window;
+    ASSERT_TRUE(player.findWindow("demo-player", 20.0, &window)) << player.err();
+    ASSERT_GE(waitForReport(player, [](const Report& r) { return r.time >= 21.0f; }).time, 21.0f) << player.out();
+
+    // Each written as a maker's tool or a slip would: in place over the file the music plays
+    // from, or a link put in its place.
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& path)> write;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"random bytes in place", [](const std::string& path) { ASSERT_TRUE(writeBytes(path, std::vector<uint8_t>(70000, 0x5A))); },
+         "not Ogg Vorbis"},
+        {"an empty file", [](const std::string& path) { ASSERT_TRUE(writeBytes(path, {})); }, "not Ogg Vorbis"},
+        {"nine channels", [&nine](const std::string& path) { ASSERT_TRUE(writeBytes(path, readBytes(nine))); },
+         "9 channels: at most 8"},
+        {"a link to /dev/zero",
+         [&data](const std::string& path) {
+             ASSERT_EQ(symlink("/dev/zero", data.path(".link").c_str()), 0);
+             ASSERT_EQ(std::rename(data.path(".link").c_str(), path.c_str()), 0);
+         },
+         "a device, not a file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.write(data.path(musicFile));
+        EXPECT_TRUE(waitForError(player, std::string(musicFile) + ": " + c.reason + "; the previous music stays"))
+            << player.err();
+        tap(player, "Right");  // a jump: the music moves within its own copy
+        pause(1.5);
+        EXPECT_GT(soundingShareAtTheEnd(recording, 1.0), 0.5);
+    }
+    EXPECT_EQ(player.err().find("reloaded long.ogg"), std::string::npos) << player.err();
+    EXPECT_EQ(player.err().find("BASS"), std::string::npos) << player.err();
+    tap(player, "Escape");
+    ASSERT_TRUE(player.waitExit(10.0));
+    EXPECT_EQ(player.status(), 0);
+}
+
+TEST(DemoPlayer, StartedUnderLoadItsTimeNeverGoesBack) {
+    PulseServer pulse;
+    ASSERT_TRUE(pulse.ok()) << pulse.log();
+    std::vector<std::string> foreign{"SDL_AUDIODRIVER", "AUDIODEV"};
+    for (const char* const* v = PulseServer::kForeignVariables; *v; ++v) foreign.push_back(*v);
+    // Two busy processes, one for each core of a small machine: the music's output starts late.
+    ChildProcess busy1({"sh", "-c", "while :; do :; done"}), busy2({"sh", "-c", "while :; do :; done"});
+    ASSERT_TRUE(busy1.started() && busy2.started());
+    for (int start = 0; start < 5; ++start) {
+        SCOPED_TRACE("start " + std::to_string(start + 1));
+        DemoProcess player(buildDir() + "/demo-player", buildDir() + "/data", pulse.clientEnvironment(),
+                           {"--at", "40", "--report"}, "1280x1024x24", foreign);
+        ASSERT_GE(waitForReport(player, [](const Report& r) { return r.time >= 42.0f; }, 40.0).time, 42.0f)
+            << player.out() << player.err();
+        const std::vector<Report> all = reports(player);
+        EXPECT_EQ(timesGoingBack(all), std::vector<std::string>{});
+        EXPECT_GE(all.front().time, 40.0f);
+        EXPECT_EQ(player.err().find("no sound device"), std::string::npos) << player.err();
+        player.key("Escape", true, true);
+        ASSERT_TRUE(player.waitExit(10.0));
+    }
+}
+
+TEST(DemoPlayer, WithoutADisplayItSaysSoAndEnds) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> unset;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"DISPLAY naming no server", {}, "demo-player: no display: cannot open DISPLAY "},
+        {"DISPLAY unset", {"DISPLAY"}, "demo-player: no display: DISPLAY is not set"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DemoProcess player(buildDir() + "/demo-player", buildDir() + "/data", {{"SDL_AUDIODRIVER", "dummy"}}, {}, "",
+                           c.unset);
+        ASSERT_TRUE(player.waitExit(20.0)) << player.err();
+        EXPECT_EQ(player.status(), 1);
+        EXPECT_NE(player.err().find(c.line), std::string::npos) << player.err();
+    }
+}
+
+TEST(DemoPlayer, APictureThatDoesNotLoadWhollySaysWhyAndABigOneIsNeverReadWhole) {
+    ScratchDir data;
+    copyDemoData(data.dir());
+    const std::vector<uint8_t> good = readBytes(data.path(demo_file::tvshop));
+    Player player(data.dir(), {"--at", "40"});
+    ASSERT_TRUE(player.found) << player.process.err();
+    tap(player.process, "space");
+    ASSERT_FALSE(waitForReport(player.process, [](const Report& r) { return !r.playing; }).playing);
+
+    // A JPEG cut in half: demo-frames warns about it, and the player gives the same warning.
+    const std::vector<uint8_t> half(good.begin(), good.begin() + static_cast<long>(good.size() / 2));
+    ScratchDir frames;
+    ASSERT_TRUE(writeBytes(frames.path(demo_file::tvshop), half));
+    for (const char* name : demoDataFiles) {
+        if (std::string(name) == demo_file::tvshop) continue;
+        ASSERT_EQ(symlink(data.path(name).c_str(), frames.path(name).c_str()), 0);
+    }
+    const ProgramRun run = runInFolder(frames, frames.dir(), buildDir() + "/demo-frames", {"--out", frames.dir(), "40"});
+    const std::string intro = std::string(demo_file::tvshop) + ": JPEG file damaged; decoded as far as it goes:\n";
+    const size_t at = run.err.find(intro);
+    ASSERT_NE(at, std::string::npos) << run.err;
+    const std::string warning = run.err.substr(at + intro.size(), run.err.find('\n', at + intro.size()) - at - intro.size());
+    ASSERT_FALSE(warning.empty());
+
+    // A file that is twice the picture and then 1.5 GB of nothing (sparse: no disk is used).
+    const std::string sparse = data.path(".big");
+    ASSERT_TRUE(writeBytes(sparse, good));
+    ASSERT_EQ(truncate(sparse.c_str(), 1536L << 20), 0);
+
+    struct Case {
+        const char* what;
+        std::function<void()> save;
+        std::string notice;
+    };
+    const std::string stays = "; the previous one stays";
+    const Case cases[] = {
+        {"cut in half", [&] { saveByRename(data.dir(), demo_file::tvshop, half); },
+         std::string("reloaded ") + demo_file::tvshop + ": JPEG file damaged; decoded as far as it goes: " + warning},
+        {"a link to /dev/zero",
+         [&] {
+             ASSERT_EQ(symlink("/dev/zero", data.path(".link").c_str()), 0);
+             ASSERT_EQ(std::rename(data.path(".link").c_str(), data.path(demo_file::tvshop).c_str()), 0);
+         },
+         std::string(demo_file::tvshop) + ": a device, not a file" + stays},
+        {"1.5 GB", [&] {
+             ASSERT_EQ(std::rename(sparse.c_str(), data.path(demo_file::tvshop).c_str()), 0);
+         },
+         std::string("reloaded ") + demo_file::tvshop},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.save();
+        EXPECT_TRUE(waitForError(player.process, "demo-player: " + c.notice + "\n")) << player.process.err();
+    }
+    tap(player.process, "Escape");
+    ASSERT_TRUE(player.process.waitExit(10.0));
+    EXPECT_EQ(player.process.status(), 0);
+    // Far below the 1.5 GB a whole read would take.
+    EXPECT_LT(player.process.peakKilobytes(), 600L * 1024);
+}
+
+TEST(DemoPlayer, PausedItDrawsOnlyOnInputAndShiftCountsAsItWasAtTheKey) {
+    Player player(buildDir() + "/data", {"--at", "40"});
+    ASSERT_TRUE(player.found) << player.process.err();
+    tap(player.process, "space");
+    const Report paused = waitForReport(player.process, [](const Report& r) { return !r.playing; });
+    ASSERT_FALSE(paused.playing);
+    pause(0.5);
+    const size_t drawn = reports(player.process).size();
+    pause(2.0);
+    EXPECT_EQ(reports(player.process).size(), drawn) << "frames drawn while paused and unchanged";
+
+    // Shift down, Right tapped, Shift up, all before the player looks: ten seconds on, one
+    // frame drawn for it.
+    player.process.key("Shift_L", true, false);
+    player.process.key("Right", true, true);
+    player.process.key("Shift_L", false, true);
+    const Report jumped = waitForReport(player.process, [&](const Report& r) { return r.time > paused.time; });
+    EXPECT_FLOAT_EQ(jumped.time, paused.time + 10.0f) << player.process.out();
+    pause(1.0);
+    EXPECT_LE(reports(player.process).size(), drawn + 2);
+    tap(player.process, "Escape");
+    ASSERT_TRUE(player.process.waitExit(10.0));
+    EXPECT_EQ(player.process.status(), 0);
+}
+
+TEST(DemoPlayer, ASaveLostInAFullQueueOfNoticesIsStillReloaded) {
+    ScratchDir data;
+    copyDemoData(data.dir());
+    Player player(data.dir(), {"--at", "40"});
+    ASSERT_TRUE(player.found) << player.process.err();
+    ASSERT_GE(waitForReport(player.process, [](const Report&) { return true; }).time, 40.0f);
+
+    // While the player stands still, more files are written than the system's queue of
+    // notices holds, and then the picture is saved: its notice is lost.
+    long queue = 16384;
+    std::ifstream("/proc/sys/fs/inotify/max_queued_events") >> queue;
+    player.process.signal(SIGSTOP);
+    for (long i = 0; i <= queue; ++i) {
+        const int fd = open(data.path(".many" + std::to_string(i)).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        close(fd);
+    }
+    Picture red(64, 64, 3);
+    ASSERT_TRUE(writePicture(data.path("red-picture.jpg").c_str(), red));
+    saveByRename(data.dir(), demo_file::tvshop, readBytes(data.path("red-picture.jpg")));
+    player.process.signal(SIGCONT);
+    EXPECT_TRUE(waitForError(player.process, std::string("reloaded ") + demo_file::tvshop)) << player.process.err();
+    // Only the file that changed.
+    EXPECT_EQ(player.process.err().find("reloaded b2.ebr"), std::string::npos) << player.process.err();
+    tap(player.process, "Escape");
+    ASSERT_TRUE(player.process.waitExit(10.0));
+    EXPECT_EQ(player.process.status(), 0);
 }
