@@ -10,11 +10,7 @@ cd "$(dirname "$0")/.."
 release_script=build-windows.sh
 source scripts/release-data.sh
 
-data="" zip=build-windows/demo-windows.zip
-while [ $# -gt 0 ]; do
-  case $1 in
-    --help|-h)
-      cat <<'USAGE'
+release_usage=$(cat <<'USAGE'
 usage: scripts/build-windows.sh [--data DIR] [--out FILE.zip]
 Builds build-windows/demo.exe and the zip to hand on: one folder "demo" with demo.exe and the
 demo's data files.
@@ -23,15 +19,10 @@ demo's data files.
                   the build, with nothing made
   --out FILE.zip  where the zip goes (default build-windows/demo-windows.zip)
 USAGE
-      exit 0 ;;
-    --data) data=$(release_data_folder "${2:-}"); shift ;;
-    --out)
-      if [ -z "${2:-}" ]; then release_usage_error "--out needs a file name"; fi
-      zip=$2; shift ;;
-    *) release_usage_error "unknown option $1" ;;
-  esac
-  shift
-done
+)
+release_read_options "$@"
+data=${release_option[--data]:-}
+zip=${release_option[--out]:-build-windows/demo-windows.zip}
 if [ -n "$data" ]; then release_check_data "$data"; fi
 
 bash scripts/setup.sh --windows

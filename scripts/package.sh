@@ -15,11 +15,7 @@ cd "$(dirname "$0")/.."
 release_script=package.sh
 source scripts/release-data.sh
 
-data="" name=""
-while [ $# -gt 0 ]; do
-  case $1 in
-    --help|-h)
-      cat <<'USAGE'
+release_usage=$(cat <<'USAGE'
 usage: scripts/package.sh [--data DIR [--name NAME]]
 Builds the Debian package into build/packages/ and prints its path last.
   --data DIR   the demo's files from DIR (a maker's own) instead of the build's; DIR is checked
@@ -28,15 +24,10 @@ Builds the Debian package into build/packages/ and prints its path last.
   --name NAME  the package and its command under NAME (lower-case letters, digits and
                hyphens), installable beside ringpulse; it holds the demo alone
 USAGE
-      exit 0 ;;
-    --data) data=$(release_data_folder "${2:-}"); shift ;;
-    --name)
-      if [ -z "${2:-}" ]; then release_usage_error "--name needs a name"; fi
-      name=$2; shift ;;
-    *) release_usage_error "unknown option $1" ;;
-  esac
-  shift
-done
+)
+release_read_options "$@"
+data=${release_option[--data]:-}
+name=${release_option[--name]:-}
 
 if [ -z "$data" ]; then
   if [ -n "$name" ]; then release_usage_error "--name goes with --data"; fi

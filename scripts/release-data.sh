@@ -54,12 +54,30 @@ release_usage_error() {
   exit 2
 }
 
-# The folder given to --data, checked for being one (the checker says the rest).
-release_data_folder() {
-  if [ -z "${1:-}" ]; then release_usage_error "--data needs a folder"; fi
-  if [ ! -d "$1" ]; then
-    echo "$release_script: no folder $1: nothing made" >&2
-    exit 1
+# Reads the script's command line as its usage (release_usage, printed by --help) lists it:
+# each option there written "--option VALUE" is taken, with its value, into release_option
+# (release_option[--out]), any other is a usage error. --data's value must be a folder, kept
+# by its absolute path; the checker says the rest.
+declare -A release_option=()
+release_read_options() {
+  while [ $# -gt 0 ]; do
+    if [ "$1" = --help ] || [ "$1" = -h ]; then
+      printf '%s\n' "$release_usage"
+      exit 0
+    fi
+    if [[ $1 != --* || ! $release_usage =~ \[$1\ ([A-Za-z.]+) ]]; then
+      release_usage_error "unknown option $1"
+    fi
+    if [ -z "${2:-}" ]; then release_usage_error "$1 needs ${BASH_REMATCH[1]}"; fi
+    release_option[$1]=$2
+    shift 2
+  done
+  local data=${release_option[--data]:-}
+  if [ -n "$data" ]; then
+    if [ ! -d "$data" ]; then
+      echo "$release_script: no folder $data: nothing made" >&2
+      exit 1
+    fi
+    release_option[--data]=$(cd "$data" && pwd)
   fi
-  (cd "$1" && pwd)
 }

@@ -99,6 +99,26 @@ TEST(Install, PutsEachPartWhereItIsLookedFor) {
     EXPECT_NE(text.find("\nIcon=" + kPackage + "\n"), std::string::npos) << text;
 }
 
+// The screen `seconds` after the demo's window showed; then Escape, and the demo's end. Empty,
+// with a test failure, when it did not start, show its window or end.
+std::vector<uint8_t> screenThenEscape(DemoProcess& demo, double seconds) {
+    WindowInfo w;
+    if (!demo.started() || !demo.findWindow("Demo", 20.0, &w)) {
+        ADD_FAILURE() << "no window: " << demo.err();
+        return {};
+    }
+    const double shown = demo.secondsSinceStart();
+    while (demo.secondsSinceStart() < shown + seconds) usleep(50000);
+    int width = 0, height = 0;
+    std::vector<uint8_t> screen = demo.screenshot(&width, &height);
+    demo.key("Escape", true, true);
+    if (!demo.waitExit(10.0)) {
+        ADD_FAILURE() << "still running after Escape";
+        return {};
+    }
+    return screen;
+}
+
 enum class Start { ByPath, ThroughSymlink };
 
 class InstalledDemo : public ::testing::TestWithParam<Start> {};
@@ -117,15 +137,8 @@ TEST_P(InstalledDemo, FindsItsDataFromAnyFolderAndEndsCleanlyOnEscape) {
     }
 
     DemoProcess demo(command, elsewhere.dir(), {{"DEMO_STATS", "1"}});
-    ASSERT_TRUE(demo.started());
-    WindowInfo w;
-    ASSERT_TRUE(demo.findWindow("Demo", 20.0, &w)) << demo.err();
-    const double shown = demo.secondsSinceStart();
-    while (demo.secondsSinceStart() < shown + 3.0) usleep(50000);
-    int width = 0, height = 0;
-    const std::vector<uint8_t> screen = demo.screenshot(&width, &height);
-    demo.key("Escape", true, true);
-    ASSERT_TRUE(demo.waitExit(10.0)) << "still running after Escape";
+    const std::vector<uint8_t> screen = screenThenEscape(demo, 3.0);
+    ASSERT_FALSE(screen.empty());
 
     EXPECT_EQ(demo.status(), 0);
     // Every missing or unreadable data file would be a message here.
@@ -330,15 +343,8 @@ TEST(Package, UnderAMakersNameInstallsBesideRingpulseAndShowsTheMakersFiles) {
 
     ScratchDir elsewhere;
     DemoProcess demo(root.path("usr/bin/mydemo"), elsewhere.dir());
-    ASSERT_TRUE(demo.started());
-    WindowInfo w;
-    ASSERT_TRUE(demo.findWindow("Demo", 20.0, &w)) << demo.err();
-    const double shown = demo.secondsSinceStart();
-    while (demo.secondsSinceStart() < shown + kRedBoxSeconds) usleep(50000);
-    int width = 0, height = 0;
-    const std::vector<uint8_t> screen = demo.screenshot(&width, &height);
-    demo.key("Escape", true, true);
-    ASSERT_TRUE(demo.waitExit(10.0)) << "still running after Escape";
+    const std::vector<uint8_t> screen = screenThenEscape(demo, kRedBoxSeconds);
+    ASSERT_FALSE(screen.empty());
     EXPECT_EQ(demo.status(), 0);
     EXPECT_EQ(demo.err(), "");
     EXPECT_GT(redShare(screen), kRedBoxShare) << "the maker's red picture is not on the screen";

@@ -33,8 +33,10 @@ class ReleaseRefusal(unittest.TestCase):
 
     def test_a_folder_that_would_stop_the_demo_makes_no_release(self):
         zip_path = os.path.join(self.scratch, "mydemo.zip")
+        site = os.path.join(self.scratch, "web")
         cases = [
             ("build-windows.sh", ["--data", self.data, "--out", zip_path], [zip_path]),
+            ("build-web.sh", ["--data", self.data, "--out", site], [site]),
             ("package.sh", ["--data", self.data, "--name", "refused-demo"],
              [os.path.join(SOURCE, "build", "package-refused-demo"),
               os.path.join(SOURCE, "build", "packages", "refused-demo_*.deb")]),
@@ -53,7 +55,8 @@ class ReleaseRefusal(unittest.TestCase):
     def test_a_bad_command_line_is_one_line_and_status_2(self):
         cases = [
             ("build-windows.sh", ["--zip", "x"], "unknown option --zip"),
-            ("build-windows.sh", ["--data"], "--data needs a folder"),
+            ("build-windows.sh", ["--data"], "--data needs DIR"),
+            ("build-web.sh", ["--out"], "--out needs DIR"),
             ("package.sh", ["--name", "mydemo"], "--name goes with --data"),
             ("package.sh", ["--data", self.data, "--name", "My Demo"],
              "--name My Demo: use lower-case letters, digits and hyphens, two or more"),
