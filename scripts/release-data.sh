@@ -19,14 +19,16 @@ release_data_files() {
   done < build/data-files.txt
 }
 
-# Checks DIR as the demo will load it: nothing is printed when all is well, the warnings are
-# printed and the release goes on, and a file that will stop the demo (or a checker that
-# cannot run) ends the script with status 1 and the reason, before anything is made. The
+# Checks DIR as the demo will load it: nothing is printed when all is well, the checker's
+# warnings are printed and the release goes on, and a file that will stop the demo (or a
+# checker that cannot run) ends the script with status 1, the checker's errors and the reason,
+# before anything is made. Of the checker's lines (one a file, then a count) those are the
+# ones marked "warning:" or "error:" and the count; when none is marked, all it said. The
 # checker is built first when the native build has it, so that it is never older than the
 # demo's readers; a build without the tools has none, and the script says so rather than
 # shipping an unchecked folder.
 release_check_data() {
-  local dir=$1 output status=0
+  local dir=$1 output marked status=0
   if [ -f build/CMakeCache.txt ] && cmake --build build --target help 2>/dev/null | grep -qw demo-check; then
     cmake --build build --target demo-check -j"$(nproc)" >&2
   fi
@@ -35,15 +37,20 @@ release_check_data() {
     exit 1
   fi
   output=$(build/demo-check "$dir" 2>&1) || status=$?
+  if [ "$status" != 0 ]; then
+    marked=$(grep -E ': (warning|error): ' <<< "$output" || true)
+    if [ -n "$marked" ]; then
+      printf '%s\n%s\n' "$marked" "$(tail -n 1 <<< "$output")" >&2
+    else
+      printf '%s\n' "$output" >&2
+    fi
+  fi
   case $status in
     0) ;;
-    3) printf '%s\n' "$output" >&2
-       echo "$release_script: $dir has warnings (above); releasing it as it is" >&2 ;;
-    1) printf '%s\n' "$output" >&2
-       echo "$release_script: $dir will not run as it is (above): nothing made" >&2
+    3) echo "$release_script: $dir has warnings (above); releasing it as it is" >&2 ;;
+    1) echo "$release_script: $dir will not run as it is (above): nothing made" >&2
        exit 1 ;;
-    *) printf '%s\n' "$output" >&2
-       echo "$release_script: build/demo-check could not check $dir (status $status): nothing made" >&2
+    *) echo "$release_script: build/demo-check could not check $dir (status $status): nothing made" >&2
        exit 1 ;;
   esac
 }

@@ -201,20 +201,29 @@ class SiteTest(unittest.TestCase):
 class ReleaseTest(WebDemo):
     def test_a_makers_release_shows_the_makers_pictures(self):
         # A maker's folder: the site's data files with "tvshop.jpg", the main scene's small
-        # box, painted red; released by build-web.sh --data into a site of its own.
+        # box, painted red, and a slip beside it that the demo never reads (the checker warns,
+        # the release goes on without it); released by build-web.sh --data into a site of its
+        # own.
         makers = os.path.join(self.scratch, "makers")
         os.makedirs(makers)
         with open(DATA_FILES_LIST) as listing:
-            for name in listing.read().split():
-                shutil.copy(os.path.join(self.site, name), makers)
+            names = listing.read().split()
+        for name in names:
+            shutil.copy(os.path.join(self.site, name), makers)
         red_picture = os.path.join(makers, "tvshop.jpg")
         subprocess.run(["ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
                         "color=red:size=256x256", "-frames:v", "1", red_picture], check=True)
+        shutil.copy(red_picture, os.path.join(makers, "tvshop.jpeg"))
         release = os.path.join(self.scratch, "release")
         built = subprocess.run(["bash", os.path.join(SOURCE, "scripts", "build-web.sh"),
                                 "--data", makers, "--out", release],
                                stdin=subprocess.DEVNULL, capture_output=True, text=True)
         self.assertEqual(built.returncode, 0, built.stderr)
+        self.assertIn("tvshop.jpeg: warning: ", built.stderr)
+        self.assertIn("build-web.sh: %s has warnings (above); releasing it as it is\n" % makers,
+                      built.stderr)
+        self.assertEqual(set(os.listdir(os.path.join(release, "site"))),
+                         {"index.html", "demo.js", "demo.wasm"} | set(names))
         with open(red_picture, "rb") as mine:
             picture = mine.read()
         with open(os.path.join(release, "site", "tvshop.jpg"), "rb") as shipped:
