@@ -29,7 +29,7 @@ release_data_files() {
 # shipping an unchecked folder.
 release_check_data() {
   local dir=$1 output marked status=0
-  if [ -f build/CMakeCache.txt ] && cmake --build build --target help 2>/dev/null | grep -qw demo-check; then
+  if [ -f build/CMakeCache.txt ] && cmake --build build --target help 2>/dev/null | grep -w demo-check > /dev/null; then
     cmake --build build --target demo-check -j"$(nproc)" >&2
   fi
   if [ ! -x build/demo-check ]; then
@@ -72,9 +72,8 @@ release_read_options() {
       printf '%s\n' "$release_usage"
       exit 0
     fi
-    if [[ $1 != --* || ! $release_usage =~ \[$1\ ([A-Za-z.]+) ]]; then
-      release_usage_error "unknown option $1"
-    fi
+    if [[ $1 != -* ]]; then release_usage_error "unknown argument $1"; fi
+    if [[ ! $release_usage =~ \["$1"\ ([A-Za-z.]+) ]]; then release_usage_error "unknown option $1"; fi
     if [ -z "${2:-}" ]; then release_usage_error "$1 needs ${BASH_REMATCH[1]}"; fi
     release_option[$1]=$2
     shift 2
