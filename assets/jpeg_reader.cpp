@@ -1,5 +1,6 @@
 // loadJpeg and decodeJpeg on libjpeg's decompression interface, standard error manager and
-// stdio source; decodeJpegBytes on the memory source with an error manager that returns.
+// stdio source; decodeJpegBytes on the memory source and checkJpegFile on the stdio source, both
+// with an error manager that returns.
 #include "jpeg_reader.h"
 
 #include "message_box.h"
@@ -203,11 +204,12 @@ namespace {
 
 // libjpeg's error manager with a way back: error_exit keeps the message and jumps to the
 // decode's start instead of ending the process.
+// Warnings are counted, and the first kept in libjpeg's words, when `facts` is given.
 struct ReturningErrors {
     jpeg_error_mgr manager;
     std::jmp_buf back;
     char message[JMSG_LENGTH_MAX];
-    char warning[JMSG_LENGTH_MAX];  // the first warning, as the standard manager would write it
+    JpegFacts* facts;
 };
 
 void returnToCaller(j_common_ptr info) {
@@ -216,56 +218,65 @@ void returnToCaller(j_common_ptr info) {
     std::longjmp(errors->back, 1);
 }
 
-// Keeps the first warning (level -1), as the standard manager writes only the first; trace
-// messages are dropped.
-void keepFirstWarning(j_common_ptr info, int level) {
+// Trace messages (level 0 and up) are never wanted; warnings (level -1) only for the facts.
+void keepWarning(j_common_ptr info, int level) {
     auto* errors = reinterpret_cast<ReturningErrors*>(info->err);
-    if (level != -1) return;
-    if (errors->manager.num_warnings++ == 0) errors->manager.format_message(info, errors->warning);
+    if (level >= 0 || !errors->facts) return;
+    if (errors->facts->warnings++ == 0) {
+        char text[JMSG_LENGTH_MAX];
+        errors->manager.format_message(info, text);
+        errors->facts->firstWarning = text;
+    }
 }
+
+// Where the stream comes from: a file when `file` is set, else bytes in memory.
+struct JpegSource {
+    std::FILE* file;
+    const uint8_t* data;
+    size_t size;
+};
 
 // Everything that must survive the longjmp is in plain records whose addresses were taken
 // before setjmp; no C++ object with a destructor lives in this frame.
-// The stream comes from `file` when it is not null, else from the `size` bytes at `data`.
-bool runDecode(jpeg_decompress_struct* info, ReturningErrors* errors, std::FILE* file, const uint8_t* data,
-               size_t size, Image* image, const PictureLimits* limits) {
+bool runDecode(jpeg_decompress_struct* info, ReturningErrors* errors, const JpegSource* source, Image* image,
+               const PictureLimits* limits) {
     if (setjmp(errors->back)) return false;
     jpeg_create_decompress(info);
     info->mem->max_memory_to_use = jpegWorkingMemoryCap;
-    if (file)
-        jpeg_stdio_src(info, file);
-    else
-        jpeg_mem_src(info, data, static_cast<unsigned long>(size));
+    if (source->file) jpeg_stdio_src(info, source->file);
+    else jpeg_mem_src(info, source->data, static_cast<unsigned long>(source->size));
     char reason[160];
     if (decodeWithinLimits(info, image, *limits, reason, sizeof reason)) return true;
     std::snprintf(errors->message, sizeof errors->message, "picture %u x %u refused: %s", info->image_width,
                   info->image_height, reason);
+    if (errors->facts) errors->facts->refused = true;
     return false;
 }
 
-}  // namespace
-
-namespace {
-
-// decodeJpegBytes and decodeJpegFile: one decode with the returning error manager.
-bool decodeReturning(std::FILE* file, const uint8_t* data, size_t size, Image* image, const PictureLimits& limits,
-                     std::string* error, std::string* warning) {
+// The decode with the returning error manager, the facts filled when given.
+bool decodeReturning(const JpegSource& source, Image* image, const PictureLimits& limits, std::string* error,
+                     JpegFacts* facts) {
     image->clear();
     jpeg_decompress_struct info;
     std::memset(&info, 0, sizeof info);
     ReturningErrors errors;
     info.err = jpeg_std_error(&errors.manager);
     errors.manager.error_exit = returnToCaller;
-    errors.manager.emit_message = keepFirstWarning;
-    errors.message[0] = errors.warning[0] = '\0';
-    const bool hasInput = file || (size > 0 && size <= 0xFFFFFFFFu);
-    bool ok = hasInput && runDecode(&info, &errors, file, data, size, image, &limits);
+    errors.manager.emit_message = keepWarning;
+    errors.message[0] = '\0';
+    errors.facts = facts;
+    const bool ok = runDecode(&info, &errors, &source, image, &limits);
+    if (facts) {
+        facts->width = static_cast<int>(info.image_width);
+        facts->height = static_cast<int>(info.image_height);
+        facts->components = info.num_components;
+        facts->progressive = info.progressive_mode;
+    }
     jpeg_destroy_decompress(&info);
     if (!ok) {
         image->clear();
-        if (error) *error = !file && size == 0 ? "Empty input" : errors.message;
+        if (error) *error = errors.message;
     }
-    if (warning) *warning = errors.warning;
     return ok;
 }
 
@@ -273,10 +284,31 @@ bool decodeReturning(std::FILE* file, const uint8_t* data, size_t size, Image* i
 
 bool decodeJpegBytes(const uint8_t* data, size_t size, Image* image, const PictureLimits& limits,
                      std::string* error) {
-    return decodeReturning(nullptr, data, size, image, limits, error, nullptr);
+    if (size == 0 || size > 0xFFFFFFFFu) {
+        image->clear();
+        if (error) *error = size == 0 ? "Empty input" : "";
+        return false;
+    }
+    return decodeReturning(JpegSource{nullptr, data, size}, image, limits, error, nullptr);
 }
 
 bool decodeJpegFile(std::FILE* file, Image* image, const PictureLimits& limits, std::string* error,
                     std::string* warning) {
-    return decodeReturning(file, nullptr, 0, image, limits, error, warning);
+    JpegFacts facts;
+    const bool ok = decodeReturning(JpegSource{file, nullptr, 0}, image, limits, error, &facts);
+    if (warning) *warning = facts.firstWarning;
+    return ok;
+}
+
+bool checkJpegFile(const char* path, Image* image, const PictureLimits& limits, std::string& error,
+                   JpegFacts& facts) {
+    facts = JpegFacts();
+    std::FILE* file = openRegularFile(path, &error);
+    if (!file) {
+        image->clear();
+        return false;
+    }
+    const bool ok = decodeReturning(JpegSource{file, nullptr, 0}, image, limits, &error, &facts);
+    std::fclose(file);
+    return ok;
 }

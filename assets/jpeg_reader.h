@@ -73,3 +73,23 @@ bool decodeJpegBytes(const uint8_t* data, size_t size, Image* image, const Pictu
 // say), or stays empty. The caller closes the file.
 bool decodeJpegFile(std::FILE* file, Image* image, const PictureLimits& limits, std::string* error,
                     std::string* warning);
+
+// What a decode saw beside the picture, for a tool that tells a maker about a file.
+struct JpegFacts {
+    int width = 0, height = 0;  // from the header, also for a picture refused or cut short
+    int components = 0;         // in the file: 1 grey, 3 colour, 4 CMYK or YCCK
+    bool progressive = false;
+    // Outside the limits: loadJpeg refuses it with a line and goes on without the picture,
+    // where on any other error it ends the process.
+    bool refused = false;
+    long warnings = 0;         // libjpeg's warnings (damage it decodes past); loadJpeg shows the first
+    std::string firstWarning;  // in libjpeg's words, as loadJpeg writes it
+};
+
+// loadJpeg's decode of the file at path, through the same stdio source and decodeJpeg's code,
+// told in `facts` and `error` instead of written, and never ending the process. True with the
+// whole picture. False with image empty and the reason in `error`: the file cannot be opened
+// (openRegularFile's words), libjpeg's message where loadJpeg would end the process, or the
+// refusal (facts.refused). Working memory is capped as for decodeJpegBytes.
+bool checkJpegFile(const char* path, Image* image, const PictureLimits& limits, std::string& error,
+                   JpegFacts& facts);

@@ -39,15 +39,27 @@ struct Decode {
     png_uint_32 width, height;
     int channels, fileDepth;
     const char* name;  // the file's, for the line before libpng's message; may be null
+    PngFacts* facts;   // where libpng's messages go instead of stderr; may be null
 };
 
 // libpng's own error line, after a line naming the file (two pictures refused in one run can
 // be told apart); then back to runDecode, as libpng's default handler would go.
 void onPngError(png_structp png, png_const_charp message) {
     const Decode* d = static_cast<const Decode*>(png_get_error_ptr(png));
-    if (d && d->name) std::fprintf(stderr, "%s: PNG file not loaded:\n", d->name);
-    std::fprintf(stderr, "libpng error: %s\n", message);
+    if (d && d->facts) {
+        d->facts->error = message;
+    } else {
+        if (d && d->name) std::fprintf(stderr, "%s: PNG file not loaded:\n", d->name);
+        std::fprintf(stderr, "libpng error: %s\n", message);
+    }
     png_longjmp(png, 1);
+}
+
+// libpng's own warning line, or the facts' list when they are asked for.
+void onPngWarning(png_structp png, png_const_charp message) {
+    const Decode* d = static_cast<const Decode*>(png_get_error_ptr(png));
+    if (d && d->facts) d->facts->warnings.push_back(message);
+    else std::fprintf(stderr, "libpng warning: %s\n", message);
 }
 
 void readBytes(png_structp png, png_bytep out, png_size_t count) {
@@ -76,8 +88,16 @@ void decodeBody(Decode* d) {
 
     png_uint_32 width = 0, height = 0;
     int depth = 0, colorType = 0;
-    png_get_IHDR(png, info, &width, &height, &depth, &colorType, nullptr, nullptr, nullptr);
+    int interlace = 0;
+    png_get_IHDR(png, info, &width, &height, &depth, &colorType, &interlace, nullptr, nullptr);
     d->fileDepth = depth;
+    if (d->facts) {
+        d->facts->width = width;
+        d->facts->height = height;
+        d->facts->colorType = colorType;
+        d->facts->depth = depth;
+        d->facts->interlaced = interlace != PNG_INTERLACE_NONE;
+    }
 
     // Gamma correction only when both sides are known: the display's from VIEWING_GAMMA and
     // the file's from its gAMA chunk. A 16-bit file is then corrected at 16 bits and cut to 8
@@ -151,14 +171,15 @@ bool runDecode(Decode* d) {
 }  // namespace
 
 bool decodePng(const uint8_t* data, size_t size, bool keepAlpha, PngImage* image, const PictureLimits& limits,
-               const char* name) {
+               const char* name, PngFacts* facts) {
     Decode d{};
     d.data = data;
     d.size = size;
     d.keepAlpha = keepAlpha;
     d.limits = &limits;
     d.name = name;
-    d.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &d, onPngError, nullptr);
+    d.facts = facts;
+    d.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &d, onPngError, onPngWarning);
     if (!d.png) return false;
     d.info = png_create_info_struct(d.png);
     const bool ok = d.info && runDecode(&d);
@@ -174,13 +195,16 @@ bool decodePng(const uint8_t* data, size_t size, bool keepAlpha, PngImage* image
     return true;
 }
 
-unsigned int pngBind(const char* file, int mipmap, int trans, pngInfo* info, int wrapst, int minfilter,
-                     int magfilter) {
-    FILE* f = openRegularFile(file);
-    if (!f) return 0;
-    // The whole file in memory, but never more of it than a picture within the limits needs.
-    std::vector<uint8_t> bytes;
-    size_t got = 0;
+namespace {
+
+enum class PngRead { Whole, CannotOpen, TooLarge };
+
+// The whole file in `bytes` (its size in `got`), but never more of it than a picture within
+// the limits needs. Otherwise the reason in `refusal`: openRegularFile's, or the file's size.
+PngRead readPngFile(const char* file, std::vector<uint8_t>& bytes, size_t& got, std::string& refusal) {
+    FILE* f = openRegularFile(file, &refusal);
+    if (!f) return PngRead::CannotOpen;
+    got = 0;
     for (;;) {
         bytes.resize(got + (1 << 16));
         size_t n = std::fread(bytes.data() + got, 1, bytes.size() - got, f);
@@ -188,11 +212,30 @@ unsigned int pngBind(const char* file, int mipmap, int trans, pngInfo* info, int
         if (n == 0 || got > maxPngFileBytes) break;
     }
     std::fclose(f);
-    if (got > maxPngFileBytes) {
-        std::fprintf(stderr, "%s: PNG file refused: larger than %lld bytes\n", file,
-                     static_cast<long long>(maxPngFileBytes));
-        return 0;
-    }
+    if (got <= maxPngFileBytes) return PngRead::Whole;
+    refusal = "PNG file refused: larger than " + std::to_string(maxPngFileBytes) + " bytes";
+    return PngRead::TooLarge;
+}
+
+}  // namespace
+
+bool checkPngFile(const char* path, PngImage* image, const PictureLimits& limits, PngFacts& facts) {
+    facts = PngFacts();
+    std::vector<uint8_t> bytes;
+    size_t got = 0;
+    if (readPngFile(path, bytes, got, facts.error) != PngRead::Whole) return false;
+    return decodePng(bytes.data(), got, true, image, limits, path, &facts);
+}
+
+unsigned int pngBind(const char* file, int mipmap, int trans, pngInfo* info, int wrapst, int minfilter,
+                     int magfilter) {
+    std::vector<uint8_t> bytes;
+    size_t got = 0;
+    std::string refusal;
+    const PngRead read = readPngFile(file, bytes, got, refusal);
+    // A file that cannot be opened goes without a word, as a missing one always has.
+    if (read == PngRead::TooLarge) std::fprintf(stderr, "%s: %s\n", file, refusal.c_str());
+    if (read != PngRead::Whole) return 0;
 
     const PictureLimits limits = textureLimits();
     PngImage image;

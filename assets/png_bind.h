@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 // Mipmap modes.
 constexpr int PNG_NOMIPMAPS = 0;     // level 0 only
@@ -43,8 +45,20 @@ struct PngImage {
 // "libpng error: picture W x H refused: <reason>". A damaged file returns false after
 // libpng's "libpng error: ..." line on stderr, and leaves image empty; nothing leaks. With a
 // name, a line "<name>: PNG file not loaded:" comes before libpng's.
+// What a decode saw beside the picture, for a tool that tells a maker about a file. Given to
+// decodePng, libpng's messages are kept here instead of written.
+struct PngFacts {
+    std::string error;                  // libpng's message when the file is not loaded
+    std::vector<std::string> warnings;  // libpng's warnings, which the demo writes as it loads
+    unsigned width = 0, height = 0;     // from the header, also for a picture not loaded
+    int colorType = -1;                 // the file's PNG_COLOR_TYPE_..., -1 before the header
+    int depth = 0;
+    bool interlaced = false;
+};
+
 bool decodePng(const uint8_t* data, size_t size, bool keepAlpha, PngImage* image,
-               const PictureLimits& limits = PictureLimits(), const char* name = nullptr);
+               const PictureLimits& limits = PictureLimits(), const char* name = nullptr,
+               PngFacts* facts = nullptr);
 
 // A PNG file larger than this is refused unread: twice the byte cap of a decoded picture
 // leaves room for any compression of a picture within the limits.
@@ -60,3 +74,9 @@ constexpr size_t maxPngFileBytes = 2 * PictureLimits::byteCap;
 // decoded (info filled) but nothing is uploaded and the result is 0.
 unsigned int pngBind(const char* file, int mipmap, int trans, pngInfo* info, int wrapst, int minfilter,
                      int magfilter);
+
+// What pngBind makes of the file at path short of the upload (the same read, size cap and
+// decode with alpha kept, under `limits`), told in `facts` instead of written. True with the
+// picture; false with the reason in facts.error: the file cannot be opened (openRegularFile's
+// words), is larger than maxPngFileBytes, or libpng's message.
+bool checkPngFile(const char* path, PngImage* image, const PictureLimits& limits, PngFacts& facts);

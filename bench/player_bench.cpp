@@ -9,13 +9,12 @@
 //
 //   player_bench [DATA_DIR]   (default: the build's data folder)
 #include "asset_reload.h"
+#include "bench_window.h"
 #include "demo_assets.h"
 #include "frame_replay.h"
-#include "gl_window.h"
 #include "monotonic_clock.h"
 #include "player_overlay.h"
 #include "timeline.h"
-#include "xvfb_server.h"
 
 #include <GL/gl.h>
 
@@ -29,11 +28,6 @@
 #include <vector>
 
 namespace {
-
-double percentile(std::vector<double> values, int p) {
-    std::sort(values.begin(), values.end());
-    return values[std::min(values.size() - 1, values.size() * static_cast<size_t>(p) / 100)];
-}
 
 // Milliseconds that `work` takes, up to the frame on screen.
 double timeToScreen(GLWindow& window, const std::function<void()>& work) {
@@ -53,14 +47,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "player_bench: no data folder %s\n", dataDir);
         return 1;
     }
-    setenv("DEMO_MSGBOX", "stderr", 0);
-    if (!XvfbServer::shared().ok()) std::fprintf(stderr, "player_bench: no private Xvfb\n");
-    GLWindow window(screenWidth, screenHeight, WS_OVERLAPPEDWINDOW | WS_VISIBLE, "player_bench");
-    if (!window.hrc) {
-        std::fprintf(stderr, "player_bench: no GL context\n");
-        return 1;
-    }
-    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    const std::unique_ptr<GLWindow> window = benchWindow("player_bench");
+    if (!window) return 1;
     DemoAssets assets;
     ReplayedRun run;
 
@@ -69,23 +57,23 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 40; ++i) targets.push_back((i + 0.37f) * timelineSeconds / 40.0f);
     std::shuffle(targets.begin(), targets.end(), std::mt19937(12345));
     std::vector<double> seeks;
-    for (float t : targets) seeks.push_back(timeToScreen(window, [&] { run.drawFrame(t, assets); }));
+    for (float t : targets) seeks.push_back(timeToScreen(*window, [&] { run.drawFrame(t, assets); }));
     std::printf("seek     %zu jumps  median %6.2f ms  p95 %6.2f ms  max %6.2f ms\n", seeks.size(),
                 percentile(seeks, 50), percentile(seeks, 95), percentile(seeks, 100));
 
     // Reloads, at a main-scene time where both files are drawn.
     const float shown = 41.2f;
-    const double frame = timeToScreen(window, [&] { run.drawFrame(shown, assets); });
+    const double frame = timeToScreen(*window, [&] { run.drawFrame(shown, assets); });
     for (const char* file : {demo_file::tvshop, demo_file::okube}) {
         const bool isMesh = std::string(file).find(".ebr") != std::string::npos;
-        const double load = timeToScreen(window, [&] {
+        const double load = timeToScreen(*window, [&] {
             if (isMesh)
                 Mesh mesh(file);
             else
                 Texture texture(file);
         });
         std::string message;
-        const double reload = timeToScreen(window, [&] {
+        const double reload = timeToScreen(*window, [&] {
             reloadAsset(assets, file, message);
             run.drawFrame(shown, assets);
         });
@@ -104,7 +92,7 @@ int main(int argc, char** argv) {
             ReplayedRun fresh;
             for (int k = 0; k < 300; ++k) {
                 const float t = 40.0f + static_cast<float>(k) / replayFramesPerSecond;
-                const double ms = timeToScreen(window, [&] {
+                const double ms = timeToScreen(*window, [&] {
                     fresh.drawFrame(t, assets);
                     if (withOverlay) {
                         facts.time = t;

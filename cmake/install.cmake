@@ -157,8 +157,10 @@ The package also holds demo-frames, which draws chosen moments of the demo to
 PNG files without a display; demo-capture, which renders the whole demo with
 its music to a video file, frame-exact, through ffmpeg; ebr-tool, which
 inspects, converts (from and to Wavefront OBJ) and previews the demo's .ebr
-models; and demo-player, which plays the demo in a window with seeking, a
-loop and the music in step, reloading each file as soon as it is saved.")
+models; demo-player, which plays the demo in a window with seeking, a
+loop and the music in step, reloading each file as soon as it is saved; and
+demo-check, which checks a folder of the demo's files as the demo will load
+them.")
   # demo-frames and demo-capture draw on a private Xvfb when they can, else on the display
   # they are given; demo-capture encodes with the ffmpeg program. Neither is needed to watch
   # the demo.

@@ -7,6 +7,15 @@
 #include <algorithm>
 #include <cmath>
 
+namespace {
+
+// The pulse machine's one look in frame k of the run (a main-scene frame).
+void lookAtFrame(long k, MainSceneState& state) {
+    stepPulseMachine(static_cast<float>(static_cast<double>(k) / replayFramesPerSecond), state);
+}
+
+}  // namespace
+
 long framesBefore(float t) {
     if (!(t > 0.0f)) return 0;
     return static_cast<long>(std::floor(static_cast<double>(t) * replayFramesPerSecond + 1e-4));
@@ -31,9 +40,7 @@ void ReplayedRun::advanceTo(float t) {
     if (target < framesDrawn_) restart();
     const long introFrames = framesBefore(timeline_.introEnd);
     if (framesDrawn_ < introFrames) advanceStarfield(std::min(target, introFrames) - framesDrawn_);
-    for (long k = std::max(framesDrawn_, introFrames); k < target; ++k)
-        stepPulseMachine(static_cast<float>(static_cast<double>(k) / replayFramesPerSecond),
-                         state_);
+    for (long k = std::max(framesDrawn_, introFrames); k < target; ++k) lookAtFrame(k, state_);
     framesDrawn_ = std::max(framesDrawn_, target);
 }
 
@@ -42,6 +49,18 @@ SceneChoice ReplayedRun::drawFrame(float t, DemoAssets& assets) {
     const SceneChoice scene = renderFrame(t, timeline_, assets, state_);
     framesDrawn_ = framesBefore(t) + 1;
     return scene;
+}
+
+std::vector<float> replayPulseStarts() {
+    const Timeline timeline(0.0f);
+    MainSceneState state = initialMainSceneState(timeline.introEnd);
+    std::vector<float> starts;
+    for (long k = framesBefore(timeline.introEnd); k < framesBefore(timeline.timelineEnd); ++k) {
+        const bool pulsing = state.phase == PulsePhase::PulseRunning;
+        lookAtFrame(k, state);
+        if (!pulsing && state.phase == PulsePhase::PulseRunning) starts.push_back(timeOfFrame(k));
+    }
+    return starts;
 }
 
 MainSceneState replayMainSceneState(float t) {

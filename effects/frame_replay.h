@@ -8,6 +8,8 @@
 #include "main_scene.h"
 #include "timeline.h"
 
+#include <vector>
+
 constexpr int replayFramesPerSecond = 60;
 // The replayed run's timeline: its clock reading at start-up taken as 0.
 constexpr float replayIntroEnd = introSeconds;
@@ -45,6 +47,12 @@ private:
     MainSceneState state_;
     long framesDrawn_ = 0;
 };
+
+// The scene times of the frames at which a replayed run's pulse machine starts a pulse (the
+// first frame after each beat, where the ring's panels jump to twice their size), in order:
+// where the main scene acts on the music's beat. The same run as advanceTo's, so the frame at
+// each of these times, drawn by a ReplayedRun or by demo-frames, is that pulse's first.
+std::vector<float> replayPulseStarts();
 
 // The state that renderMain finds at scene time t in a replayed run.
 MainSceneState replayMainSceneState(float t);

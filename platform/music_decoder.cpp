@@ -112,10 +112,14 @@ void MusicDecoder::open(std::FILE* source) {
     }
     rate_ = static_cast<int>(first->rate);
     channels_ = first->channels;
-    for (int link = 0; link < ov_streams(file.get()); ++link) {
+    links_ = static_cast<int>(ov_streams(file.get()));
+    for (int link = 0; link < links_; ++link) {
         const vorbis_info* info = ov_info(file.get(), link);
         const ogg_int64_t length = ov_pcm_total(file.get(), link);
-        if (!info || info->rate != first->rate || info->channels != first->channels || length < 0) break;
+        if (!info || info->rate != first->rate || info->channels != first->channels || length < 0) {
+            linksCut_ = links_ - link;
+            break;
+        }
         frames_ += length;
     }
     piece_.resize(kPieceFrames * static_cast<size_t>(channels_));

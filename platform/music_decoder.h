@@ -47,6 +47,10 @@ public:
     int channels() const { return channels_; }
     // The sound's length in sample frames: up to the first link of another format, if any.
     int64_t frames() const { return frames_; }
+    // The file's links (1 for a file that is not chained), and how many of them are not heard:
+    // those from the first link of another rate or channel count on.
+    int links() const { return links_; }
+    int linksCut() const { return linksCut_; }
     // Gaps skipped so far.
     uint64_t holes() const { return holes_; }
 
@@ -75,6 +79,8 @@ private:
     int rate_ = 0;
     int channels_ = 0;
     int64_t frames_ = 0;
+    int links_ = 0;
+    int linksCut_ = 0;
     uint64_t holes_ = 0;
     bool ended_ = false;
     std::vector<int16_t> piece_;  // a piece of the file's own samples on its way to `out`

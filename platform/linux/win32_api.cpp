@@ -47,6 +47,9 @@ struct WindowRecord {
     // Made fullscreen, with this client size asked for: the size its drawing expects.
     bool fullscreen = false;
     int width = 0, height = 0;
+    // Shown again (exposed) since its last WM_PAINT: as on Windows, one WM_PAINT however many
+    // exposures, fetched only when no other message waits, so it never delays one.
+    bool paintPending = false;
 };
 
 struct ContextRecord {
@@ -136,6 +139,8 @@ constexpr KeyName keyTable[] = {
     {VK_F12, SDLK_F12, XK_F12},
     {VK_OEM_COMMA, SDLK_COMMA, XK_comma},
     {VK_OEM_PERIOD, SDLK_PERIOD, XK_period},
+    {VK_OEM_4, SDLK_LEFTBRACKET, XK_bracketleft},
+    {VK_OEM_6, SDLK_RIGHTBRACKET, XK_bracketright},
     {'I', SDLK_i, XK_i},
     {'L', SDLK_l, XK_l},
     {'O', SDLK_o, XK_o},
@@ -330,7 +335,7 @@ void translateEvent(const SDL_Event& e) {
             if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
                 if (uintptr_t w = windowIdOfSdl(e.window.windowID)) post(w, WM_CLOSE, 0, 0);
             } else if (e.window.event == SDL_WINDOWEVENT_EXPOSED) {
-                if (uintptr_t w = windowIdOfSdl(e.window.windowID)) post(w, WM_PAINT, 0, 0);
+                if (uintptr_t w = windowIdOfSdl(e.window.windowID)) state().windows[w].paintPending = true;
             } else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
                 if (uintptr_t w = windowIdOfSdl(e.window.windowID))
                     post(w, WM_SIZE, 0, pointLParam(e.window.data1, e.window.data2));
@@ -569,21 +574,41 @@ BOOL PeekMessageA(MSG* msg, HWND window, UINT lo, UINT hi, UINT removeFlags) {
         if (removeFlags & PM_REMOVE) s.quitPosted = false;
         return TRUE;
     }
+    for (auto& [id, record] : s.windows) {
+        MSG paint{};
+        paint.hwnd = handleOf<HWND>(id);
+        paint.message = WM_PAINT;
+        if (!record.paintPending || !matches(paint, window, lo, hi)) continue;
+        *msg = paint;
+        s.fetchedModifiers = 0;
+        if (removeFlags & PM_REMOVE) record.paintPending = false;
+        return TRUE;
+    }
     return FALSE;
 }
+
+namespace {
+
+bool paintPending() {
+    for (const auto& entry : state().windows)
+        if (entry.second.paintPending) return true;
+    return false;
+}
+
+}  // namespace
 
 DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE*, BOOL, DWORD milliseconds, DWORD) {
     if (count != 0) return WAIT_FAILED;
     State& s = state();
     pumpEvents();
-    if (s.posted.empty() && !s.quitPosted && s.videoReady) {
+    if (s.posted.empty() && !s.quitPosted && !paintPending() && s.videoReady) {
         SDL_Event e;
         // A stop signal may not end SDL's wait: it is seen when the wait ends.
         if (SDL_WaitEventTimeout(&e, static_cast<int>(std::min<DWORD>(milliseconds, 0x7FFFFFFF))))
             translateEvent(e);
         pumpEvents();
     }
-    return s.posted.empty() && !s.quitPosted ? WAIT_TIMEOUT : WAIT_OBJECT_0 + count;
+    return s.posted.empty() && !s.quitPosted && !paintPending() ? WAIT_TIMEOUT : WAIT_OBJECT_0 + count;
 }
 
 BOOL TranslateMessage(const MSG* msg) {

@@ -82,7 +82,7 @@ constexpr UINT PM_REMOVE = 0x0001;
 constexpr int VK_MENU = 0x12, VK_ESCAPE = 0x1B, VK_F4 = 0x73;
 constexpr int VK_TAB = 0x09, VK_SHIFT = 0x10, VK_SPACE = 0x20, VK_END = 0x23, VK_HOME = 0x24,
               VK_LEFT = 0x25, VK_RIGHT = 0x27, VK_F12 = 0x7B, VK_OEM_COMMA = 0xBC,
-              VK_OEM_PERIOD = 0xBE;
+              VK_OEM_PERIOD = 0xBE, VK_OEM_4 = 0xDB, VK_OEM_6 = 0xDD;  // OEM_4 '[', OEM_6 ']'
 // Letters are their upper-case character codes, as on Windows: 'I', 'L', 'O', 'Q'.
 
 // A mouse message's wParam: the buttons and keys down; its lParam: the pointer's client

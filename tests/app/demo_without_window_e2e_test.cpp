@@ -3,6 +3,7 @@
 // and ends cleanly when asked; and without any desktop session, where it says so in its own
 // words only.
 #include "demo_process.h"
+#include "scratch_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -56,7 +57,11 @@ TEST_P(DemoWithoutMode, ShowsTheMessageMakesNoWindowAndEndsCleanlyWhenAsked) {
 // demo's own messages say what is missing; the lines libwayland-client and ALSA print while SDL
 // looks for a display and a sound output are not shown beside them.
 TEST(DemoWithoutDesktop, SaysWhatIsMissingInItsOwnWordsOnly) {
-    DemoProcess demo(buildDir() + "/demo", buildDir() + "/data", {{"PULSE_SERVER", "unix:/nonexistent"}}, {}, "",
+    // No sound card whatever the machine has: an empty ALSA configuration.
+    ScratchDir scratch;
+    ASSERT_TRUE(writeBytes(scratch.path("alsa.conf"), {}));
+    DemoProcess demo(buildDir() + "/demo", buildDir() + "/data",
+                     {{"PULSE_SERVER", "unix:/nonexistent"}, {"ALSA_CONFIG_PATH", scratch.path("alsa.conf")}}, {}, "",
                      {"XDG_RUNTIME_DIR", "SDL_AUDIODRIVER", "WAYLAND_DISPLAY"});
     ASSERT_TRUE(demo.started());
     const std::string lastStartMessage = "BASS: BASS error, can not play stream?\n";

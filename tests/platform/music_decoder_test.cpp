@@ -63,6 +63,8 @@ TEST(MusicDecoderChain, ALinkOfAnotherRateOrChannelCountEndsTheSound) {
         EXPECT_EQ(decoder.rate(), kRate);
         EXPECT_EQ(decoder.channels(), 2);
         EXPECT_EQ(decoder.frames(), static_cast<int64_t>(expected.size() / 2));
+        EXPECT_EQ(decoder.links(), 2);
+        EXPECT_EQ(decoder.linksCut(), c.continues ? 0 : 1);
         EXPECT_EQ(readToEnd(decoder), expected);
         // A frame inside the second link is a moment of the sound only when the link goes on.
         EXPECT_EQ(decoder.seek(kRate + 100), c.continues);

@@ -17,11 +17,14 @@ LAYERS = [
     {"app"},
     {"tools/formats"},
     {"tools/content", "tools/shared"},
-    {"tools/frames", "tools/capture", "tools/ebr", "tools/player"},
+    {"tools/frames", "tools/capture", "tools/ebr"},
+    # The player converts a maker's OBJ models with ebr-tool's own converter; the data-folder
+    # check reads models through ebr-tool's summary.
+    {"tools/player", "tools/check"},
 ]
 # Folders of one group that must not include each other's headers.
 SEPARATE = {"tools/content", "tools/shared", "tools/frames", "tools/capture", "tools/ebr",
-            "tools/player"}
+            "tools/player", "tools/check"}
 SYSTEM_ONLY_IN = {"platform/linux"}
 SYSTEM_HEADER = re.compile(r'^\s*#\s*include\s*<(SDL2?/|SDL\.h|X11/)')
 OWN_HEADER = re.compile(r'^\s*#\s*include\s*"([^"]+)"')

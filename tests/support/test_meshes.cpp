@@ -63,3 +63,26 @@ std::string zigzagFaceObj(int n) {
     }
     return obj + face + "\n";
 }
+
+bool writeTorusObj(const std::string& path, int rings, int segments) {
+    FILE* out = std::fopen(path.c_str(), "w");
+    if (!out) return false;
+    const double pi = 3.14159265358979323846;
+    for (int i = 0; i < rings; ++i) {
+        for (int j = 0; j < segments; ++j) {
+            const double a = 2 * pi * i / rings, b = 2 * pi * j / segments;
+            const double r = 40 + 12 * std::cos(b);
+            std::fprintf(out, "v %.6f %.6f %.6f\n", r * std::cos(a), r * std::sin(a), 12 * std::sin(b));
+        }
+    }
+    for (int i = 0; i <= rings; ++i)
+        for (int j = 0; j <= segments; ++j) std::fprintf(out, "vt %.6f %.6f\n", double(i) / rings, double(j) / segments);
+    std::fprintf(out, "g torus\n");
+    auto v = [&](int i, int j) { return (i % rings) * segments + (j % segments) + 1; };
+    auto t = [&](int i, int j) { return i * (segments + 1) + j + 1; };
+    for (int i = 0; i < rings; ++i)
+        for (int j = 0; j < segments; ++j)
+            std::fprintf(out, "f %d/%d %d/%d %d/%d %d/%d\n", v(i, j), t(i, j), v(i + 1, j), t(i + 1, j), v(i + 1, j + 1),
+                         t(i + 1, j + 1), v(i, j + 1), t(i, j + 1));
+    return std::fclose(out) == 0;
+}

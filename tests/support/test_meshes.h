@@ -27,3 +27,8 @@ std::string starFacesObj(int n, int k, int faces);
 // closed by the edge back to the first corner, which crosses every tooth: no net area, and a
 // crossing on every edge.
 std::string zigzagFaceObj(int n);
+
+// Writes an OBJ file of a torus of rings × segments quads, for the benchmarks' large models:
+// positions wrap both ways, texture coordinates have one more row and column, so both wraps
+// are seams. False when the file cannot be written.
+bool writeTorusObj(const std::string& path, int rings, int segments);

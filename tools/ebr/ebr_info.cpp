@@ -5,6 +5,7 @@
 #include "ebr_info.h"
 
 #include "command_line.h"
+#include "json_text.h"
 #include "mesh.h"
 #include "mesh_summary.h"
 #include "regular_file.h"
@@ -29,25 +30,10 @@ const char* usage =
     "  --json  one JSON array, an object per file, on standard output\n"
     "  Status: 0 all well-formed, 3 some file has faults, 1 an error, 2 a bad command line.\n";
 
-struct FileInfo {
-    std::string file;
-    std::string error;  // the file could not be read
-    bool empty = false;  // the file has no bytes at all
-    bool room = false;   // closed and facing inward as a whole: see isRoom
-    std::vector<std::unique_ptr<MeshPart>> parts;
-    EbrReport report;
-    std::vector<long> openEdges;  // per part
-    long openEdgesOfAll = 0;      // of the parts taken together
-    MeshBounds bounds;
-    long triangles = 0;
-    // Faults of the model as a whole, beyond the reader's repairs: positions that are not
-    // finite.
-    std::vector<std::string> modelFaults;
-    long nonFinite = 0;  // vertices whose position is NaN or infinite: the model cannot be placed
-};
+}  // namespace
 
-FileInfo examine(const std::string& path) {
-    FileInfo f;
+EbrFileInfo examineEbrFile(const std::string& path) {
+    EbrFileInfo f;
     f.file = path;
     // The first bytes tell an .ebr file from any other; the open says why a path is no file.
     std::FILE* file = openRegularFile(path.c_str(), &f.error);
@@ -82,6 +68,8 @@ FileInfo examine(const std::string& path) {
     return f;
 }
 
+namespace {
+
 // A name as readable text: bytes outside printable ASCII shown as \xNN.
 std::string printable(const std::string& name) {
     std::string out;
@@ -98,14 +86,14 @@ std::string printable(const std::string& name) {
 }
 
 // What the model is as a whole: nothing, open, closed, or a room.
-const char* wholeShape(const FileInfo& f) {
+const char* wholeShape(const EbrFileInfo& f) {
     if (f.triangles == 0) return "no faces";
     if (f.openEdgesOfAll != 0) return "open as a whole";
     return f.room ? "closed as a whole, a room: every face points inward, to be seen from inside"
                   : "closed as a whole";
 }
 
-void printText(const FileInfo& f) {
+void printText(const EbrFileInfo& f) {
     if (f.empty) std::printf("%s: empty file (0 bytes)\n", f.file.c_str());
     else
         std::printf("%s: %zu part(s), %ld vertices, %ld triangles, %s\n", f.file.c_str(), f.parts.size(),
@@ -130,61 +118,11 @@ void printText(const FileInfo& f) {
     for (const std::string& fault : f.modelFaults) std::printf("  %s: %s\n", f.file.c_str(), fault.c_str());
 }
 
-// JSON text: strings escaped, bytes that are not UTF-8 replaced by U+FFFD, and numbers that
-// JSON cannot hold (NaN, infinities) written as null.
-std::string jsonString(const std::string& s) {
-    std::string out = "\"";
-    for (size_t i = 0; i < s.size();) {
-        const unsigned char c = static_cast<unsigned char>(s[i]);
-        if (c < 0x80) {
-            if (c == '"' || c == '\\') {
-                out += '\\';
-                out += static_cast<char>(c);
-            } else if (c < 0x20 || c == 0x7f) {
-                char esc[8];
-                std::snprintf(esc, sizeof esc, "\\u%04x", c);
-                out += esc;
-            } else {
-                out += static_cast<char>(c);
-            }
-            ++i;
-            continue;
-        }
-        // A well-formed UTF-8 sequence of 2 to 4 bytes passes as it is.
-        size_t n = c >= 0xf0 && c <= 0xf4 ? 4 : c >= 0xe0 ? 3 : c >= 0xc2 && c <= 0xdf ? 2 : 0;
-        bool good = n > 0 && i + n <= s.size();
-        for (size_t k = 1; good && k < n; ++k) good = (static_cast<unsigned char>(s[i + k]) & 0xc0) == 0x80;
-        if (good && n == 3) {
-            const unsigned char d = static_cast<unsigned char>(s[i + 1]);
-            good = !(c == 0xe0 && d < 0xa0) && !(c == 0xed && d >= 0xa0);  // overlong, surrogate
-        }
-        if (good && n == 4) {
-            const unsigned char d = static_cast<unsigned char>(s[i + 1]);
-            good = !(c == 0xf0 && d < 0x90) && !(c == 0xf4 && d >= 0x90);
-        }
-        if (good) {
-            out.append(s, i, n);
-            i += n;
-        } else {
-            out += "\\ufffd";
-            ++i;
-        }
-    }
-    return out + "\"";
-}
-
-std::string jsonNumber(double v) {
-    if (!std::isfinite(v)) return "null";
-    char text[32];
-    std::snprintf(text, sizeof text, "%.9g", v);
-    return text;
-}
-
 std::string jsonVec(double x, double y, double z) {
     return "[" + jsonNumber(x) + ", " + jsonNumber(y) + ", " + jsonNumber(z) + "]";
 }
 
-std::string json(const FileInfo& f) {
+std::string json(const EbrFileInfo& f) {
     std::string o = "  {\"file\": " + jsonString(f.file);
     if (!f.error.empty()) return o + ", \"error\": " + jsonString(f.error) + "}";
     o += ", \"parts\": [";
@@ -238,7 +176,7 @@ int infoCommand(const InfoRequest& request) {
     if (asJson) std::printf("[\n");
     for (size_t i = 0; i < files.size(); ++i) {
         progress("reading " + files[i]);
-        const FileInfo f = examine(files[i]);
+        const EbrFileInfo f = examineEbrFile(files[i]);
         progress("");
         if (!f.error.empty()) {
             anyError = true;

@@ -4,12 +4,40 @@
 // room (faces pointing inward, seen from inside) — as text or JSON.
 #pragma once
 
+#include "mesh.h"
+#include "mesh_summary.h"
+
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace CLI {
 class App;
 }
+
+// One file as info examines it; demo-check examines the demo's models by it too.
+struct EbrFileInfo {
+    std::string file;
+    // The file could not be read ("is a folder", "cannot open: ...": regular_file's words), or
+    // "not an .ebr file": its first part asks for more than the file holds (see startsLikeEbr),
+    // so the demo's reader keeps no part of it.
+    std::string error;
+    bool empty = false;  // the file has no bytes at all
+    bool room = false;   // closed and facing inward as a whole: see isRoom
+    std::vector<std::unique_ptr<MeshPart>> parts;
+    EbrReport report;
+    std::vector<long> openEdges;  // per part
+    long openEdgesOfAll = 0;      // of the parts taken together
+    MeshBounds bounds;
+    long triangles = 0;
+    // Faults of the model as a whole, beyond the reader's repairs: positions that are not
+    // finite.
+    std::vector<std::string> modelFaults;
+    long nonFinite = 0;  // vertices whose position is NaN or infinite: the model cannot be placed
+};
+
+// Reads the file at `path` with the demo's reader and works out the figures above.
+EbrFileInfo examineEbrFile(const std::string& path);
 
 // What info is asked to examine.
 struct InfoRequest {

@@ -12,10 +12,10 @@
 #include "command_line.h"
 #include "ebr_info.h"
 #include "ebr_preview.h"
-#include "ebr_writer.h"
 #include "mesh.h"
 #include "obj_export.h"
 #include "obj_import.h"
+#include "obj_to_ebr.h"
 #include "output_file.h"
 #include "regular_file.h"
 
@@ -80,29 +80,14 @@ CLI::App* addFromObjCommand(CLI::App& tool, FromObjRequest& request) {
 }
 
 int fromObj(const FromObjRequest& request) {
-    const std::string& in = request.in;
-    const std::string& out = request.out;
-    if (isFolder(out)) return fail(kFromObj, out + ": is a folder");
-    OutputFile file(out);
-    if (!file.ready(kFromObj)) return kFailure;
-
-    progress("reading " + in);
-    const ObjImport model = importObj(in.c_str(), request.options);
+    progress("converting " + request.in);
+    const ObjToEbr converted = convertObjToEbr(request.in, request.out, request.options, kFromObj);
     progress("");
-    if (!model.ok) return fail(kFromObj, model.error);
-    for (const std::string& warning : model.warnings) std::fprintf(stderr, "ebr-tool from-obj: warning: %s\n", warning.c_str());
-
-    progress("writing " + out);
-    if (!writeEbr(file.temporary().c_str(), model.parts))
-        return fail(kFromObj, out + ": cannot write: " + std::strerror(errno));
-    if (!file.commit(kFromObj)) return kFailure;
-    progress("");
-    size_t vertices = 0, triangles = 0;
-    for (const EbrPart& part : model.parts) {
-        vertices += part.vertices.size();
-        triangles += part.indices.size() / 3;
-    }
-    std::printf("%s: %zu part(s), %zu vertices, %zu triangles\n", out.c_str(), model.parts.size(), vertices, triangles);
+    for (const std::string& warning : converted.warnings)
+        std::fprintf(stderr, "ebr-tool from-obj: warning: %s\n", warning.c_str());
+    if (!converted.ok) return converted.error.empty() ? kFailure : fail(kFromObj, converted.error);
+    std::printf("%s: %zu part(s), %zu vertices, %zu triangles\n", request.out.c_str(), converted.parts,
+                converted.vertices, converted.triangles);
     return kSuccess;
 }
 

@@ -12,13 +12,15 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <istream>
+#include <memory>
+#include <streambuf>
 #include <limits>
 
 namespace {
@@ -108,146 +110,266 @@ struct ObjCensus {
     uint64_t faceLine = 0;  // the line of the face looked for, when one was
 };
 
+// A word of a line: [begin, end) of the file's text as the census holds it.
+struct Word {
+    const char* begin;
+    const char* end;
+    size_t size() const { return static_cast<size_t>(end - begin); }
+    std::string text() const { return std::string(begin, end); }
+};
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
 // A number as tinyobjloader reads one: a sign, digits with a point, an exponent. strtod
-// would also take "nan", "inf" and hexadecimal, which tinyobjloader reads as 0.
-bool objNumber(const std::string& text, double& value) {
-    size_t i = 0;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+// would also take "nan", "inf" and hexadecimal, which tinyobjloader reads as 0. True when it
+// is one and its value is a finite 32-bit float; a value is only converted when its size
+// comes near the float's largest (10^38), so a common number costs one look at each byte.
+bool finiteObjNumber(Word word) {
+    const char* i = word.begin;
+    const char* const end = word.end;
+    if (i < end && (*i == '+' || *i == '-')) ++i;
+    // The power of ten of the first digit that is not zero, counted from the point.
+    int64_t order = 0;
+    bool nonZero = false;
     size_t digits = 0;
-    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) ++i, ++digits;
-    if (i < text.size() && text[i] == '.') ++i;
-    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) ++i, ++digits;
-    if (digits == 0) return false;
-    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-        ++i;
-        if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-        size_t exponent = 0;
-        while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) ++i, ++exponent;
-        if (exponent == 0) return false;
+    for (; i < end && isDigit(*i); ++i, ++digits) {
+        if (nonZero) ++order;
+        else if (*i != '0') nonZero = true, order = 1;
     }
-    if (i != text.size()) return false;
-    value = std::strtod(text.c_str(), nullptr);
-    return true;
+    if (i < end && *i == '.') ++i;
+    for (; i < end && isDigit(*i); ++i, ++digits) {
+        if (!nonZero) {
+            --order;
+            if (*i != '0') nonZero = true, ++order;
+        }
+    }
+    if (digits == 0) return false;
+    int64_t exponent = 0;
+    if (i < end && (*i == 'e' || *i == 'E')) {
+        ++i;
+        bool negative = false;
+        if (i < end && (*i == '+' || *i == '-')) negative = *i++ == '-';
+        size_t exponentDigits = 0;
+        for (; i < end && isDigit(*i); ++i, ++exponentDigits)
+            exponent = std::min<int64_t>(exponent * 10 + (*i - '0'), int64_t(1) << 40);
+        if (exponentDigits == 0) return false;
+        if (negative) exponent = -exponent;
+    }
+    if (i != end) return false;
+    // Below 10^38 every value rounds to a finite float; zero and tiny values do too.
+    if (!nonZero || order + exponent <= 38) return true;
+    return std::isfinite(static_cast<float>(std::strtod(word.text().c_str(), nullptr)));
 }
 
-std::vector<std::string> wordsOf(const std::string& line, size_t from) {
-    std::vector<std::string> words;
-    size_t at = from;
-    while (at < line.size()) {
-        at = line.find_first_not_of(" \t", at);
-        if (at == std::string::npos) break;
-        const size_t end = std::min(line.find_first_of(" \t", at), line.size());
-        words.push_back(line.substr(at, end - at));
-        at = end;
+// The words of [at, end) between spaces and tabs, into `words` (emptied first).
+void wordsOf(const char* at, const char* end, std::vector<Word>& words) {
+    words.clear();
+    while (at < end) {
+        while (at < end && (*at == ' ' || *at == '\t')) ++at;
+        if (at == end) break;
+        const char* wordEnd = at;
+        while (wordEnd < end && *wordEnd != ' ' && *wordEnd != '\t') ++wordEnd;
+        words.push_back({at, wordEnd});
+        at = wordEnd;
     }
-    return words;
+}
+
+bool isKey(const char* at, const char* end, const char* key) {
+    const size_t n = std::strlen(key);
+    return static_cast<size_t>(end - at) == n && std::memcmp(at, key, n) == 0;
+}
+
+// A face index as strtoll reads one, with nothing after it: form and size checked, the
+// value clamped beyond any 32-bit index.
+enum class IndexForm { Number, NotNumber, TooLarge };
+IndexForm faceIndex(Word field, int64_t& index) {
+    const char* i = field.begin;
+    while (i < field.end && (*i == '\f' || *i == '\v')) ++i;  // strtoll skips white space
+    bool negative = false;
+    if (i < field.end && (*i == '+' || *i == '-')) negative = *i++ == '-';
+    if (i == field.end || !isDigit(field.end[-1])) return IndexForm::NotNumber;
+    constexpr int64_t beyond = int64_t(std::numeric_limits<int32_t>::max()) + 1;
+    int64_t value = 0;
+    for (; i < field.end; ++i) {
+        if (!isDigit(*i)) return IndexForm::NotNumber;
+        value = std::min(value * 10 + (*i - '0'), beyond);
+    }
+    if (value == beyond) return IndexForm::TooLarge;
+    index = negative ? -value : value;
+    return IndexForm::Number;
 }
 
 // Why the first bytes are no OBJ text, or "".
-std::string notText(const std::string& head) {
-    if (head.size() >= 2 && ((head[0] == '\xff' && head[1] == '\xfe') || (head[0] == '\xfe' && head[1] == '\xff')))
+std::string notText(const char* head, size_t size) {
+    if (size >= 2 && ((head[0] == '\xff' && head[1] == '\xfe') || (head[0] == '\xfe' && head[1] == '\xff')))
         return "UTF-16 text; the OBJ reader reads ASCII or UTF-8: save the file as UTF-8";
     size_t zeros[2] = {0, 0};
-    for (size_t i = 0; i < head.size(); ++i)
+    for (size_t i = 0; i < size; ++i)
         if (head[i] == '\0') ++zeros[i % 2];
     // Text of Latin letters in UTF-16 has a zero byte beside every letter.
-    if (head.size() >= 8 && (zeros[0] == 0 || zeros[1] == 0) && zeros[0] + zeros[1] >= head.size() / 4)
+    if (size >= 8 && (zeros[0] == 0 || zeros[1] == 0) && zeros[0] + zeros[1] >= size / 4)
         return "UTF-16 text; the OBJ reader reads ASCII or UTF-8: save the file as UTF-8";
     return "";
 }
 
+// The file's lines as std::getline splits them (at '\n'), read in large blocks: a line is
+// [begin, end) within the block, valid until the next call. Memory grows only with the
+// longest line.
+class LineReader {
+public:
+    explicit LineReader(std::FILE* file) : file_(file), buffer_(1 << 20) {}
+
+    bool next(const char*& begin, const char*& end) {
+        for (;;) {
+            const char* newline = static_cast<const char*>(std::memchr(buffer_.data() + start_, '\n', filled_ - start_));
+            if (newline) {
+                begin = buffer_.data() + start_;
+                end = newline;
+                start_ = static_cast<size_t>(newline - buffer_.data()) + 1;
+                return true;
+            }
+            if (atEnd_) {
+                if (start_ == filled_) return false;
+                begin = buffer_.data() + start_;
+                end = begin + (filled_ - start_);
+                start_ = filled_;
+                return true;
+            }
+            // Keep the line begun, make room and read on.
+            std::memmove(buffer_.data(), buffer_.data() + start_, filled_ - start_);
+            filled_ -= start_;
+            start_ = 0;
+            if (filled_ == buffer_.size()) buffer_.resize(2 * buffer_.size());
+            const size_t got = std::fread(buffer_.data() + filled_, 1, buffer_.size() - filled_, file_);
+            filled_ += got;
+            if (got == 0) atEnd_ = true;
+        }
+    }
+    // The file's first bytes, up to `size` of them; only before next() is called.
+    std::string head(size_t size) {
+        while (!atEnd_ && filled_ < size) {
+            const size_t got = std::fread(buffer_.data() + filled_, 1, buffer_.size() - filled_, file_);
+            filled_ += got;
+            if (got == 0) atEnd_ = true;
+        }
+        return std::string(buffer_.data(), std::min(size, filled_));
+    }
+
+private:
+    std::FILE* file_;
+    std::vector<char> buffer_;
+    size_t start_ = 0, filled_ = 0;
+    bool atEnd_ = false;
+};
+
+// An open file read as a stream, for tinyobjloader's stream form: the file the census read,
+// not its name opened again.
+class FileStreamBuffer : public std::streambuf {
+public:
+    explicit FileStreamBuffer(std::FILE* file) : file_(file), buffer_(1 << 16) {}
+
+protected:
+    int_type underflow() override {
+        const size_t got = std::fread(buffer_.data(), 1, buffer_.size(), file_);
+        if (got == 0) return traits_type::eof();
+        setg(buffer_.data(), buffer_.data(), buffer_.data() + got);
+        return traits_type::to_int_type(buffer_[0]);
+    }
+
+private:
+    std::FILE* file_;
+    std::vector<char> buffer_;
+};
+
 // The first pass: every line as tinyobjloader splits them (at '\n', '\r' or both), each
 // number of a position or texture coordinate and each face index checked. With `face`, the
 // pass stops at that face (a number into faceSizes) with its line in faceLine.
-ObjCensus takeCensus(std::istream& in, uint64_t face = std::numeric_limits<uint64_t>::max()) {
+ObjCensus takeCensus(std::FILE* file, uint64_t face = std::numeric_limits<uint64_t>::max()) {
     ObjCensus c;
-    std::string head(4096, '\0');
-    in.read(&head[0], static_cast<std::streamsize>(head.size()));
-    head.resize(static_cast<size_t>(in.gcount()));
-    in.clear();
-    in.seekg(0);
-    c.error = notText(head);
+    LineReader reader(file);
+    const std::string head = reader.head(4096);
+    c.error = notText(head.data(), head.size());
     if (!c.error.empty()) return c;
 
     // The largest positive index of each kind and its line: checked against the whole file's
     // count at the end (a face may name a position written after it).
     int64_t highestPosition = 0, highestTexCoord = 0;
     uint64_t highestPositionLine = 0, highestTexCoordLine = 0;
-    std::string text;
     uint64_t lineNumber = 0;
-    while (std::getline(in, text)) {
+    std::vector<Word> words;
+    const char *text, *textEnd;
+    while (reader.next(text, textEnd)) {
         ++lineNumber;
-        const std::string where = "line " + std::to_string(lineNumber) + ": ";
-        for (unsigned char b : text) {
+        auto where = [&] { return "line " + std::to_string(lineNumber) + ": "; };
+        for (const char* at = text; at < textEnd; ++at) {
+            const unsigned char b = static_cast<unsigned char>(*at);
             if (b < 0x20 && b != '\t' && b != '\r' && b != '\f' && b != '\v') {
                 char hex[8];
                 std::snprintf(hex, sizeof hex, "0x%02x", b);
-                c.error = where + "byte " + hex + ": not a text file; an OBJ model is text";
+                c.error = where() + "byte " + hex + ": not a text file; an OBJ model is text";
                 return c;
             }
         }
-        size_t start = 0;
-        while (start <= text.size()) {
-            size_t end = text.find('\r', start);
-            if (end == std::string::npos) end = text.size();
-            const std::string line = text.substr(start, end - start);
-            start = end + 1;
-            const size_t at = line.find_first_not_of(" \t");
-            if (at == std::string::npos) continue;
-            const size_t keyEnd = line.find_first_of(" \t", at);
-            if (keyEnd == std::string::npos) continue;  // tinyobjloader wants a space after the key
-            const std::string key = line.substr(at, keyEnd - at);
-            if (key == "v" || key == "vt") {
-                const bool position = key == "v";
-                const std::vector<std::string> words = wordsOf(line, keyEnd);
+        for (const char* start = text; start <= textEnd;) {
+            const char* lineEnd = static_cast<const char*>(std::memchr(start, '\r', static_cast<size_t>(textEnd - start)));
+            if (!lineEnd) lineEnd = textEnd;
+            const char* at = start;
+            start = lineEnd + 1;
+            while (at < lineEnd && (*at == ' ' || *at == '\t')) ++at;
+            if (at == lineEnd) continue;
+            const char* keyEnd = at;
+            while (keyEnd < lineEnd && *keyEnd != ' ' && *keyEnd != '\t') ++keyEnd;
+            if (keyEnd == lineEnd) continue;  // tinyobjloader wants a space after the key
+            if (isKey(at, keyEnd, "v") || isKey(at, keyEnd, "vt")) {
+                const bool position = keyEnd - at == 1;
+                wordsOf(keyEnd, lineEnd, words);
                 const char* const axes[] = {position ? "x" : "u", position ? "y" : "v", "z"};
                 const uint64_t number = position ? ++c.positions : ++c.texCoords;
                 for (size_t k = 0; k < words.size() && k < (position ? 3u : 2u); ++k) {
-                    double value = 0.0;
-                    if (!objNumber(words[k], value) || !std::isfinite(static_cast<float>(value))) {
-                        c.error = where + (position ? "position " : "texture coordinate ") + std::to_string(number) +
-                                  ": " + axes[k] + " = " + excerpt(words[k]) + " is not a finite 32-bit number";
+                    if (!finiteObjNumber(words[k])) {
+                        c.error = where() + (position ? "position " : "texture coordinate ") + std::to_string(number) +
+                                  ": " + axes[k] + " = " + excerpt(words[k].text()) + " is not a finite 32-bit number";
                         return c;
                     }
                 }
-            } else if (key == "vn") {
+            } else if (isKey(at, keyEnd, "vn")) {
                 ++c.normals;
-            } else if (key == "l") {
+            } else if (isKey(at, keyEnd, "l")) {
                 ++c.lines;
-            } else if (key == "p") {
+            } else if (isKey(at, keyEnd, "p")) {
                 ++c.points;
-            } else if (key == "usemtl" || key == "mtllib") {
+            } else if (isKey(at, keyEnd, "usemtl") || isKey(at, keyEnd, "mtllib")) {
                 ++c.materialLines;
-            } else if (key == "f") {
-                const std::vector<std::string> corners = wordsOf(line, keyEnd);
-                for (const std::string& corner : corners) {
+            } else if (isKey(at, keyEnd, "f")) {
+                wordsOf(keyEnd, lineEnd, words);
+                for (const Word& corner : words) {
                     // v, v/vt, v//vn or v/vt/vn; normals are not used, zero is tinyobjloader's
                     // to refuse.
-                    const size_t slash = corner.find('/');
-                    const std::string fields[2] = {corner.substr(0, slash),
-                                                   slash == std::string::npos
-                                                       ? ""
-                                                       : corner.substr(slash + 1, corner.find('/', slash + 1) - slash - 1)};
+                    const char* slash = static_cast<const char*>(std::memchr(corner.begin, '/', corner.size()));
+                    const char* second =
+                        slash ? static_cast<const char*>(std::memchr(slash + 1, '/', static_cast<size_t>(corner.end - slash - 1)))
+                              : nullptr;
+                    const Word fields[2] = {{corner.begin, slash ? slash : corner.end},
+                                            {slash ? slash + 1 : corner.end, second ? second : corner.end}};
                     for (int kind = 0; kind < 2; ++kind) {
-                        const std::string& field = fields[kind];
-                        if (field.empty() && kind == 1) continue;
+                        const Word& field = fields[kind];
+                        if (field.size() == 0 && kind == 1) continue;
                         const char* what = kind == 0 ? "vertex " : "texture coordinate ";
                         const uint64_t before = kind == 0 ? c.positions : c.texCoords;
-                        char* end = nullptr;
-                        errno = 0;
-                        const long long index = std::strtoll(field.c_str(), &end, 10);
-                        if (field.empty() || *end != '\0' || !(std::isdigit(static_cast<unsigned char>(field.back())))) {
-                            c.error = where + "a face corner \"" + excerpt(corner) + "\" is not " +
+                        int64_t index = 0;
+                        const IndexForm form = faceIndex(field, index);
+                        if (form == IndexForm::NotNumber) {
+                            c.error = where() + "a face corner \"" + excerpt(corner.text()) + "\" is not " +
                                       (kind == 0 ? "a vertex number" : "vertex/texture coordinate numbers");
                             return c;
                         }
-                        if (errno == ERANGE || index > std::numeric_limits<int32_t>::max() ||
-                            index < -static_cast<long long>(std::numeric_limits<int32_t>::max())) {
-                            c.error = where + "a face names " + what + excerpt(field) + ", beyond any index the reader takes";
+                        if (form == IndexForm::TooLarge) {
+                            c.error = where() + "a face names " + what + excerpt(field.text()) +
+                                      ", beyond any index the reader takes";
                             return c;
                         }
                         if (index < 0 && static_cast<uint64_t>(-index) > before) {
-                            c.error = where + "a face names " + what + field + ", counting back from the " +
+                            c.error = where() + "a face names " + what + field.text() + ", counting back from the " +
                                       std::to_string(before) + " before it";
                             return c;
                         }
@@ -258,13 +380,13 @@ ObjCensus takeCensus(std::istream& in, uint64_t face = std::numeric_limits<uint6
                         }
                     }
                 }
-                const uint64_t n = corners.size();
+                const uint64_t n = words.size();
                 if (n < 3) {
                     ++c.smallFaces;
                     continue;
                 }
                 if (n > maxPolygonCorners) {
-                    c.error = where + "a face of " + std::to_string(n) + " corners; faces of more than " +
+                    c.error = where() + "a face of " + std::to_string(n) + " corners; faces of more than " +
                               std::to_string(maxPolygonCorners) +
                               " corners are refused: splitting them into triangles could take minutes";
                     return c;
@@ -299,25 +421,23 @@ ObjCensus takeCensus(std::istream& in, uint64_t face = std::numeric_limits<uint6
 ObjImport importObj(const char* path, const ObjImportOptions& options) {
     ObjImport result;
     // A device or pipe may never end, and the parser reads whole lines.
-    const std::string refusal = regularFileRefusal(path);
-    if (!refusal.empty()) {
+    std::string refusal;
+    std::FILE* file = openRegularFile(path, &refusal);
+    if (!file) {
         result.error = std::string(path) + ": " + refusal;
         return result;
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        result.error = std::string(path) + ": cannot open: " + std::strerror(errno);
-        return result;
-    }
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(file, std::fclose);
 
     const std::string name = path;
-    const ObjCensus census = takeCensus(in);
+    const ObjCensus census = takeCensus(file);
     if (!census.error.empty()) {
         result.error = name + ": " + census.error;
         return result;
     }
-    in.clear();
-    in.seekg(0);
+    std::rewind(file);
+    FileStreamBuffer buffer(file);
+    std::istream in(&buffer);
 
     // The stream form reads no material library: materials have no place in the format.
     // Faces are split here, not by tinyobjloader, whose ear clipping fails on concave faces.
@@ -412,9 +532,8 @@ ObjImport importObj(const char* path, const ObjImportOptions& options) {
             const PolygonTriangulation split = triangulatePolygon(points, &sweepBudget);
             if (split.overBudget) {
                 // Found again by a second pass, which the refusal alone pays for.
-                in.clear();
-                in.seekg(0);
-                result.error = name + ": line " + std::to_string(takeCensus(in, nextFace - 1).faceLine) +
+                std::rewind(file);
+                result.error = name + ": line " + std::to_string(takeCensus(file, nextFace - 1).faceLine) +
                                ": a face of " + std::to_string(faceSize) +
                                " corners: splitting it and the faces before it into triangles would take too long; "
                                "faces that cross themselves many times, or a great many faces of many corners, "

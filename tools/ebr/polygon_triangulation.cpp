@@ -53,9 +53,11 @@ bool strictlyConvex(const std::vector<Point>& p, const Point& normal) {
         const double e0u = b[u] - a[u], e0v = b[v] - a[v], e1u = c[u] - b[u], e1v = c[v] - b[v];
         const double cross = sense * (e0u * e1v - e0v * e1u);
         if (!(cross > 0.0)) return false;
-        turning += std::atan2(cross, e0u * e1u + e0v * e1v);
+        if (n > 4) turning += std::atan2(cross, e0u * e1u + e0v * e1v);
     }
-    return std::fabs(turning - 2.0 * M_PI) < 1e-6;
+    // Four turns each less than half a round add up to one round exactly when all go the
+    // same way, so a quad (the common face) needs no angles.
+    return n <= 4 || std::fabs(turning - 2.0 * M_PI) < 1e-6;
 }
 
 double squaredDistance(const Point& a, const Point& b) {

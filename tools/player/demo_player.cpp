@@ -2,7 +2,7 @@
 // pause, step single frames, loop a stretch, with the music in step, and every file of the
 // demo's set reloaded the moment it is saved.
 //
-//   demo-player [--data DIR] [--at S] [--loop A:B] [--size WxH | --fullscreen] [--report]
+//   demo-player [--data DIR] [--at S] [--loop A:B] [--size WxH | --fullscreen] [--watch-obj] [--report]
 //
 // Each frame is drawn at 800 × 600 by the demo's own frame function with the frame replay's
 // rules after a jump: straight into a window of that size, as the demo draws, so that it is
@@ -24,6 +24,7 @@
 #include "jpeg_reader.h"
 #include "message_box.h"
 #include "monotonic_clock.h"
+#include "obj_conversions.h"
 #include "offscreen_frame.h"
 #include "picture_fit.h"
 #include "player_clock.h"
@@ -41,24 +42,29 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
 const char* kProgram = "demo-player";
 
 const char* kPlayerUsage =
-    "usage: demo-player [--data DIR] [--at S] [--loop A:B] [--size WxH | --fullscreen] [--report]\n"
+    "usage: demo-player [--data DIR] [--at S] [--loop A:B] [--size WxH | --fullscreen] [--watch-obj]\n"
+    "                   [--report]\n"
     "  Plays the demo's data folder in a window: the picture follows the music, and a file of\n"
     "  the demo's set is reloaded as soon as it is saved.\n"
     "  --data DIR    the data folder (default: the working folder, or the installed data)\n"
     "  --at S        start at scene time S seconds\n"
     "  --loop A:B    repeat A to B seconds (switched on)\n"
     "  --size WxH    the window's size (default 800x600); --fullscreen covers the desktop\n"
+    "  --watch-obj   convert NAME.obj, when saved, into the demo's NAME.ebr as ebr-tool from-obj\n"
+    "                does (replacing it) and show it\n"
     "  --report      one line a frame on stdout: time, frame, playing or paused\n"
     "  Keys: Space play/pause, Left/Right -/+1 s (with Shift 10 s), Home start, End 5 s before\n"
-    "  the end, comma/period one frame back/on while paused, I/O loop start/end, L loop on/off,\n"
-    "  Tab overlay, F12 the frame as PNG in the data folder, Escape or Q quits. A click or drag\n"
-    "  on the bar at the bottom jumps there.\n"
+    "  the end, [/] the previous/next beat of the main scene, comma/period one frame back/on\n"
+    "  while paused, I/O loop start/end, L loop on/off, Tab overlay, F12 the frame as PNG in the\n"
+    "  data folder, Escape or Q quits. A click or drag on the bar at the bottom jumps there (a\n"
+    "  click near a beat's or the scene change's mark onto it).\n"
     "  Status: 0 quit, 1 a failure, 2 a bad command line, 130 interrupted.\n";
 
 // The latest notices, newest last; message boxes land here too.
@@ -89,6 +95,7 @@ struct Controls {
     bool overlay = true;
     bool screenshot = false;
     bool dragging = false;
+    std::vector<float> beats = replayPulseStarts();  // where [ and ] and a click on the bar land
 };
 
 void onKey(int key, PlayerClock& clock, Controls& controls) {
@@ -104,6 +111,16 @@ void onKey(int key, PlayerClock& clock, Controls& controls) {
         case VK_RIGHT: clock.jumpTo(clock.current() + jump); break;
         case VK_HOME: clock.jumpTo(0.0f); break;
         case VK_END: clock.jumpTo(timelineSeconds - 5.0f); break;
+        case VK_OEM_4: {
+            const auto before = std::lower_bound(controls.beats.begin(), controls.beats.end(), clock.current());
+            if (before != controls.beats.begin()) clock.jumpTo(*(before - 1));
+            break;
+        }
+        case VK_OEM_6: {
+            const auto after = std::upper_bound(controls.beats.begin(), controls.beats.end(), clock.current());
+            if (after != controls.beats.end()) clock.jumpTo(*after);
+            break;
+        }
         case VK_OEM_COMMA: clock.step(-1); break;
         case VK_OEM_PERIOD: clock.step(1); break;
         case 'I': clock.loop.start = clock.current(); break;
@@ -128,7 +145,8 @@ bool handleMessages(GLWindow& window, PlayerClock& clock, Controls& controls, bo
             case WM_KEYDOWN: onKey(static_cast<int>(msg.wParam), clock, controls); break;
             case WM_LBUTTONDOWN:
                 controls.dragging = controls.overlay && GET_Y_LPARAM(msg.lParam) >= timeBarTop(client.bottom);
-                [[fallthrough]];
+                if (controls.dragging) clock.jumpTo(timeAtClick(GET_X_LPARAM(msg.lParam), client.right, controls.beats));
+                break;
             case WM_MOUSEMOVE:
                 if (controls.dragging && (msg.wParam & MK_LBUTTON))
                     clock.jumpTo(timeAtColumn(GET_X_LPARAM(msg.lParam), client.right));
@@ -143,15 +161,22 @@ bool handleMessages(GLWindow& window, PlayerClock& clock, Controls& controls, bo
     return !controls.quit;
 }
 
+// The files the player looks at: the demo's set, and with --watch-obj the meshes' OBJ sources.
+std::vector<std::string> watchedFiles(bool watchObj) {
+    std::vector<std::string> all(std::begin(demoDataFiles), std::end(demoDataFiles));
+    if (watchObj)
+        for (const std::string& name : objSources()) all.push_back(name);
+    return all;
+}
+
 // The files saved since the last look: those the watch names, and when it lost track of some,
-// every file of the demo's set that looks otherwise than when it was last loaded.
-std::vector<std::string> savedFiles(FileWatch& watch, FileStamps& stamps) {
+// every watched file that looks otherwise than when it was last loaded.
+std::vector<std::string> savedFiles(FileWatch& watch, FileStamps& stamps, bool watchObj) {
     FileWatch::Changes changes = watch.changes();
     for (const std::string& name : changes.names)
-        if (name == musicFile || isReloadableAsset(name)) stamps.note(name);
+        if (name == musicFile || isReloadableAsset(name) || (watchObj && !meshForObj(name).empty())) stamps.note(name);
     if (changes.overflowed) {
-        const std::vector<std::string> all(std::begin(demoDataFiles), std::end(demoDataFiles));
-        for (const std::string& name : stamps.changed(all))
+        for (const std::string& name : stamps.changed(watchedFiles(watchObj)))
             if (std::find(changes.names.begin(), changes.names.end(), name) == changes.names.end())
                 changes.names.push_back(name);
     }
@@ -159,10 +184,14 @@ std::vector<std::string> savedFiles(FileWatch& watch, FileStamps& stamps) {
 }
 
 // A saved file loaded again: the music in place at the clock's time, or an asset; the notice
-// says what came of it.
-void reloadFile(const std::string& name, DemoAssets& assets, PlayerMusic& music, PlayerClock& clock) {
+// says what came of it. A mesh's OBJ source, with `conversions`, is converted into the mesh.
+void reloadFile(const std::string& name, DemoAssets& assets, PlayerMusic& music, PlayerClock& clock,
+                ObjConversions* conversions) {
     std::string message;
-    if (name == musicFile) {
+    if (conversions && !meshForObj(name).empty()) {
+        notify("converting " + name + " to " + meshForObj(name));
+        conversions->convert(name);
+    } else if (name == musicFile) {
         if (music.reload(musicFile, clock.current(), message)) {
             notify(std::string("reloaded ") + musicFile);
             clock.jumpTo(clock.current());  // the picture waits for the new music to start
@@ -212,7 +241,7 @@ int main(int argc, char** argv) {
     float at = 0.0f;
     LoopRange loop;
     int width = screenWidth, height = screenHeight;
-    bool fullscreen = false, report = false;
+    bool fullscreen = false, report = false, watchObj = false;
     CLI::App app("", kProgram);
     setUpCommand(app, kPlayerUsage);
     app.add_option("--data", dataDir);
@@ -223,6 +252,7 @@ int main(int argc, char** argv) {
     app.add_option("--loop", loopText)->check(loopCheck(loop));
     CLI::Option* size = app.add_option("--size", sizeText)->check(pictureSize(width, height, 16, 16384));
     app.add_flag("--fullscreen", fullscreen)->excludes(size);
+    app.add_flag("--watch-obj", watchObj);
     app.add_flag("--report", report);
     int status = kSuccess;
     if (endsAtParse(parseCommandLine(app, argc, argv), status)) return status;
@@ -242,7 +272,7 @@ int main(int argc, char** argv) {
     // How the files looked when loaded, for when the watch loses track (before the loads, so
     // that a save during them counts as one).
     FileStamps stamps;
-    for (const char* name : demoDataFiles) stamps.note(name);
+    for (const std::string& name : watchedFiles(watchObj)) stamps.note(name);
 
     DWORD style = WS_OVERLAPPEDWINDOW | WS_VISIBLE;
     if (fullscreen) {
@@ -275,6 +305,8 @@ int main(int argc, char** argv) {
     if (loop.on) clock.jumpTo(std::max(at, loop.start));
     ReplayedRun run;
     Controls controls;
+    std::unique_ptr<ObjConversions> conversions;
+    if (watchObj) conversions = std::make_unique<ObjConversions>();
 
     // Frame loop.
     double fpsSince = monotonicSeconds();
@@ -285,10 +317,15 @@ int main(int argc, char** argv) {
     constexpr DWORD kPausedWaitMilliseconds = 100;
     bool redraw = true;
     while (handleMessages(window, clock, controls, redraw)) {
-        for (const std::string& name : savedFiles(watch, stamps)) {
-            reloadFile(name, *assets, music, clock);
+        for (const std::string& name : savedFiles(watch, stamps, watchObj)) {
+            reloadFile(name, *assets, music, clock, conversions.get());
             redraw = true;
         }
+        if (conversions)
+            for (const std::string& notice : conversions->ended()) {
+                notify(notice);
+                redraw = true;
+            }
         if (!clock.playing() && !redraw) {
             MsgWaitForMultipleObjects(0, nullptr, FALSE, kPausedWaitMilliseconds, QS_ALLINPUT);
             continue;
@@ -319,6 +356,7 @@ int main(int argc, char** argv) {
             facts.playing = clock.playing();
             facts.notices[0] = notices[0];
             facts.notices[1] = notices[1];
+            facts.beats = &controls.beats;
             drawOverlay(facts, client.right, client.bottom);
         }
         glFlush();

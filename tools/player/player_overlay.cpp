@@ -55,6 +55,25 @@ float textWidth(const std::string& text) {
 
 }  // namespace
 
+namespace {
+
+// The column of scene time t on a bar `width` pixels wide: timeAtColumn's inverse.
+float columnOf(float t, int width) { return t / timelineSeconds * static_cast<float>(std::max(width - 1, 1)); }
+
+}  // namespace
+
+float timeAtClick(int x, int width, const std::vector<float>& beats) {
+    constexpr float kReach = 4.0f;  // pixels either side of a mark that still land on it
+    float best = kReach, at = timeAtColumn(x, width);
+    std::vector<float> marks(beats);
+    marks.push_back(introSeconds);
+    for (float mark : marks) {
+        const float distance = std::fabs(columnOf(mark, width) - static_cast<float>(x));
+        if (distance <= best) best = distance, at = mark;
+    }
+    return at;
+}
+
 std::vector<std::string> wrapToWidth(const std::string& text, int width) {
     const float room = static_cast<float>(width) / kTextScale - 2 * kMargin;
     std::vector<std::string> lines;
@@ -128,6 +147,20 @@ void drawOverlay(const OverlayFacts& facts, int width, int height) {
         fillRect(facts.loop.start * scale, top, facts.loop.end * scale, static_cast<float>(height), 0.2f, 0.4f,
                  0.8f, facts.loop.on ? 0.8f : 0.35f);
     fillRect(0, top + 4, facts.time * scale, static_cast<float>(height) - 4, 0.9f, 0.9f, 0.9f, 0.9f);
+    // Its marks: a tick each second (longer each ten), the beats in orange from below, the
+    // scene change across it all.
+    const float bottom = static_cast<float>(height);
+    for (int second = 1; second < static_cast<int>(timelineSeconds); ++second) {
+        const float x = std::floor(columnOf(static_cast<float>(second), width));
+        fillRect(x, top, x + 1, top + (second % 10 == 0 ? 6 : 3), 0.7f, 0.7f, 0.7f, 0.9f);
+    }
+    if (facts.beats)
+        for (float beat : *facts.beats) {
+            const float x = std::floor(columnOf(beat, width));
+            fillRect(x - 1, bottom - 6, x + 2, bottom, 1.0f, 0.55f, 0.1f, 0.95f);
+        }
+    const float change = std::floor(columnOf(introSeconds, width));
+    fillRect(change - 1, top, change + 1, bottom, 1.0f, 0.9f, 0.3f, 0.95f);
 
     // The text.
     char line[160];

@@ -666,6 +666,21 @@ TEST(EbrTool, FromObjSaysOnceWhatItLeavesOut) {
 
 // Numbers that do not fit are refused where they enter, each with one line naming the file
 // and the line, status 1 and no file left.
+// Numbers up to the largest float are taken, however they are written (the first pass
+// converts only those near the float's limit).
+TEST(EbrTool, NumbersUpToTheLargestFloatAreTaken) {
+    ScratchDir dir;
+    const char* numbers[] = {"3.4028235e38", "-99999999999999999999999999999999999999", "0.00034028235e42",
+                             "1e-99999999999999", "000000000000000000000000000000000000000000012.5"};
+    for (const char* number : numbers) {
+        SCOPED_TRACE(number);
+        ASSERT_TRUE(writeText(dir.path("model.obj"), std::string("v 0 0 0\nv 1 ") + number + " 0\nv 0 1 0\nf 1 2 3\n"));
+        const ObjImport model = importObj(dir.path("model.obj").c_str());
+        ASSERT_TRUE(model.ok) << model.error;
+        EXPECT_TRUE(std::isfinite(model.parts.at(0).vertices.at(1).y));
+    }
+}
+
 TEST(EbrTool, NumbersThatDoNotFitAreRefusedWithTheirLine) {
     ScratchDir dir;
     const std::string triangle = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
@@ -692,6 +707,10 @@ TEST(EbrTool, NumbersThatDoNotFitAreRefusedWithTheirLine) {
         {"inf", "v 0 0 0\nv 1 0 -inf\nv 0 1 0\nf 1 2 3\n", "line 2: position 2: z = -inf is not a finite 32-bit number"},
         {"beyond a float", "v 0 0 0\nv 1e39 0 0\nv 0 1 0\nf 1 2 3\n",
          "line 2: position 2: x = 1e39 is not a finite 32-bit number"},
+        {"just beyond a float", "v 0 0 0\nv 1 3.4028236e38 0\nv 0 1 0\nf 1 2 3\n",
+         "line 2: position 2: y = 3.4028236e38 is not a finite 32-bit number"},
+        {"beyond a float, written small", "v 0 0 0\nv 1 0 -0.00034028236e42\nv 0 1 0\nf 1 2 3\n",
+         "line 2: position 2: z = -0.00034028236e42 is not a finite 32-bit number"},
         {"texture coordinate", triangle + "vt 0 nan\nf 1/1 2/1 3/1\n",
          "line 4: texture coordinate 1: v = nan is not a finite 32-bit number"},
         {"huge face", hugeFace, "line 4: a face of 10001 corners; faces of more than 10000 corners are refused"},

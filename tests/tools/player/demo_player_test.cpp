@@ -1,18 +1,21 @@
 // demo-player run as a maker runs it, on its own Xvfb with keys pressed through XTest: the
 // picture after a jump is demo-frames' picture at the time the player reports, a loop repeats,
-// a saved texture shows at once and a broken one changes nothing and says why, a resized
-// window keeps the picture's shape, the music sounds from where the player starts and a broken
-// music file leaves it playing, time never goes back at a start, paused it draws only on
-// input, Shift counts as it was at the key, a lost file notice still reloads, and without a
-// display it says so and ends.
+// a saved texture shows at once and a broken one changes nothing and says why, a saved OBJ
+// shows as ebr-tool converts it and a broken one changes nothing, [ and ] land on the pulse
+// machine's beats, a resized window keeps the picture's shape, the music sounds from where the
+// player starts and a broken music file leaves it playing, time never goes back at a start,
+// paused it draws only on input, Shift counts as it was at the key, a lost file notice still
+// reloads, and without a display it says so and ends.
 #include "audio_test_support.h"
 #include "demo_assets.h"
 #include "demo_process.h"
+#include "frame_replay.h"
 #include "image_files.h"
 #include "picture.h"
 #include "png_bind.h"
 #include "pulse_server.h"
 #include "scratch_dir.h"
+#include "test_meshes.h"
 
 #include <gtest/gtest.h>
 
@@ -136,6 +139,34 @@ double soundingShareAtTheEnd(const std::string& rawPath, double seconds) {
     return static_cast<double>(sounding) / static_cast<double>(tail);
 }
 
+// The pixels of an 800 × 600 RGB picture that differ from demo-frames' picture of scene time
+// t drawn from the data folder `data`; -1 when demo-frames gives none.
+long differingFromDemoFrames(const std::vector<uint8_t>& shown, const std::string& data, float t) {
+    ScratchDir frames;
+    char time[32];
+    std::snprintf(time, sizeof time, "%.9g", static_cast<double>(t));
+    const ProgramRun run = runInFolder(frames, data, buildDir() + "/demo-frames", {"--out", frames.dir(), time});
+    const std::vector<uint8_t> png = readBytes(frames.path(std::string("frame_") + time + ".png"));
+    PngImage expected;
+    if (run.status != 0 || !decodePng(png.data(), png.size(), false, &expected) ||
+        shown.size() != size_t(expected.width) * expected.height * 3) {
+        ADD_FAILURE() << "demo-frames " << time << ": " << run.err;
+        return -1;
+    }
+    long differing = 0;
+    for (size_t i = 0; i < shown.size(); ++i) differing += shown[i] != expected.pixels[i];
+    return differing;
+}
+
+// Whether the frame at scene time t is the first of a pulse in a 60-frames-a-second run, as
+// the pulse machine itself tells: waiting before it, pulsing after its look.
+bool startsAPulse(float t) {
+    MainSceneState state = replayMainSceneState(t);
+    const bool waiting = state.phase != PulsePhase::PulseRunning;
+    stepPulseMachine(t, state);
+    return waiting && state.phase == PulsePhase::PulseRunning;
+}
+
 }  // namespace
 
 TEST(DemoPlayer, JumpThenPauseShowsDemoFramesPictureAtTheReportedTime) {
@@ -154,19 +185,7 @@ TEST(DemoPlayer, JumpThenPauseShowsDemoFramesPictureAtTheReportedTime) {
     ASSERT_EQ(width, 800);
     ASSERT_EQ(height, 600);
 
-    ScratchDir frames;
-    char time[32];
-    std::snprintf(time, sizeof time, "%.9g", static_cast<double>(paused.time));
-    const ProgramRun run = runInFolder(frames, buildDir() + "/data", buildDir() + "/demo-frames",
-                                       {"--out", frames.dir(), time});
-    ASSERT_EQ(run.status, 0) << run.err;
-    const std::vector<uint8_t> png = readBytes(frames.path(std::string("frame_") + time + ".png"));
-    PngImage expected;
-    ASSERT_TRUE(decodePng(png.data(), png.size(), false, &expected));
-    ASSERT_EQ(shown.size(), size_t(expected.width) * expected.height * 3);
-    long differing = 0;
-    for (size_t i = 0; i < shown.size(); ++i) differing += shown[i] != expected.pixels[i];
-    EXPECT_EQ(differing, 0) << "at " << time << " s";
+    EXPECT_EQ(differingFromDemoFrames(shown, buildDir() + "/data", paused.time), 0) << "at " << paused.time << " s";
 
     tap(player.process, "Escape");
     ASSERT_TRUE(player.process.waitExit(10.0));
@@ -232,6 +251,103 @@ TEST(DemoPlayer, SavedTextureShowsAtOnceAndABrokenOneChangesNothing) {
     pause(0.3);
     EXPECT_TRUE(player.picture(&width, &height) == reddened);
     EXPECT_FALSE(player.process.waitExit(0.5));
+    tap(player.process, "Escape");
+    ASSERT_TRUE(player.process.waitExit(10.0));
+    EXPECT_EQ(player.process.status(), 0);
+}
+
+TEST(DemoPlayer, ASavedObjShowsAsEbrToolConvertsItAndABrokenOneKeepsThePreviousMesh) {
+    ScratchDir data;
+    copyDemoData(data.dir());
+    Player player(data.dir(), {"--watch-obj", "--at", "40"});
+    ASSERT_TRUE(player.found) << player.process.err();
+    tap(player.process, "Tab");
+    tap(player.process, "space");
+    const Report paused = waitForReport(player.process, [](const Report& r) { return !r.playing; });
+    ASSERT_FALSE(paused.playing);
+    pause(0.3);
+    int width = 0, height = 0;
+    const std::vector<uint8_t> before = player.picture(&width, &height);
+
+    // The swinging sphere's model replaced by a large L-shaped block: its two ends are concave
+    // hexagons, its sides quads; no texture coordinates, which the converter warns about.
+    const std::string model =
+        "o block\n"
+        "v -60 -60 -20\nv 60 -60 -20\nv 60 -20 -20\nv -20 -20 -20\nv -20 60 -20\nv -60 60 -20\n"
+        "v -60 -60 20\nv 60 -60 20\nv 60 -20 20\nv -20 -20 20\nv -20 60 20\nv -60 60 20\n"
+        "f 6 5 4 3 2 1\nf 7 8 9 10 11 12\n"
+        "f 1 2 8 7\nf 2 3 9 8\nf 3 4 10 9\nf 4 5 11 10\nf 5 6 12 11\nf 6 1 7 12\n";
+    const auto saveObj = [&](const std::string& text) {
+        saveByRename(data.dir(), "hisphere.obj", std::vector<uint8_t>(text.begin(), text.end()));
+    };
+    saveObj(model);
+    ASSERT_TRUE(waitForError(player.process, "reloaded hisphere.ebr")) << player.process.err();
+    EXPECT_NE(player.process.err().find("demo-player: converted hisphere.obj to hisphere.ebr: 1 part, 12 vertices, "
+                                        "20 triangles; warning: hisphere.obj: "),
+              std::string::npos)
+        << player.process.err();
+    pause(0.3);
+    const std::vector<uint8_t> converted = player.picture(&width, &height);
+    EXPECT_FALSE(converted == before);
+
+    // The same model through ebr-tool from-obj, beside the other files, drawn by demo-frames.
+    ScratchDir beside;
+    for (const char* name : demoDataFiles) {
+        if (std::string(name) != demo_file::hisphere) {
+            ASSERT_EQ(symlink(data.path(name).c_str(), beside.path(name).c_str()), 0);
+        }
+    }
+    ASSERT_TRUE(writeBytes(beside.path("model.obj"), std::vector<uint8_t>(model.begin(), model.end())));
+    const ProgramRun tool = runInFolder(beside, beside.dir(), buildDir() + "/ebr-tool",
+                                        {"from-obj", "model.obj", demo_file::hisphere});
+    ASSERT_EQ(tool.status, 0) << tool.err;
+    EXPECT_TRUE(readBytes(beside.path(demo_file::hisphere)) == readBytes(data.path(demo_file::hisphere)));
+    EXPECT_EQ(differingFromDemoFrames(converted, beside.dir(), paused.time), 0) << "at " << paused.time << " s";
+
+    // A face naming a corner the file does not have: the mesh and its file stay as they were.
+    const std::vector<uint8_t> ebr = readBytes(data.path(demo_file::hisphere));
+    saveObj("v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 9\n");
+    ASSERT_TRUE(waitForError(player.process, "; the previous mesh stays\n")) << player.process.err();
+    EXPECT_NE(player.process.err().find("demo-player: hisphere.obj: line 4"), std::string::npos) << player.process.err();
+    pause(0.3);
+    EXPECT_TRUE(player.picture(&width, &height) == converted);
+    EXPECT_TRUE(readBytes(data.path(demo_file::hisphere)) == ebr);
+
+    // Quitting in the middle of a conversion of seconds: at once, with nothing written.
+    saveObj(starFacesObj(10000, 0, 6));
+    ASSERT_TRUE(waitForError(player.process, "converting hisphere.obj to hisphere.ebr\n")) << player.process.err();
+    tap(player.process, "Escape");
+    ASSERT_TRUE(player.process.waitExit(2.0));
+    EXPECT_EQ(player.process.status(), 0);
+    EXPECT_EQ(player.process.err().find("converted hisphere.obj", player.process.err().find("line 4")), std::string::npos);
+    EXPECT_TRUE(readBytes(data.path(demo_file::hisphere)) == ebr);
+    EXPECT_EQ(system(("ls -A " + data.dir() + " | grep -q part").c_str()) == 0, false) << "a temporary file is left";
+}
+
+TEST(DemoPlayer, BracketsJumpToTheBeatsThePulseMachineActsOn) {
+    Player player(buildDir() + "/data", {"--at", "32"});
+    ASSERT_TRUE(player.found) << player.process.err();
+    tap(player.process, "space");
+    const Report paused = waitForReport(player.process, [](const Report& r) { return !r.playing; });
+    ASSERT_FALSE(paused.playing);
+
+    // ] lands on the first frame after it that starts a pulse, and on no frame before that.
+    tap(player.process, "bracketright");
+    const Report next = waitForReport(player.process, [&](const Report& r) { return r.time != paused.time; });
+    ASSERT_GT(next.time, paused.time) << player.process.out();
+    EXPECT_TRUE(startsAPulse(next.time)) << next.time;
+    for (long k = framesBefore(paused.time) + 1; k < next.frame; ++k) {
+        EXPECT_FALSE(startsAPulse(timeOfFrame(k))) << k;
+    }
+
+    // [ goes back past the time it was at, to the pulse the main scene opens with.
+    tap(player.process, "bracketleft");
+    const Report back = waitForReport(player.process, [&](const Report& r) { return r.time < next.time; });
+    EXPECT_TRUE(startsAPulse(back.time)) << back.time;
+    EXPECT_GE(back.time, introSeconds);
+    for (long k = back.frame + 1; k < next.frame; ++k) {
+        EXPECT_FALSE(startsAPulse(timeOfFrame(k))) << k;
+    }
     tap(player.process, "Escape");
     ASSERT_TRUE(player.process.waitExit(10.0));
     EXPECT_EQ(player.process.status(), 0);

@@ -1,5 +1,6 @@
 // The overlay's notices wrapped to the window's width: every line fits, words stay whole where
-// they can, a file name longer than a line is cut, and nothing is lost.
+// they can, a file name longer than a line is cut, and nothing is lost; a click on the bar
+// near a mark lands on it.
 #include "player_overlay.h"
 
 #include <gtest/gtest.h>
@@ -60,4 +61,28 @@ TEST(PlayerOverlay, NoticesWrapToTheWindowsWidthLosingNothing) {
     // Words stay whole when they fit: the reason breaks only between words.
     for (const std::string& line : wrapToWidth(cases[1].text, 400))
         EXPECT_NE(cases[1].text.find(line), std::string::npos) << line;
+}
+
+// A click on the bar lands on the scene change or a beat marked within 4 pixels of it, the
+// nearest when two are; anywhere else on the column's own time.
+TEST(PlayerOverlay, AClickNearAMarkLandsOnIt) {
+    const std::vector<float> beats = {34.0f, 35.0f};
+    const int width = 900;  // 899 columns for 90 s: 9.99 columns a second
+    const float column = (width - 1) / 90.0f;
+    struct Case {
+        int x;
+        float lands;
+    };
+    const Case cases[] = {
+        {static_cast<int>(30.0f * column + 0.5f) + 3, 30.0f},  // the scene change, 3 px to its right
+        {static_cast<int>(34.0f * column + 0.5f) - 4, 34.0f},
+        {static_cast<int>(34.0f * column + 0.5f) + 6, 35.0f},  // nearer the next beat
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("x = " + std::to_string(c.x));
+        EXPECT_NEAR(timeAtClick(c.x, width, beats), c.lands, 1e-3f);
+    }
+    // No mark near: the column's time.
+    EXPECT_FLOAT_EQ(timeAtClick(499, width, beats), timeAtColumn(499, width));
+    EXPECT_FLOAT_EQ(timeAtClick(0, width, {}), 0.0f);
 }
