@@ -10,8 +10,19 @@
 include(GNUInstallDirs)
 
 # The installed name of the demo and of the package: "demo" is taken on Debian, so outside
-# the build tree the demo goes by a name of its own. build/demo keeps its name.
-set(PACKAGE_NAME ringpulse)
+# the build tree the demo goes by a name of its own. build/demo keeps its name. A maker's
+# release (scripts/package.sh --data DIR --name NAME, in a build folder of its own) gives it
+# another, under which the command, data, program, documents, desktop entry, icons and man
+# page all install, so that it sits beside ringpulse; the makers' tools stay ringpulse's.
+set(DEMO_NAME ringpulse)
+set(DEMO_PACKAGE_NAME ${DEMO_NAME} CACHE STRING "The installed demo's command and the package's name")
+set(DEMO_PACKAGE_DATA "" CACHE PATH "A folder of the demo's files to install instead of those the build makes")
+set(PACKAGE_NAME ${DEMO_PACKAGE_NAME})
+# The desktop's name for it: the name with a capital.
+string(SUBSTRING ${PACKAGE_NAME} 0 1 initial)
+string(SUBSTRING ${PACKAGE_NAME} 1 -1 rest)
+string(TOUPPER ${initial} initial)
+set(DESKTOP_NAME ${initial}${rest})
 set(INSTALL_DATA_DIR ${CMAKE_INSTALL_DATADIR}/${PACKAGE_NAME})
 set(INSTALL_PROGRAM_DIR ${CMAKE_INSTALL_LIBEXECDIR}/${PACKAGE_NAME})
 set(INSTALL_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/${PACKAGE_NAME})
@@ -52,6 +63,18 @@ function(install_program target)
     set(command ${target})
   endif()
   set(page ${PROJECT_SOURCE_DIR}/docs/${command}.1)
+  if(command STREQUAL PACKAGE_NAME AND NOT PACKAGE_NAME STREQUAL DEMO_NAME)
+    # The demo under a maker's name: its own page, with that name in every place.
+    set(source ${PROJECT_SOURCE_DIR}/docs/${DEMO_NAME}.1)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
+    file(READ ${source} text)
+    string(TOUPPER ${DEMO_NAME} upper_from)
+    string(TOUPPER ${PACKAGE_NAME} upper_to)
+    string(REPLACE ${DEMO_NAME} ${PACKAGE_NAME} text "${text}")
+    string(REPLACE ${upper_from} ${upper_to} text "${text}")
+    set(page ${INSTALL_BUILD_DIR}/${command}.1)
+    file(WRITE ${page} "${text}")
+  endif()
   if(NOT EXISTS ${page})
     message(FATAL_ERROR "install_program(${target}): ${page} is missing; every installed command has a man page")
   endif()
@@ -61,11 +84,19 @@ function(install_program target)
   set_property(GLOBAL APPEND PROPERTY INSTALLED_COMMANDS ${command})  # for the tests
 endfunction()
 
-# The data files the demo reads at start-up, made at build time.
+# The data files the demo reads at start-up, by name: those made at build time in
+# DEMO_DATA_DIR, or those of them that a maker's DEMO_PACKAGE_DATA holds (one it lacks is left
+# out, as the demo would find it missing; demo-check has said so before the release).
 function(install_data)
-  install(FILES ${ARGN} DESTINATION ${INSTALL_DATA_DIR})
-  foreach(file ${ARGN})
-    get_filename_component(name ${file} NAME)
+  set(folder ${DEMO_DATA_DIR})
+  if(NOT DEMO_PACKAGE_DATA STREQUAL "")
+    set(folder ${DEMO_PACKAGE_DATA})
+  endif()
+  foreach(name ${ARGN})
+    if(NOT DEMO_PACKAGE_DATA STREQUAL "" AND NOT EXISTS ${folder}/${name})
+      continue()
+    endif()
+    install(FILES ${folder}/${name} DESTINATION ${INSTALL_DATA_DIR})
     set_property(GLOBAL APPEND PROPERTY INSTALLED_DATA_FILES ${name})  # for the tests
   endforeach()
 endfunction()
@@ -104,12 +135,23 @@ set(CPACK_PACKAGE_NAME ${PACKAGE_NAME})
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "Ringpulse developers <ringpulse@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "real-time 3D demo with its own music")
-# The summary line comes first by itself; this is the long description beneath it.
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "About ninety seconds of OpenGL animation drawn live at 800 x 600,
+# The summary line comes first by itself; this is the long description beneath it: what the
+# demo shows (its own files, or a maker's), then the tools when the package holds them.
+if(DEMO_PACKAGE_DATA STREQUAL "")
+  set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "About ninety seconds of OpenGL animation drawn live at 800 x 600,
 fullscreen, while a synthesized soundtrack plays: a starfield around a turning
 mirror-like knot, then a pictured room with a ring of panels pulsing on the
 beat. It ends by itself, or earlier on Escape. Every mesh, texture and note is
-made by the project's own tools.
+made by the project's own tools.")
+else()
+  set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "About ninety seconds of OpenGL animation drawn live at 800 x 600,
+fullscreen, while its music plays: a starfield around a turning model, then a
+pictured room with a ring of panels pulsing on the beat. It ends by itself, or
+earlier on Escape. The models, pictures and music are its maker's own, shown by
+the ${DEMO_NAME} demo's program; the command is ${PACKAGE_NAME}.")
+endif()
+if(DEMO_TOOLS)
+  string(APPEND CPACK_DEBIAN_PACKAGE_DESCRIPTION "
 .
 The package also holds demo-frames, which draws chosen moments of the demo to
 PNG files without a display; demo-capture, which renders the whole demo with
@@ -119,6 +161,11 @@ models; demo-player, which plays the demo in a window with seeking, a
 loop and the music in step, reloading each file as soon as it is saved; and
 demo-check, which checks a folder of the demo's files as the demo will load
 them.")
+  # demo-frames and demo-capture draw on a private Xvfb when they can, else on the display
+  # they are given; demo-capture encodes with the ffmpeg program. Neither is needed to watch
+  # the demo.
+  set(CPACK_DEBIAN_PACKAGE_SUGGESTS "xvfb, ffmpeg")
+endif()
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};${PROJECT_NAME};${PACKAGE_NAME};/")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -128,9 +175,6 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The one library no binary names: SDL opens the GLX library, libGL.so.1, while it runs.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS libgl1)
-# demo-frames and demo-capture draw on a private Xvfb when they can, else on the display they
-# are given; demo-capture encodes with the ffmpeg program. Neither is needed to watch the demo.
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "xvfb, ffmpeg")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)

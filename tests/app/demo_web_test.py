@@ -1,7 +1,7 @@
 # The browser build in a real browser: Debian's Chromium, headless, drawing WebGL with
 # SwiftShader, driven through chromium-driver. Each test serves its own copy of the site,
 # build-web/site/ (scripts/build-web.sh), over HTTP from a private server and starts its own
-# browser.
+# browser; the release test makes a site of a maker's files with scripts/build-web.sh --data.
 #
 # Usage: demo_web_test.py SITE_DIR DEMO_FRAMES_PROGRAM DATA_FILES_LIST [unittest arguments]
 # (DATA_FILES_LIST: the native build's data-files.txt, the data files the site ships)
@@ -25,6 +25,7 @@ from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.ui import WebDriverWait
 
 SITE, DEMO_FRAMES, DATA_FILES_LIST = sys.argv[1:4]
+SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 # The site's zip, beside the site folder.
 SITE_ZIP = os.path.join(os.path.dirname(os.path.normpath(SITE)), "demo-web.zip")
 
@@ -197,6 +198,49 @@ class SiteTest(unittest.TestCase):
             self.assertEqual(set(packed.namelist()) - {"demo/"}, {"demo/" + n for n in site})
 
 
+class ReleaseTest(WebDemo):
+    def test_a_makers_release_shows_the_makers_pictures(self):
+        # A maker's folder: the site's data files with "tvshop.jpg", the main scene's small
+        # box, painted red, and a slip beside it that the demo never reads (the checker warns,
+        # the release goes on without it); released by build-web.sh --data into a site of its
+        # own.
+        makers = os.path.join(self.scratch, "makers")
+        os.makedirs(makers)
+        with open(DATA_FILES_LIST) as listing:
+            names = listing.read().split()
+        for name in names:
+            shutil.copy(os.path.join(self.site, name), makers)
+        red_picture = os.path.join(makers, "tvshop.jpg")
+        subprocess.run(["ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                        "color=red:size=256x256", "-frames:v", "1", red_picture], check=True)
+        shutil.copy(red_picture, os.path.join(makers, "tvshop.jpeg"))
+        release = os.path.join(self.scratch, "release")
+        built = subprocess.run(["bash", os.path.join(SOURCE, "scripts", "build-web.sh"),
+                                "--data", makers, "--out", release],
+                               stdin=subprocess.DEVNULL, capture_output=True, text=True)
+        self.assertEqual(built.returncode, 0, built.stderr)
+        self.assertIn("tvshop.jpeg: warning: ", built.stderr)
+        self.assertIn("build-web.sh: %s has warnings (above); releasing it as it is\n" % makers,
+                      built.stderr)
+        self.assertEqual(set(os.listdir(os.path.join(release, "site"))),
+                         {"index.html", "demo.js", "demo.wasm"} | set(names))
+        with open(red_picture, "rb") as mine:
+            picture = mine.read()
+        with open(os.path.join(release, "site", "tvshop.jpg"), "rb") as shipped:
+            self.assertEqual(shipped.read(), picture)
+        with zipfile.ZipFile(os.path.join(release, "demo-web.zip")) as packed:
+            self.assertEqual(packed.read("demo/tvshop.jpg"), picture)
+
+        self.server.close()
+        self.server = FolderServer(os.path.join(release, "site"))
+        self.open("?at=40&still")
+        self.assertEqual(self.wait_for_state("still", "failed"), "still", self.messages())
+        red = self.browser.execute_script(RED_SHARE)
+        print("red: %.1f %% of the picture" % (red * 100))
+        self.assertGreater(red, RED_BOX_SHARE, "the maker's red picture is not on the page")
+        self.assertEqual(self.console_errors(), [])
+
+
 class FrameTest(WebDemo):
     # The frames on each side of the change of scene, and one of each scene.
     TIMES = ["5", "29.9", "30.1", "40"]
@@ -305,6 +349,21 @@ class MusicTest(WebDemo):
         print("music began %.0f ms after the click (the file's first sound at %.0f ms)" %
               (onset * 1000, original[2] * 1000))
         self.assertLess(abs(onset - original[2]), 0.2)
+
+
+# The share of the canvas's pixels that are pure red. Painted red, "tvshop.jpg" (the main
+# scene's small box) is 2 to 4 % of the picture, the demo's own pictures next to none
+# (tests/support/makers_folder.h, where the native releases' tests measure the same).
+RED_BOX_SHARE = 0.01
+RED_SHARE = """
+var canvas = document.getElementById("canvas"), copy = document.createElement("canvas");
+copy.width = canvas.width; copy.height = canvas.height;
+var g = copy.getContext("2d");
+g.drawImage(canvas, 0, 0);
+var d = g.getImageData(0, 0, copy.width, copy.height).data, red = 0;
+for (var i = 0; i < d.length; i += 4) if (d[i] > 200 && d[i + 1] < 40 && d[i + 2] < 40) ++red;
+return red / (d.length / 4);
+"""
 
 
 # Counts the pixels of the page's canvas that differ from a picture on the server by more than

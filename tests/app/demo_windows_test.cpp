@@ -1,8 +1,10 @@
 // The Windows build (demo-windows.zip, unpacked as a user would) run under Wine on a real X
 // server with switchable display modes and a private sound server: the window, the display
-// mode during and after the run, what it showed, what it played, and a missing mesh file.
-// Each test has its own Xorg, PulseAudio daemon and Wine prefix.
+// mode during and after the run, what it showed, what it played, a missing mesh file, and a
+// maker's release of their own files. Each test has its own Xorg, PulseAudio daemon and Wine
+// prefix.
 #include "demo_process.h"
+#include "makers_folder.h"
 #include "pulse_server.h"
 #include "wine_prefix.h"
 #include "xorg_server.h"
@@ -53,6 +55,7 @@ struct WineDemo {
     XorgServer xorg{std::string(std::getenv("DEMO_SOURCE_DIR")) + "/tests/support/xorg_dummy.conf"};
     PulseServer pulse;
     WinePrefix prefix{xorg.display()};
+    std::string zip = windowsZip();
     ScratchDir unpacked;
     std::string folder = unpacked.path("demo");
     std::unique_ptr<DemoProcess> process;
@@ -62,11 +65,9 @@ struct WineDemo {
         EXPECT_TRUE(xorg.ok()) << "no Xorg with the dummy driver";
         EXPECT_TRUE(pulse.ok()) << "no PulseAudio daemon";
         EXPECT_TRUE(prefix.ok()) << "wineboot failed";
-        EXPECT_TRUE(std::filesystem::exists(windowsZip()))
-            << windowsZip() << " is missing: run scripts/build-windows.sh";
-        if (!xorg.ok() || !pulse.ok() || !prefix.ok() || !std::filesystem::exists(windowsZip()))
-            return false;
-        return run({"unzip", "-q", windowsZip(), "-d", unpacked.dir()}) &&
+        EXPECT_TRUE(std::filesystem::exists(zip)) << zip << " is missing: run scripts/build-windows.sh";
+        if (!xorg.ok() || !pulse.ok() || !prefix.ok() || !std::filesystem::exists(zip)) return false;
+        return run({"unzip", "-q", zip, "-d", unpacked.dir()}) &&
                std::filesystem::exists(folder + "/demo.exe");
     }
 
@@ -266,6 +267,37 @@ TEST(DemoUnderWine, MissingMeshFileShowsItsMessageTwiceAndTheDemoRunsOn) {
     const std::string err = demo.process->err();
     EXPECT_EQ(count(err, "box.ebr: Error: .ebr file not found\r\n"), 2u) << err;
 
+    demo.process->key("Escape", true, true);
+    ASSERT_TRUE(demo.process->waitExit(20.0));
+    EXPECT_EQ(demo.process->status(), 0);
+}
+
+// A maker's folder released by build-windows.sh --data: the zip carries the maker's files in
+// place of the build's, and demo.exe draws them (the main scene's small box, here red).
+TEST(DemoUnderWine, AMakersReleaseShowsTheMakersPictures) {
+    MakersFolder makers;
+    makers.paintRed("tvshop.jpg");
+    ScratchDir release;
+    const ProgramRun build = runInFolder(release, std::getenv("DEMO_SOURCE_DIR"), "bash",
+                                         {"scripts/build-windows.sh", "--data", makers.dir(), "--out",
+                                          release.path("mydemo.zip")});
+    ASSERT_EQ(build.status, 0) << build.err;
+    WineDemo demo;
+    demo.zip = release.path("mydemo.zip");
+    ASSERT_TRUE(demo.ready());
+    EXPECT_EQ(readBytes(demo.folder + "/tvshop.jpg"), readBytes(makers.path("tvshop.jpg")));
+
+    demo.start();
+    WindowInfo w;
+    ASSERT_TRUE(demo.process->findWindow("Demo", 120.0, &w)) << demo.process->err();
+    const double first = demo.waitForFirstFrame(demo.process->secondsSinceStart() + 120.0);
+    ASSERT_GT(first, 0.0) << "no frame drawn; " << demo.process->err();
+    int sw = 0, sh = 0;
+    demo.sleepUntil(first + kRedBoxSeconds);
+    const std::vector<uint8_t> shot = demo.process->screenshot(&sw, &sh);
+    keepShot(shot, sw, sh, "wine-makers-release");
+    EXPECT_GT(redShare(shot), kRedBoxShare) << "the maker's red picture is not on the screen";
+    EXPECT_EQ(demo.process->err(), "");
     demo.process->key("Escape", true, true);
     ASSERT_TRUE(demo.process->waitExit(20.0));
     EXPECT_EQ(demo.process->status(), 0);

@@ -1,7 +1,9 @@
 // The install as a user gets it: `cmake --install` into a scratch root (DESTDIR) under a prefix
 // with a space in it, the installed command run by its path from an unrelated folder under its
-// own X server; and the Debian package, packed by CPack, listed by dpkg-deb, checked by lintian.
+// own X server; the Debian package, packed by CPack, listed by dpkg-deb, checked by lintian; and
+// a maker's package of their own files under another name, installed beside it.
 #include "demo_process.h"
+#include "makers_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <set>
 #include <sstream>
 
 namespace {
@@ -96,6 +99,26 @@ TEST(Install, PutsEachPartWhereItIsLookedFor) {
     EXPECT_NE(text.find("\nIcon=" + kPackage + "\n"), std::string::npos) << text;
 }
 
+// The screen `seconds` after the demo's window showed; then Escape, and the demo's end. Empty,
+// with a test failure, when it did not start, show its window or end.
+std::vector<uint8_t> screenThenEscape(DemoProcess& demo, double seconds) {
+    WindowInfo w;
+    if (!demo.started() || !demo.findWindow("Demo", 20.0, &w)) {
+        ADD_FAILURE() << "no window: " << demo.err();
+        return {};
+    }
+    const double shown = demo.secondsSinceStart();
+    while (demo.secondsSinceStart() < shown + seconds) usleep(50000);
+    int width = 0, height = 0;
+    std::vector<uint8_t> screen = demo.screenshot(&width, &height);
+    demo.key("Escape", true, true);
+    if (!demo.waitExit(10.0)) {
+        ADD_FAILURE() << "still running after Escape";
+        return {};
+    }
+    return screen;
+}
+
 enum class Start { ByPath, ThroughSymlink };
 
 class InstalledDemo : public ::testing::TestWithParam<Start> {};
@@ -114,15 +137,8 @@ TEST_P(InstalledDemo, FindsItsDataFromAnyFolderAndEndsCleanlyOnEscape) {
     }
 
     DemoProcess demo(command, elsewhere.dir(), {{"DEMO_STATS", "1"}});
-    ASSERT_TRUE(demo.started());
-    WindowInfo w;
-    ASSERT_TRUE(demo.findWindow("Demo", 20.0, &w)) << demo.err();
-    const double shown = demo.secondsSinceStart();
-    while (demo.secondsSinceStart() < shown + 3.0) usleep(50000);
-    int width = 0, height = 0;
-    const std::vector<uint8_t> screen = demo.screenshot(&width, &height);
-    demo.key("Escape", true, true);
-    ASSERT_TRUE(demo.waitExit(10.0)) << "still running after Escape";
+    const std::vector<uint8_t> screen = screenThenEscape(demo, 3.0);
+    ASSERT_FALSE(screen.empty());
 
     EXPECT_EQ(demo.status(), 0);
     // Every missing or unreadable data file would be a message here.
@@ -203,18 +219,45 @@ TEST(InstalledTools, ReadTheInstalledDataWhereTheWorkingFolderHasNone) {
     EXPECT_NE(plain.output.find("demo-frames: no demo data in "), std::string::npos) << plain.output;
 }
 
+// This build's .deb, packed by CPack into `folder`; empty, with a test failure, when it fails.
+std::string packThisBuild(const std::string& folder) {
+    const CommandRun pack = runCommand({CPACK_PROGRAM, "-G", "DEB", "-B", folder, "--config",
+                                        buildDir() + "/CPackConfig.cmake"});
+    EXPECT_EQ(pack.status, 0) << pack.output;
+    std::vector<std::string> debs;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().extension() == ".deb") debs.push_back(entry.path().string());
+    EXPECT_EQ(debs.size(), 1u) << pack.output;
+    return debs.size() == 1 ? debs[0] : "";
+}
+
+// lintian on a package: nothing it counts as an error. Its warnings are printed for the log.
+void expectLintianClean(const std::string& deb) {
+    const CommandRun lint = runCommand({"lintian", "--tag-display-limit", "0", deb});
+    std::cout << "lintian:\n" << lint.output;
+    EXPECT_EQ(lint.status, 0) << lint.output;
+    for (const std::string& line : split(lint.output, '\n'))
+        EXPECT_NE(line.rfind("E: ", 0), 0u) << line;
+}
+
+// The paths a package holds, as dpkg-deb lists them ("./usr/bin/..."), folders left out.
+std::set<std::string> filesOf(const std::string& deb) {
+    const CommandRun contents = runCommand({"dpkg-deb", "--contents", deb});
+    EXPECT_EQ(contents.status, 0) << contents.output;
+    std::set<std::string> files;
+    for (const std::string& line : split(contents.output, '\n')) {
+        const size_t at = line.find(" ./");
+        if (line[0] != 'd' && at != std::string::npos) files.insert(line.substr(at + 1));
+    }
+    return files;
+}
+
 // The .deb as a friend would get it: the files in their places, dependencies found from the
-// programs, and nothing lintian counts as an error. Its warnings are printed for the log.
+// programs, and nothing lintian counts as an error.
 TEST(Package, HoldsTheProgramsDataDesktopEntryAndManPagesAndPassesLintian) {
     ScratchDir scratch;
-    const CommandRun pack = runCommand({CPACK_PROGRAM, "-G", "DEB", "-B", scratch.dir(), "--config",
-                                 buildDir() + "/CPackConfig.cmake"});
-    ASSERT_EQ(pack.status, 0) << pack.output;
-    std::vector<std::string> debs;
-    for (const auto& entry : fs::directory_iterator(scratch.dir()))
-        if (entry.path().extension() == ".deb") debs.push_back(entry.path().string());
-    ASSERT_EQ(debs.size(), 1u) << pack.output;
-    const std::string deb = debs[0];
+    const std::string deb = packThisBuild(scratch.dir());
+    ASSERT_NE(deb, "");
 
     const CommandRun contents = runCommand({"dpkg-deb", "--contents", deb});
     ASSERT_EQ(contents.status, 0) << contents.output;
@@ -260,11 +303,51 @@ TEST(Package, HoldsTheProgramsDataDesktopEntryAndManPagesAndPassesLintian) {
             EXPECT_NE(name, buildOnly);
     }
 
-    const CommandRun lint = runCommand({"lintian", "--tag-display-limit", "0", deb});
-    std::cout << "lintian:\n" << lint.output;
-    EXPECT_EQ(lint.status, 0) << lint.output;
-    for (const std::string& line : split(lint.output, '\n'))
-        EXPECT_NE(line.rfind("E: ", 0), 0u) << line;
+    expectLintianClean(deb);
+}
+
+// A maker's release under a name of its own (scripts/package.sh --data DIR --name mydemo): the
+// maker's files under that name, lintian-clean, sharing no file with ringpulse's package so
+// that both install into one root, and its command shows the maker's picture.
+TEST(Package, UnderAMakersNameInstallsBesideRingpulseAndShowsTheMakersFiles) {
+    MakersFolder makers;
+    makers.paintRed("tvshop.jpg");
+    ScratchDir scratch, root;
+    const ProgramRun made = runInFolder(scratch, std::getenv("DEMO_SOURCE_DIR"), "bash",
+                                        {"scripts/package.sh", "--data", makers.dir(), "--name", "mydemo"});
+    ASSERT_EQ(made.status, 0) << made.err;
+    const std::vector<std::string> lines = split(made.out, '\n');
+    const std::string deb = lines.empty() ? "" : lines.back();  // the path, printed last
+    ASSERT_EQ(fs::path(deb).filename().string().rfind("mydemo_" PACKAGE_VERSION "_", 0), 0u) << made.out;
+    expectLintianClean(deb);
+
+    const std::set<std::string> mine = filesOf(deb);
+    for (const char* file : {"./usr/bin/mydemo", "./usr/libexec/mydemo/demo", "./usr/share/mydemo/tvshop.jpg",
+                                    "./usr/share/applications/mydemo.desktop",
+                                    "./usr/share/icons/hicolor/48x48/apps/mydemo.png",
+                                    "./usr/share/man/man1/mydemo.1.gz", "./usr/share/doc/mydemo/copyright"})
+        EXPECT_EQ(mine.count(file), 1u) << file;
+    // The demo alone: the makers' tools come with ringpulse.
+    EXPECT_EQ(mine.count("./usr/bin/demo-frames"), 0u);
+    const std::string ringpulseDeb = packThisBuild(scratch.dir());
+    ASSERT_NE(ringpulseDeb, "");
+    for (const std::string& file : filesOf(ringpulseDeb)) EXPECT_EQ(mine.count(file), 0u) << "both hold " << file;
+    for (const std::string& package : {ringpulseDeb, deb})
+        ASSERT_EQ(runCommand({"dpkg-deb", "--extract", package, root.dir()}).status, 0) << package;
+    EXPECT_EQ(readBytes(root.path("usr/share/mydemo/tvshop.jpg")), readBytes(makers.path("tvshop.jpg")));
+    const std::string entry = readText(root.path("usr/share/applications/mydemo.desktop"));
+    for (const char* line : {"\nName=Mydemo\n", "\nExec=mydemo\n", "\nIcon=mydemo\n"})
+        EXPECT_NE(entry.find(line), std::string::npos) << entry;
+    const CommandRun page = runCommand({"zcat", root.path("usr/share/man/man1/mydemo.1.gz")});
+    EXPECT_EQ(page.output.find("ringpulse"), std::string::npos) << page.output;
+
+    ScratchDir elsewhere;
+    DemoProcess demo(root.path("usr/bin/mydemo"), elsewhere.dir());
+    const std::vector<uint8_t> screen = screenThenEscape(demo, kRedBoxSeconds);
+    ASSERT_FALSE(screen.empty());
+    EXPECT_EQ(demo.status(), 0);
+    EXPECT_EQ(demo.err(), "");
+    EXPECT_GT(redShare(screen), kRedBoxShare) << "the maker's red picture is not on the screen";
 }
 
 }  // namespace
