@@ -80,6 +80,13 @@ void tap(DemoProcess& player, const char* key) {
     pause(0.1);
 }
 
+// Escape ends the player within `seconds`, with status 0.
+void quitsOnEscape(DemoProcess& player, double seconds = 10.0) {
+    tap(player, "Escape");
+    ASSERT_TRUE(player.waitExit(seconds));
+    EXPECT_EQ(player.status(), 0);
+}
+
 // The player on its own Xvfb in `data`, without sound, with its window found. The screen is
 // larger than the window and its frame, as the window must be wholly on it to be read back.
 struct Player {
@@ -187,9 +194,7 @@ TEST(DemoPlayer, JumpThenPauseShowsDemoFramesPictureAtTheReportedTime) {
 
     EXPECT_EQ(differingFromDemoFrames(shown, buildDir() + "/data", paused.time), 0) << "at " << paused.time << " s";
 
-    tap(player.process, "Escape");
-    ASSERT_TRUE(player.process.waitExit(10.0));
-    EXPECT_EQ(player.process.status(), 0);
+    quitsOnEscape(player.process);
 }
 
 TEST(DemoPlayer, LoopRepeatsItsStretchUntilSwitchedOffAndTheBarJumps) {
@@ -251,9 +256,7 @@ TEST(DemoPlayer, SavedTextureShowsAtOnceAndABrokenOneChangesNothing) {
     pause(0.3);
     EXPECT_TRUE(player.picture(&width, &height) == reddened);
     EXPECT_FALSE(player.process.waitExit(0.5));
-    tap(player.process, "Escape");
-    ASSERT_TRUE(player.process.waitExit(10.0));
-    EXPECT_EQ(player.process.status(), 0);
+    quitsOnEscape(player.process);
 }
 
 TEST(DemoPlayer, ASavedObjShowsAsEbrToolConvertsItAndABrokenOneKeepsThePreviousMesh) {
@@ -316,9 +319,7 @@ TEST(DemoPlayer, ASavedObjShowsAsEbrToolConvertsItAndABrokenOneKeepsThePreviousM
     // Quitting in the middle of a conversion of seconds: at once, with nothing written.
     saveObj(starFacesObj(10000, 0, 6));
     ASSERT_TRUE(waitForError(player.process, "converting hisphere.obj to hisphere.ebr\n")) << player.process.err();
-    tap(player.process, "Escape");
-    ASSERT_TRUE(player.process.waitExit(2.0));
-    EXPECT_EQ(player.process.status(), 0);
+    quitsOnEscape(player.process, 2.0);
     EXPECT_EQ(player.process.err().find("converted hisphere.obj", player.process.err().find("line 4")), std::string::npos);
     EXPECT_TRUE(readBytes(data.path(demo_file::hisphere)) == ebr);
     EXPECT_EQ(system(("ls -A " + data.dir() + " | grep -q part").c_str()) == 0, false) << "a temporary file is left";
@@ -348,9 +349,7 @@ TEST(DemoPlayer, BracketsJumpToTheBeatsThePulseMachineActsOn) {
     for (long k = back.frame + 1; k < next.frame; ++k) {
         EXPECT_FALSE(startsAPulse(timeOfFrame(k))) << k;
     }
-    tap(player.process, "Escape");
-    ASSERT_TRUE(player.process.waitExit(10.0));
-    EXPECT_EQ(player.process.status(), 0);
+    quitsOnEscape(player.process);
 }
 
 TEST(DemoPlayer, ResizedWindowShowsThePictureAtItsShapeInTheMiddle) {
@@ -368,9 +367,7 @@ TEST(DemoPlayer, ResizedWindowShowsThePictureAtItsShapeInTheMiddle) {
     EXPECT_EQ(litShare(shown, width, 0, 0, 160, 500), 0.0);
     EXPECT_EQ(litShare(shown, width, 840, 0, 1000, 500), 0.0);
     EXPECT_GT(litShare(shown, width, 170, 0, 830, 500), 0.05);
-    tap(player.process, "Escape");
-    ASSERT_TRUE(player.process.waitExit(10.0));
-    EXPECT_EQ(player.process.status(), 0);
+    quitsOnEscape(player.process);
 }
 
 TEST(DemoPlayer, MusicSoundsFromTheTimeThePlayerStartsAt) {
@@ -549,9 +546,7 @@ TEST(DemoPlayer, APictureThatDoesNotLoadWhollySaysWhyAndABigOneIsNeverReadWhole)
         c.save();
         EXPECT_TRUE(waitForError(player.process, "demo-player: " + c.notice + "\n")) << player.process.err();
     }
-    tap(player.process, "Escape");
-    ASSERT_TRUE(player.process.waitExit(10.0));
-    EXPECT_EQ(player.process.status(), 0);
+    quitsOnEscape(player.process);
     // Far below the 1.5 GB a whole read would take.
     EXPECT_LT(player.process.peakKilobytes(), 600L * 1024);
 }
@@ -576,9 +571,7 @@ TEST(DemoPlayer, PausedItDrawsOnlyOnInputAndShiftCountsAsItWasAtTheKey) {
     EXPECT_FLOAT_EQ(jumped.time, paused.time + 10.0f) << player.process.out();
     pause(1.0);
     EXPECT_LE(reports(player.process).size(), drawn + 2);
-    tap(player.process, "Escape");
-    ASSERT_TRUE(player.process.waitExit(10.0));
-    EXPECT_EQ(player.process.status(), 0);
+    quitsOnEscape(player.process);
 }
 
 TEST(DemoPlayer, ASaveLostInAFullQueueOfNoticesIsStillReloaded) {
@@ -605,7 +598,5 @@ TEST(DemoPlayer, ASaveLostInAFullQueueOfNoticesIsStillReloaded) {
     EXPECT_TRUE(waitForError(player.process, std::string("reloaded ") + demo_file::tvshop)) << player.process.err();
     // Only the file that changed.
     EXPECT_EQ(player.process.err().find("reloaded b2.ebr"), std::string::npos) << player.process.err();
-    tap(player.process, "Escape");
-    ASSERT_TRUE(player.process.waitExit(10.0));
-    EXPECT_EQ(player.process.status(), 0);
+    quitsOnEscape(player.process);
 }
