@@ -2,7 +2,8 @@
 // drawable that the window really got: the whole picture at its own shape, scaled, centred
 // between black bars. For the Linux window layer (win32_api.cpp): XWayland, a Wayland
 // compositor or a window manager may give a fullscreen window another size than the display
-// mode it set, while everything drawn expects the size it asked for.
+// mode it set, while everything drawn expects the size it asked for; and for demo-player,
+// whose window of any size shows the demo's 800 × 600 frame.
 #pragma once
 
 struct FramebufferCalls;

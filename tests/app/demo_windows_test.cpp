@@ -3,6 +3,7 @@
 // mode during and after the run, what it showed, what it played, a missing mesh file, and a
 // maker's release of their own files. Each test has its own Xorg, PulseAudio daemon and Wine
 // prefix.
+#include "audio_test_support.h"
 #include "demo_process.h"
 #include "makers_folder.h"
 #include "pulse_server.h"
@@ -273,10 +274,12 @@ TEST(DemoUnderWine, MissingMeshFileShowsItsMessageTwiceAndTheDemoRunsOn) {
 }
 
 // A maker's folder released by build-windows.sh --data: the zip carries the maker's files in
-// place of the build's, and demo.exe draws them (the main scene's small box, here red).
+// place of the build's (a song at 48 kHz among them), and demo.exe draws them (the main
+// scene's small box, here red) and plays the song without a word.
 TEST(DemoUnderWine, AMakersReleaseShowsTheMakersPictures) {
     MakersFolder makers;
     makers.paintRed("tvshop.jpg");
+    ASSERT_TRUE(writeOgg(makers.path("long.ogg"), testTune(90 * 48000, 2, 48000), 2, 48000));
     ScratchDir release;
     const ProgramRun build = runInFolder(release, std::getenv("DEMO_SOURCE_DIR"), "bash",
                                          {"scripts/build-windows.sh", "--data", makers.dir(), "--out",
@@ -286,6 +289,7 @@ TEST(DemoUnderWine, AMakersReleaseShowsTheMakersPictures) {
     demo.zip = release.path("mydemo.zip");
     ASSERT_TRUE(demo.ready());
     EXPECT_EQ(readBytes(demo.folder + "/tvshop.jpg"), readBytes(makers.path("tvshop.jpg")));
+    EXPECT_EQ(readBytes(demo.folder + "/long.ogg"), readBytes(makers.path("long.ogg")));
 
     demo.start();
     WindowInfo w;

@@ -1,4 +1,5 @@
-// The command line of every maker's tool (demo-frames, demo-capture, ebr-tool): options
+// The command line of every maker's tool (demo-frames, demo-capture, ebr-tool, demo-player,
+// demo-check): options
 // declared on a CLI11 app and read by one parse, the exit statuses all of them use, and their
 // ways of speaking on stderr (an error is one line, progress shows on a terminal only).
 #pragma once

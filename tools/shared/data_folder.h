@@ -1,5 +1,5 @@
-// Which folder the frame and capture tools read the demo's files from when no --data is given,
-// and whether that folder holds any of them.
+// Which folder the frame and capture tools and the player read the demo's files from when no
+// --data is given, and whether that folder holds any of them.
 #pragma once
 
 #include <string>
