@@ -55,6 +55,7 @@ size_t readMemory(void* into, size_t size, size_t count, void* source) {
     auto* m = static_cast<MusicDecoder::MemorySource*>(source);
     if (size == 0) return 0;
     const size_t items = std::min(count, (m->size - m->at) / size);
+    if (items == 0) return 0;  // an empty file has no bytes at all to copy from
     std::memcpy(into, m->bytes + m->at, items * size);
     m->at += items * size;
     return items;
