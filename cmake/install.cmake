@@ -118,6 +118,13 @@ foreach(size 32 48 64 128 256)
 endforeach()
 add_custom_target(icons ALL DEPENDS ${icon_outputs})
 
+# A maker's package names its maker (scripts/package.sh --maintainer); empty means ours.
+set(DEMO_PACKAGE_CONTACT "" CACHE STRING "The package's maintainer, \"Name <email>\"")
+set(PACKAGE_CONTACT "Ringpulse developers <ringpulse@example.org>")
+if(NOT DEMO_PACKAGE_CONTACT STREQUAL "")
+  set(PACKAGE_CONTACT "${DEMO_PACKAGE_CONTACT}")
+endif()
+
 # Debian wants a copyright file and a changelog with every package.
 configure_file(${CMAKE_CURRENT_LIST_DIR}/changelog.in ${INSTALL_BUILD_DIR}/changelog @ONLY)
 gzip_for_install(changelog_gz ${INSTALL_BUILD_DIR}/changelog ${INSTALL_BUILD_DIR}/doc/changelog.gz)
@@ -133,7 +140,7 @@ install(FILES ${PROJECT_SOURCE_DIR}/docs/data-folder.md ${PROJECT_SOURCE_DIR}/do
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ${PACKAGE_NAME})
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_CONTACT "Ringpulse developers <ringpulse@example.org>")
+set(CPACK_PACKAGE_CONTACT "${PACKAGE_CONTACT}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "real-time 3D demo with its own music")
 # The summary line comes first by itself; this is the long description beneath it: what the
 # demo shows (its own files, or a maker's), then the tools when the package holds them.

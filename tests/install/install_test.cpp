@@ -306,15 +306,17 @@ TEST(Package, HoldsTheProgramsDataDesktopEntryAndManPagesAndPassesLintian) {
     expectLintianClean(deb);
 }
 
-// A maker's release under a name of its own (scripts/package.sh --data DIR --name mydemo): the
-// maker's files under that name, lintian-clean, sharing no file with ringpulse's package so
-// that both install into one root, and its command shows the maker's picture.
+// A maker's release under a name of its own (scripts/package.sh --data DIR --name mydemo
+// --maintainer ...): the maker's files under that name, the maker as its maintainer,
+// lintian-clean, sharing no file with ringpulse's package so that both install into one root,
+// and its command shows the maker's picture.
 TEST(Package, UnderAMakersNameInstallsBesideRingpulseAndShowsTheMakersFiles) {
     MakersFolder makers;
     makers.paintRed("tvshop.jpg");
     ScratchDir scratch, root;
     const ProgramRun made = runInFolder(scratch, std::getenv("DEMO_SOURCE_DIR"), "bash",
-                                        {"scripts/package.sh", "--data", makers.dir(), "--name", "mydemo"});
+                                        {"scripts/package.sh", "--data", makers.dir(), "--name", "mydemo",
+                                         "--maintainer", "Ann Maker <ann@example.org>"});
     ASSERT_EQ(made.status, 0) << made.err;
     const std::vector<std::string> lines = split(made.out, '\n');
     const std::string deb = lines.empty() ? "" : lines.back();  // the path, printed last
@@ -335,6 +337,9 @@ TEST(Package, UnderAMakersNameInstallsBesideRingpulseAndShowsTheMakersFiles) {
     for (const std::string& package : {ringpulseDeb, deb})
         ASSERT_EQ(runCommand({"dpkg-deb", "--extract", package, root.dir()}).status, 0) << package;
     EXPECT_EQ(readBytes(root.path("usr/share/mydemo/tvshop.jpg")), readBytes(makers.path("tvshop.jpg")));
+    EXPECT_EQ(runCommand({"dpkg-deb", "--field", deb, "Maintainer"}).output, "Ann Maker <ann@example.org>\n");
+    const CommandRun changelog = runCommand({"zcat", root.path("usr/share/doc/mydemo/changelog.gz")});
+    EXPECT_NE(changelog.output.find("\n -- Ann Maker <ann@example.org>  "), std::string::npos) << changelog.output;
     const std::string entry = readText(root.path("usr/share/applications/mydemo.desktop"));
     for (const char* line : {"\nName=Mydemo\n", "\nExec=mydemo\n", "\nIcon=mydemo\n"})
         EXPECT_NE(entry.find(line), std::string::npos) << entry;

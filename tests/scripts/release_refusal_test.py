@@ -62,6 +62,12 @@ class ReleaseRefusal(unittest.TestCase):
              "--name My Demo: use lower-case letters, digits and hyphens, two or more"),
             ("package.sh", ["--data", self.data, "--name", "demo-frames"],
              "--name demo-frames: ringpulse installs a command of that name"),
+            ("package.sh", ["--maintainer", "Ann <ann@example.org>"], "--maintainer goes with --data"),
+            # A new line would start a field of the package's own.
+            ("package.sh", ["--data", self.data, "--maintainer", "Ann <a@b.org>\nEssential: yes"],
+             '--maintainer: write it as "Name <email>" on one line'),
+            ("package.sh", ["--data", self.data, "--maintainer", "ann@example.org"],
+             '--maintainer: write it as "Name <email>" on one line'),
         ]
         for script, args, message in cases:
             with self.subTest(script=script, args=args):
