@@ -21,6 +21,7 @@
 
 #include <SDL.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/Xrandr.h>
 #include <X11/keysym.h>
 
 #include <algorithm>
@@ -192,6 +193,39 @@ void restoreDisplay() {
     // Leaving fullscreen hands the display back its desktop mode.
     for (auto& [id, w] : state().windows)
         if (w.sdl) SDL_SetWindowFullscreen(w.sdl, 0);
+}
+
+// A connection of this layer's own to the X display that SDL drives (none under another video
+// driver), opened on first use and kept: for what SDL does not tell.
+Display* ownXConnection() {
+    static Display* display = nullptr;
+    static bool tried = false;
+    if (!tried) {
+        tried = true;
+        const char* driver = SDL_GetCurrentVideoDriver();
+        if (driver && std::strcmp(driver, "x11") == 0) display = XOpenDisplay(nullptr);
+    }
+    return display;
+}
+
+// Whether that display is XWayland's: its outputs are named XWAYLAND0, XWAYLAND1 and so on (its
+// XWAYLAND extension is younger than Debian 12's XWayland). Its display modes are only
+// pretended: a fullscreen window of a pretended mode is scaled over the whole output at the
+// output's shape, stretched (as under GNOME's mutter).
+bool onXWayland() {
+    Display* d = ownXConnection();
+    if (!d) return false;
+    XRRScreenResources* res = XRRGetScreenResourcesCurrent(d, DefaultRootWindow(d));
+    if (!res) return false;
+    bool xwayland = false;
+    for (int i = 0; i < res->noutput && !xwayland; ++i) {
+        XRROutputInfo* output = XRRGetOutputInfo(d, res, res->outputs[i]);
+        if (!output) continue;
+        xwayland = std::strncmp(output->name, "XWAYLAND", 8) == 0;
+        XRRFreeOutputInfo(output);
+    }
+    XRRFreeScreenResources(res);
+    return xwayland;
 }
 
 // On X the mode switch is watched by a separate process, which puts the desktop back should
@@ -470,10 +504,11 @@ HWND CreateWindowExA(DWORD, const char* className, const char* windowName, DWORD
     bool fullscreen = (style & WS_POPUP) && s.haveRequestedMode && clientW == s.requestedMode.w &&
                       clientH == s.requestedMode.h;
     // A Wayland client cannot change the display's mode: SDL only pretends to, stretching the
-    // asked-for size over the whole output. The window takes the desktop's size instead, and
-    // its picture is fitted into it with its shape kept (see SwapBuffers).
+    // asked-for size over the whole output, and XWayland pretends the same to X programs. The
+    // window takes the desktop's size instead, and its picture is fitted into it with its shape
+    // kept (see SwapBuffers).
     const char* driver = SDL_GetCurrentVideoDriver();
-    const bool desktopSize = fullscreen && driver && std::strcmp(driver, "wayland") == 0;
+    const bool desktopSize = fullscreen && ((driver && std::strcmp(driver, "wayland") == 0) || onXWayland());
     if (fullscreen) flags |= desktopSize ? SDL_WINDOW_FULLSCREEN_DESKTOP : SDL_WINDOW_FULLSCREEN;
     // A popup as large as the desktop, with no mode asked for it, covers the desktop as it is.
     SDL_DisplayMode desktop{};
@@ -659,13 +694,7 @@ namespace {
 // Whether the X server has the key down now, whichever window has the focus: the desktop-wide
 // state that Windows reports, including a key that went down before our window existed.
 bool xKeyDown(int vk) {
-    static Display* display = nullptr;
-    static bool tried = false;
-    if (!tried) {
-        tried = true;
-        const char* driver = SDL_GetCurrentVideoDriver();
-        if (driver && std::strcmp(driver, "x11") == 0) display = XOpenDisplay(nullptr);
-    }
+    Display* display = ownXConnection();
     KeySym sym = keysymOf(vk);
     if (!display || sym == NoSymbol) return false;
     KeyCode code = XKeysymToKeycode(display, sym);
