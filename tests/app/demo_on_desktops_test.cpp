@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -126,6 +127,40 @@ TEST_P(DemoOnMutter, ShowsTheWholePictureAt4To3AndEndsOnEscape) {
     // XWayland's emulated mode, if the demo asked for one, goes with the window.
     EXPECT_EQ(screenMode(mutter.display()), monitor);
     if (HasFailure()) std::cout << mutter.log();
+}
+
+// Sharp at the monitor's own resolution: the 1440x1080 area between the bars of a 1920x1080
+// monitor is the frame that demo-frames draws at that size, not an 800x600 frame scaled up.
+// Each scene's frame is held still by held_frame_demo, which opens its window as the demo does,
+// so that the cast shows one known scene time.
+TEST(DemoOnMutterSharpness, TheAreaBetweenTheBarsIsDemoFramesPictureAtItsOwnSize) {
+    MutterServer mutter(1920, 1080);
+    ASSERT_TRUE(mutter.ok()) << mutter.log();
+    const Viewport area{240, 0, 1440, 1080};
+    std::map<std::string, std::string> env = mutter.xEnvironment();
+    env["SDL_AUDIODRIVER"] = "dummy";
+    for (const char* time : {"5", "40"}) {  // the intro, the main scene
+        SCOPED_TRACE(time);
+        DemoProcess held(HELD_FRAME_DEMO, buildDir() + "/data", env, {time});
+        ASSERT_TRUE(held.started());
+        WindowInfo w;
+        ASSERT_TRUE(held.findWindow("Demo", 20.0, &w)) << held.err();
+        usleep(2000000);  // the window at its size, drawn, cast
+        int width = 0, height = 0;
+        const std::vector<uint8_t> shot = mutter.screenshot(&width, &height);
+        ASSERT_EQ(width, 1920);
+        const std::vector<uint8_t> frame = demoFramesPicture(time, area.width, area.height);
+        ASSERT_FALSE(frame.empty());
+        const PictureDifference d = differenceAt(shot, width, area, frame);
+        std::cout << "at " << time << " s: " << d.share * 100.0 << "% of the pixels more than 8 levels off, at most "
+                  << d.largest << "\n";
+        // An 800x600 frame scaled up differs along every edge and texture (several percent).
+        EXPECT_LT(d.share, 0.002);
+        EXPECT_EQ(litShare(shot, width, 0, 0, area.x, height), 0.0) << "the left bar";
+        EXPECT_EQ(litShare(shot, width, area.x + area.width, 0, width, height), 0.0) << "the right bar";
+        held.signal(SIGTERM);
+        EXPECT_TRUE(held.waitExit(10.0));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Monitors, DemoOnMutter, ::testing::ValuesIn(kMonitors),

@@ -1,7 +1,8 @@
 // Where the demo's picture lies on a screenshot, as a viewer would judge it: the lit part of an
-// RGB screenshot, its placement in words for a failure's message, and the picture at that place
-// sampled back to the demo's own 800 × 600. For the tests of the picture on desktops of every
-// kind (weston, mutter, sway, kwin, Xorg with a window manager).
+// RGB screenshot, its placement in words for a failure's message, the picture at that place
+// sampled back to the demo's own 800 × 600, and how that place differs from the frame that
+// demo-frames draws. For the tests of the picture on desktops of every kind (weston, mutter,
+// sway, kwin, Xorg with a window manager).
 #pragma once
 
 #include "picture_fit.h"
@@ -24,3 +25,17 @@ std::string describePlacement(const Viewport& where, int width, int height);
 
 // The part `where` of an RGB screenshot `width` wide, sampled back to 800 × 600 (nearest pixel).
 std::vector<uint8_t> pictureAt800x600(const std::vector<uint8_t>& rgb, int width, const Viewport& where);
+
+// demo-frames' frame of scene time `time` (seconds, as demo-frames reads them) drawn at
+// --size `width`x`height` from the build's data, RGB top row first; empty, with a test failure
+// saying why, when it cannot be made.
+std::vector<uint8_t> demoFramesPicture(const std::string& time, int width, int height);
+
+// How the part `where` of an RGB screenshot `width` wide differs from an RGB picture of
+// where's own size.
+struct PictureDifference {
+    double share = 0.0;  // of the pixels, those with a channel more than `tolerance` levels off
+    int largest = 0;     // the largest difference of a channel
+};
+PictureDifference differenceAt(const std::vector<uint8_t>& rgb, int width, const Viewport& where,
+                               const std::vector<uint8_t>& picture, int tolerance = 8);
