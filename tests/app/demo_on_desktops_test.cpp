@@ -4,7 +4,9 @@
 // with the dummy driver, desktop 1280x1024) under a window manager, xfwm4 or openbox: the
 // fullscreen window neither decorated nor moved, the real switch to 800x600, the picture filling
 // the screen. On each, both scenes in the whole 4:3 picture, centred between black bars where
-// the screen has another shape, Escape ending the run at once, and the desktop's mode after it.
+// the screen has another shape, the run ending on Escape (or on mutter once by itself, after
+// its 90 s), and the desktop's mode after it; on mutter also the picture drawn at the monitor's
+// own resolution.
 #include "demo_process.h"
 #include "mutter_server.h"
 #include "screen_picture.h"
@@ -13,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <functional>
 #include <iostream>
@@ -58,11 +61,13 @@ Look brightestLook(DemoProcess& demo, const Camera& camera, double from) {
     return best;
 }
 
+enum class Ending { Escape, ByItself };
+
 // Watches the run on a screen of `width` × `height` where the picture belongs at `picture`: the
 // intro inside it, the main scene's room filling exactly it, both scenes told apart as at
-// 800x600. Then Escape ends the run at once and cleanly.
-void expectWholePictureThenEscape(DemoProcess& demo, const Camera& camera, int width, int height,
-                                  const Viewport& picture) {
+// 800x600. Then the run ends cleanly: at once on Escape, or by itself 90 s after its first frame.
+void expectWholePictureThenTheEnd(DemoProcess& demo, const Camera& camera, int width, int height,
+                                  const Viewport& picture, Ending ending) {
     const double shown = firstFrame(demo, camera, 30.0);
     ASSERT_GE(shown, 0.0) << "nothing shown\n" << demo.err();
 
@@ -84,8 +89,15 @@ void expectWholePictureThenEscape(DemoProcess& demo, const Camera& camera, int w
     EXPECT_EQ(describePlacement(mainLit, width, height), describePlacement(picture, width, height));
     expectIntroThenMainScene(pictureAt800x600(intro.rgb, width, picture), pictureAt800x600(main.rgb, width, picture));
 
-    demo.key("Escape", true, true);
-    ASSERT_TRUE(demo.waitExit(3.0)) << "Escape did not end the run";
+    if (ending == Ending::Escape) {
+        demo.key("Escape", true, true);
+        ASSERT_TRUE(demo.waitExit(3.0)) << "Escape did not end the run";
+    } else {
+        // The timeline lasts 90 s from about the first frame; shutdown takes well under a second.
+        ASSERT_TRUE(demo.waitExit(shown + 95.0 - demo.secondsSinceStart())) << "still running";
+        EXPECT_GE(demo.runSeconds() - shown, 90.0 - 1.0);
+        EXPECT_LE(demo.runSeconds() - shown, 90.0 + 2.0);
+    }
     EXPECT_EQ(demo.status(), 0) << demo.err();
 }
 
@@ -93,18 +105,19 @@ struct MonitorCase {
     const char* name;
     int width, height;
     Viewport picture;
+    Ending ending;
 };
 
 void PrintTo(const MonitorCase& c, std::ostream* os) { *os << c.name; }
 
 const MonitorCase kMonitors[] = {
-    {"Monitor1920x1080", 1920, 1080, {240, 0, 1440, 1080}},
-    {"Monitor1280x1024", 1280, 1024, {0, 32, 1280, 960}},
+    {"Monitor1920x1080EndedOnEscape", 1920, 1080, {240, 0, 1440, 1080}, Ending::Escape},
+    {"Monitor1280x1024EndingByItself", 1280, 1024, {0, 32, 1280, 960}, Ending::ByItself},
 };
 
 class DemoOnMutter : public ::testing::TestWithParam<MonitorCase> {};
 
-TEST_P(DemoOnMutter, ShowsTheWholePictureAt4To3AndEndsOnEscape) {
+TEST_P(DemoOnMutter, ShowsTheWholePictureAt4To3AndEnds) {
     const MonitorCase& c = GetParam();
     MutterServer mutter(c.width, c.height);
     ASSERT_TRUE(mutter.ok()) << mutter.log();
@@ -123,7 +136,7 @@ TEST_P(DemoOnMutter, ShowsTheWholePictureAt4To3AndEndsOnEscape) {
         look.rgb = mutter.screenshot(&look.width, &look.height);
         return look;
     };
-    expectWholePictureThenEscape(demo, camera, c.width, c.height, c.picture);
+    expectWholePictureThenTheEnd(demo, camera, c.width, c.height, c.picture, c.ending);
     // XWayland's emulated mode, if the demo asked for one, goes with the window.
     EXPECT_EQ(screenMode(mutter.display()), monitor);
     if (HasFailure()) std::cout << mutter.log();
@@ -145,19 +158,26 @@ TEST(DemoOnMutterSharpness, TheAreaBetweenTheBarsIsDemoFramesPictureAtItsOwnSize
         ASSERT_TRUE(held.started());
         WindowInfo w;
         ASSERT_TRUE(held.findWindow("Demo", 20.0, &w)) << held.err();
-        usleep(2000000);  // the window at its size, drawn, cast
-        int width = 0, height = 0;
-        const std::vector<uint8_t> shot = mutter.screenshot(&width, &height);
-        ASSERT_EQ(width, 1920);
         const std::vector<uint8_t> frame = demoFramesPicture(time, area.width, area.height);
         ASSERT_FALSE(frame.empty());
-        const PictureDifference d = differenceAt(shot, width, area, frame);
+        // The held frame, once drawn and cast, stays: looked at until it shows (loading takes a
+        // while on a busy machine, and the window is white before its first frame).
+        int width = 0, height = 0;
+        PictureDifference d{1.0, 255};
+        double barsLit = 1.0;
+        for (const double deadline = held.secondsSinceStart() + 30.0;
+             (d.share >= 0.002 || barsLit > 0.0) && held.secondsSinceStart() < deadline; usleep(200000)) {
+            const std::vector<uint8_t> shot = mutter.screenshot(&width, &height);
+            if (width != 1920) continue;
+            d = differenceAt(shot, width, area, frame);
+            barsLit = std::max(litShare(shot, width, 0, 0, area.x, height),
+                               litShare(shot, width, area.x + area.width, 0, width, height));
+        }
         std::cout << "at " << time << " s: " << d.share * 100.0 << "% of the pixels more than 8 levels off, at most "
-                  << d.largest << "\n";
+                  << d.largest << "; bars lit " << barsLit << "\n";
         // An 800x600 frame scaled up differs along every edge and texture (several percent).
         EXPECT_LT(d.share, 0.002);
-        EXPECT_EQ(litShare(shot, width, 0, 0, area.x, height), 0.0) << "the left bar";
-        EXPECT_EQ(litShare(shot, width, area.x + area.width, 0, width, height), 0.0) << "the right bar";
+        EXPECT_EQ(barsLit, 0.0);
         held.signal(SIGTERM);
         EXPECT_TRUE(held.waitExit(10.0));
     }
@@ -192,7 +212,7 @@ TEST_P(DemoUnderWindowManager, SwitchesTo800x600ShowsTheWholePictureAndGivesTheD
         look.rgb = demo.screenshot(&look.width, &look.height);
         return look;
     };
-    expectWholePictureThenEscape(demo, camera, 800, 600, {0, 0, 800, 600});
+    expectWholePictureThenTheEnd(demo, camera, 800, 600, {0, 0, 800, 600}, Ending::Escape);
     EXPECT_GE(server.waitForMode("1280x1024", 1.0), 0.0) << "still " << server.mode();
     if (HasFailure()) std::cout << manager.log();
 }

@@ -89,27 +89,32 @@ void MutterServer::start() {
     if (!recorder_->started()) failure_ = recorder_->error();
 }
 
-bool MutterServer::awaitDisplay(double seconds) {
-    const std::string announce = "Using public X11 display ";
+bool MutterServer::awaitText(ChildProcess& process, const std::string& path, const std::string& what,
+                             const std::function<bool(const std::string&)>& found, double seconds) {
     const double deadline = monotonicSeconds() + seconds;
     for (;;) {
-        const std::string log = readText(scratch_.path("mutter.log"));
-        const size_t at = log.find(announce);
-        const size_t end = at == std::string::npos ? at : log.find(',', at);
-        if (end != std::string::npos) {
-            display_ = log.substr(at + announce.size(), end - at - announce.size());
-            return true;
-        }
-        if (mutter_->wait(0)) {
-            failure_ = "mutter ended with status " + std::to_string(mutter_->status());
+        if (found(readText(path))) return true;
+        if (process.wait(0)) {
+            failure_ = what + ": the process ended with status " + std::to_string(process.status());
             return false;
         }
         if (monotonicSeconds() > deadline) {
-            failure_ = "mutter named no X display within " + std::to_string(static_cast<int>(seconds)) + " s";
+            failure_ = what + ": not within " + std::to_string(static_cast<int>(seconds)) + " s";
             return false;
         }
         usleep(20000);
     }
+}
+
+bool MutterServer::awaitDisplay(double seconds) {
+    const std::string announce = "Using public X11 display ";
+    return awaitText(*mutter_, scratch_.path("mutter.log"), "mutter's X display", [&](const std::string& log) {
+        const size_t at = log.find(announce);
+        const size_t end = at == std::string::npos ? at : log.find(',', at);
+        if (end == std::string::npos) return false;
+        display_ = log.substr(at + announce.size(), end - at - announce.size());
+        return true;
+    }, seconds);
 }
 
 bool MutterServer::startCast(std::string* node, double seconds) {
@@ -127,23 +132,12 @@ bool MutterServer::startCast(std::string* node, double seconds) {
         failure_ = cast_->error();
         return false;
     }
-    const double deadline = monotonicSeconds() + seconds;
-    for (;;) {
-        const std::string text = readText(out);
-        if (!text.empty() && text.back() == '\n') {
-            *node = text.substr(0, text.size() - 1);
-            return true;
-        }
-        if (cast_->wait(0)) {
-            failure_ = "the screen cast ended with status " + std::to_string(cast_->status());
-            return false;
-        }
-        if (monotonicSeconds() > deadline) {
-            failure_ = "no screen cast within " + std::to_string(static_cast<int>(seconds)) + " s";
-            return false;
-        }
-        usleep(20000);
-    }
+    // The node's number on a line of its own.
+    return awaitText(*cast_, out, "the screen cast", [&](const std::string& text) {
+        if (text.empty() || text.back() != '\n') return false;
+        *node = text.substr(0, text.size() - 1);
+        return true;
+    }, seconds);
 }
 
 bool MutterServer::ok() const {

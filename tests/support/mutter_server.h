@@ -10,6 +10,7 @@
 #include "scratch_dir.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -46,6 +47,10 @@ private:
     std::unique_ptr<ChildProcess> mutter_, cast_, recorder_;
 
     void start();
+    // Waits up to `seconds`, while `process` runs, for `found` to accept the text of the file
+    // at `path`; false, with failure_ naming `what`, when it ends or the time is up first.
+    bool awaitText(ChildProcess& process, const std::string& path, const std::string& what,
+                   const std::function<bool(const std::string&)>& found, double seconds);
     // Reads "Using public X11 display :N" from mutter's output.
     bool awaitDisplay(double seconds);
     // Starts the cast and reads its PipeWire node from the helper's output.
