@@ -40,6 +40,10 @@ test_packages=(
   lintian dpkg-dev file
   pulseaudio pulseaudio-utils
   pipewire pipewire-bin pipewire-pulse wireplumber dbus-daemon
+  # GNOME's compositor with XWayland, its monitor's screen cast asked for over D-Bus (python3-dbus,
+  # python3-gi) and read from PipeWire by GStreamer; Xorg's window managers xfwm4 and openbox.
+  mutter python3-dbus python3-gi gstreamer1.0-pipewire gstreamer1.0-tools gstreamer1.0-plugins-good
+  xfwm4 openbox
   wine wine64 unzip
   mmdebstrap
   chromium chromium-driver python3-selenium

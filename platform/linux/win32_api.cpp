@@ -17,10 +17,12 @@
 #include "monotonic_clock.h"
 #include "offscreen_frame.h"
 #include "os_test.h"
+#include "picture_fit.h"
 #include "stop_signals.h"
 
 #include <SDL.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/Xrandr.h>
 #include <X11/keysym.h>
 
 #include <algorithm>
@@ -192,6 +194,39 @@ void restoreDisplay() {
     // Leaving fullscreen hands the display back its desktop mode.
     for (auto& [id, w] : state().windows)
         if (w.sdl) SDL_SetWindowFullscreen(w.sdl, 0);
+}
+
+// A connection of this layer's own to the X display that SDL drives (none under another video
+// driver), opened on first use and kept: for what SDL does not tell.
+Display* ownXConnection() {
+    static Display* display = nullptr;
+    static bool tried = false;
+    if (!tried) {
+        tried = true;
+        const char* driver = SDL_GetCurrentVideoDriver();
+        if (driver && std::strcmp(driver, "x11") == 0) display = XOpenDisplay(nullptr);
+    }
+    return display;
+}
+
+// Whether that display is XWayland's: its outputs are named XWAYLAND0, XWAYLAND1 and so on (its
+// XWAYLAND extension is younger than Debian 12's XWayland). Its display modes are only
+// pretended: a fullscreen window of a pretended mode is scaled over the whole output at the
+// output's shape, stretched (as under GNOME's mutter).
+bool onXWayland() {
+    Display* d = ownXConnection();
+    if (!d) return false;
+    XRRScreenResources* res = XRRGetScreenResourcesCurrent(d, DefaultRootWindow(d));
+    if (!res) return false;
+    bool xwayland = false;
+    for (int i = 0; i < res->noutput && !xwayland; ++i) {
+        XRROutputInfo* output = XRRGetOutputInfo(d, res, res->outputs[i]);
+        if (!output) continue;
+        xwayland = std::strncmp(output->name, "XWAYLAND", 8) == 0;
+        XRRFreeOutputInfo(output);
+    }
+    XRRFreeScreenResources(res);
+    return xwayland;
 }
 
 // On X the mode switch is watched by a separate process, which puts the desktop back should
@@ -470,10 +505,11 @@ HWND CreateWindowExA(DWORD, const char* className, const char* windowName, DWORD
     bool fullscreen = (style & WS_POPUP) && s.haveRequestedMode && clientW == s.requestedMode.w &&
                       clientH == s.requestedMode.h;
     // A Wayland client cannot change the display's mode: SDL only pretends to, stretching the
-    // asked-for size over the whole output. The window takes the desktop's size instead, and
-    // its picture is fitted into it with its shape kept (see SwapBuffers).
+    // asked-for size over the whole output, and XWayland pretends the same to X programs. The
+    // window takes the desktop's size instead, and its picture is fitted into it with its shape
+    // kept (see SwapBuffers).
     const char* driver = SDL_GetCurrentVideoDriver();
-    const bool desktopSize = fullscreen && driver && std::strcmp(driver, "wayland") == 0;
+    const bool desktopSize = fullscreen && ((driver && std::strcmp(driver, "wayland") == 0) || onXWayland());
     if (fullscreen) flags |= desktopSize ? SDL_WINDOW_FULLSCREEN_DESKTOP : SDL_WINDOW_FULLSCREEN;
     // A popup as large as the desktop, with no mode asked for it, covers the desktop as it is.
     SDL_DisplayMode desktop{};
@@ -659,13 +695,7 @@ namespace {
 // Whether the X server has the key down now, whichever window has the focus: the desktop-wide
 // state that Windows reports, including a key that went down before our window existed.
 bool xKeyDown(int vk) {
-    static Display* display = nullptr;
-    static bool tried = false;
-    if (!tried) {
-        tried = true;
-        const char* driver = SDL_GetCurrentVideoDriver();
-        if (driver && std::strcmp(driver, "x11") == 0) display = XOpenDisplay(nullptr);
-    }
+    Display* display = ownXConnection();
     KeySym sym = keysymOf(vk);
     if (!display || sym == NoSymbol) return false;
     KeyCode code = XKeysymToKeycode(display, sym);
@@ -855,23 +885,29 @@ ContextRecord* contextDrawingInto(const WindowRecord& w) {
 
 // A fullscreen window whose drawable is not the size it asked for (XWayland's emulated modes,
 // a Wayland compositor, a window manager that refuses the size) is drawn into an offscreen
-// frame of the asked size, and each swap shows that frame scaled into the drawable's centre
-// between black bars, so the picture is whole and keeps its shape. The drawable's size is
-// looked at on every swap: the frame comes when the sizes part (taking the frame just drawn
-// with it) and goes when they agree again. While they agree, drawing goes straight into the
-// window, as on Windows.
+// frame, and each swap shows that frame centred in the drawable between black bars, so the
+// picture is whole and keeps its shape. Where the drawable's fitted area is larger than the
+// size asked for, the frame has the area's own size (drawnSize), its viewport over all of it,
+// so the picture is drawn at the screen's resolution and shown pixel for pixel; else it has
+// the asked size, scaled down. The drawable's size is looked at on every swap: the frame comes
+// when the sizes part (taking the frame just drawn with it), is made again at a new size when
+// the drawable changes, and goes when the sizes agree again (the viewport then as it was).
+// While they agree, drawing goes straight into the window, as on Windows.
 BOOL SwapBuffers(HDC dc) {
     WindowRecord* w = findWindow(idOf(dc));
     if (!w) return FALSE;
     ContextRecord* c = contextDrawingInto(*w);
     int drawableW = 0, drawableH = 0;
     bool fit = false;
+    Viewport size;
     if (c) {
         SDL_GL_GetDrawableSize(w->sdl, &drawableW, &drawableH);
         fit = w->fullscreen && drawableW > 0 && drawableH > 0 &&
               (drawableW != w->width || drawableH != w->height);
+        size = drawnSize(w->width, w->height, drawableW, drawableH);
         if (fit && !c->frame && !c->noFrames) {
-            c->frame = std::make_unique<OffscreenFrame>(w->width, w->height, drawableW, drawableH);
+            c->frame = std::make_unique<OffscreenFrame>(size.width, size.height, drawableW, drawableH,
+                                                        w->width, w->height);
             if (!c->frame->ok()) {
                 c->frame.reset();
                 c->noFrames = true;
@@ -881,10 +917,14 @@ BOOL SwapBuffers(HDC dc) {
     }
     SDL_GL_SwapWindow(w->sdl);
     if (c && c->frame) {
-        if (fit)
-            c->frame->bind();
-        else
+        if (!fit) {
             c->frame.reset();
+        } else if (c->frame->width() != size.width || c->frame->height() != size.height) {
+            c->frame.reset();  // first, so that the viewport it kept is the one kept again
+            c->frame = std::make_unique<OffscreenFrame>(size.width, size.height, 0, 0);
+        } else {
+            c->frame->bind();
+        }
     }
     ++state().swaps;
     return TRUE;

@@ -40,7 +40,7 @@ PipeWireServer::PipeWireServer() {
 
     // wireplumber needs a session bus (it ends without one); the system bus stays out of reach.
     const std::map<std::string, std::string> env{
-        {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + bus},
+        {"DBUS_SESSION_BUS_ADDRESS", sessionBus()},
         {"DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + dir_.path("no-system-bus")}};
     // pipewire-pulse's log at the info level names every stream that runs dry ("underrun").
     std::map<std::string, std::string> pulseEnv = env;

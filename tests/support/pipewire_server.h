@@ -15,4 +15,6 @@ public:
     // unchanged. Waits until the sink is listed.
     PipeWireServer();
     const char* name() const override { return "pipewire"; }
+    // The address of its private D-Bus session bus, for other programs of the same desktop.
+    std::string sessionBus() const { return "unix:path=" + dir_.path("bus"); }
 };

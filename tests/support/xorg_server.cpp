@@ -68,14 +68,10 @@ std::string XorgServer::log() const {
     return std::string(out.begin(), out.end()) + std::string(log.begin(), log.end());
 }
 
-std::string XorgServer::mode() {
-    if (!ok()) return "";
-    if (!connection_) {
-        connection_ = XOpenDisplay(display_.c_str());
-        if (!connection_) return "";
-        XSetErrorHandler(ignoreErrors);
-    }
-    Display* d = static_cast<Display*>(connection_);
+namespace {
+
+// The mode as XorgServer::mode() words it, asked over the connection `d`.
+std::string modeOf(Display* d) {
     int w = 0, h = 0;
     std::string output;
     if (!firstLitCrtc(d, &w, &h, &output)) return "";
@@ -87,6 +83,28 @@ std::string XorgServer::mode() {
     std::string crtc = std::to_string(w) + "x" + std::to_string(h);
     std::string screen = std::to_string(sw) + "x" + std::to_string(sh);
     return crtc == screen ? crtc : crtc + " on " + screen;
+}
+
+}  // namespace
+
+std::string XorgServer::mode() {
+    if (!ok()) return "";
+    if (!connection_) {
+        connection_ = XOpenDisplay(display_.c_str());
+        if (!connection_) return "";
+        XSetErrorHandler(ignoreErrors);
+    }
+    return modeOf(static_cast<Display*>(connection_));
+}
+
+std::string screenMode(const std::string& display) {
+    Display* d = XOpenDisplay(display.c_str());
+    if (!d) return "";
+    XErrorHandler previous = XSetErrorHandler(ignoreErrors);
+    const std::string mode = modeOf(d);
+    XSetErrorHandler(previous);
+    XCloseDisplay(d);
+    return mode;
 }
 
 double XorgServer::waitForMode(const std::string& wanted, double seconds) {

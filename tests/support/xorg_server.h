@@ -39,6 +39,10 @@ private:
     void* connection_ = nullptr;  // the Xlib connection, opened on first use
 };
 
+// The mode of any X display (XWayland's, say) in XorgServer::mode()'s words, asked over a
+// connection of its own; empty when the display cannot be reached.
+std::string screenMode(const std::string& display);
+
 // The path of a dummy-driver config among the test support files (DEMO_SOURCE_DIR's
 // tests/support): "xorg_dummy.conf" has a 1280x1024 desktop with 800x600 among its modes,
 // "xorg_dummy_no_800x600.conf" the same desktop without that mode.

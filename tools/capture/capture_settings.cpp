@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr int kMaxSide = 8192;
 // Decimal times whose double lies a hair off the frame they name still name it.
 constexpr double kFrameSlack = 1e-6;
 
@@ -54,7 +53,7 @@ bool parseCaptureArgs(int argc, const char* const* argv, CaptureSettings& s, std
     std::string size;
     app.add_option("OUT", s.output)->required();
     app.add_option("--fps", s.fps)->check(wholeNumberFrom(1, 240));
-    app.add_option("--size", size)->check(pictureSize(s.width, s.height, 16, kMaxSide));
+    app.add_option("--size", size)->check(demoPictureSize(s.width, s.height));
     const CLI::Validator seconds = numberCheck("a time from 0 to " + std::to_string(static_cast<int>(timelineSeconds)),
                                                [](double t) { return t >= 0.0 && t <= timelineSeconds; });
     app.add_option("--from", s.from)->check(seconds);

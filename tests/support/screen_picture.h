@@ -1,0 +1,41 @@
+// Where the demo's picture lies on a screenshot, as a viewer would judge it: the lit part of an
+// RGB screenshot, its placement in words for a failure's message, the picture at that place
+// sampled back to the demo's own 800 × 600, and how that place differs from the frame that
+// demo-frames draws. For the tests of the picture on desktops of every kind (weston, mutter,
+// sway, kwin, Xorg with a window manager).
+#pragma once
+
+#include "picture_fit.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// A pixel counts as part of the picture when it is brighter than this (R + G + B); the bars
+// around it must stay at or below it.
+constexpr int kBlackBars = 30;
+
+// The smallest rectangle holding every pixel of the RGB screenshot brighter than black; all
+// zero when there is none.
+Viewport litExtent(const std::vector<uint8_t>& rgb, int width, int height);
+
+// "WxH at X,Y (bars: left L, right R, top T, bottom B)" for a picture at `where` on a screen of
+// `width` × `height`: equal strings for equal placements.
+std::string describePlacement(const Viewport& where, int width, int height);
+
+// The part `where` of an RGB screenshot `width` wide, sampled back to 800 × 600 (nearest pixel).
+std::vector<uint8_t> pictureAt800x600(const std::vector<uint8_t>& rgb, int width, const Viewport& where);
+
+// demo-frames' frame of scene time `time` (seconds, as demo-frames reads them) drawn at
+// --size `width`x`height` from the build's data, RGB top row first; empty, with a test failure
+// saying why, when it cannot be made.
+std::vector<uint8_t> demoFramesPicture(const std::string& time, int width, int height);
+
+// How the part `where` of an RGB screenshot `width` wide differs from an RGB picture of
+// where's own size.
+struct PictureDifference {
+    double share = 0.0;  // of the pixels, those with a channel more than `tolerance` levels off
+    int largest = 0;     // the largest difference of a channel
+};
+PictureDifference differenceAt(const std::vector<uint8_t>& rgb, int width, const Viewport& where,
+                               const std::vector<uint8_t>& picture, int tolerance = 8);
