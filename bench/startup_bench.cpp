@@ -37,10 +37,12 @@ namespace {
 const char* const stepNames[] = {"window", "assets", "audio out", "music", "play", "first frame"};
 constexpr size_t stepCount = sizeof stepNames / sizeof stepNames[0];
 
-// One run in this process: the steps' times in ms on one line of standard output.
-int runSteps(bool demo) {
+// One run in this process: the time from the parent's spawn (`spawnedAt`, on the system-wide
+// monotonic clock) to main, each step's time, and the time from the spawn to the first frame
+// presented, in ms on one line of standard output.
+int runSteps(bool demo, double spawnedAt) {
     double at = monotonicSeconds();
-    std::vector<double> ms;
+    std::vector<double> ms{(at - spawnedAt) * 1000.0};
     auto step = [&] {
         const double now = monotonicSeconds();
         ms.push_back((now - at) * 1000.0);
@@ -62,6 +64,7 @@ int runSteps(bool demo) {
         window.present();
         glFinish();
         step();
+        ms.push_back((at - spawnedAt) * 1000.0);
         closeMusic();
     } else {
         glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
@@ -69,9 +72,11 @@ int runSteps(bool demo) {
         window.present();
         glFinish();
         step();
+        ms.push_back((at - spawnedAt) * 1000.0);
     }
     for (double m : ms) std::printf("%.3f ", m);
     std::printf("\n");
+    std::fflush(stdout);
     return 0;
 }
 
@@ -83,7 +88,8 @@ double median(std::vector<double> values) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 1 && std::strcmp(argv[1], "--run") == 0) return runSteps(argc > 2 && std::strcmp(argv[2], "demo") == 0);
+    if (argc > 3 && std::strcmp(argv[1], "--run") == 0)
+        return runSteps(std::strcmp(argv[2], "demo") == 0, std::atof(argv[3]));
     const char* dataDir = argc > 1 ? argv[1] : DEMO_DATA_DIR;
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 7;
     char here[4096] = "";
@@ -101,17 +107,22 @@ int main(int argc, char** argv) {
         return 1;
     }
     close(fd);
-    std::vector<std::vector<double>> demoSteps(stepCount);
-    std::vector<double> demoTotal, floorTotal, floorWindow, floorFrame;
+    // Per kind, one list per figure a run gives: before main, each step, spawn to first frame.
+    const size_t demoFigures = stepCount + 2, floorFigures = 4;
+    std::vector<std::vector<double>> demo(demoFigures), floor(floorFigures);
+    std::vector<double> demoTotal, floorTotal;
     for (int run = 0; run < runs; ++run) {
         for (const char* kind : {"demo", "floor"}) {
+            const bool isDemo = std::strcmp(kind, "demo") == 0;
             ChildProcess::Setup setup;
             const FileDescriptor output = FileDescriptor::forWriting(out);
             setup.descriptors[1] = output.get();
             setup.setEnv["DEMO_MSGBOX"] = "stderr";
             if (!std::getenv("SDL_AUDIODRIVER")) setup.setEnv["SDL_AUDIODRIVER"] = "dummy";
-            ChildProcess child({self, "--run", kind}, setup);
+            char spawnedAt[32];
             const double start = monotonicSeconds();
+            std::snprintf(spawnedAt, sizeof spawnedAt, "%.6f", start);
+            ChildProcess child({self, "--run", kind, spawnedAt}, setup);
             child.wait();
             const double total = (monotonicSeconds() - start) * 1000.0;
             std::vector<double> ms;
@@ -120,32 +131,34 @@ int main(int argc, char** argv) {
                 while (std::fscanf(file, "%lf", &m) == 1) ms.push_back(m);
                 std::fclose(file);
             }
-            const bool demo = std::strcmp(kind, "demo") == 0;
-            if (ms.size() != (demo ? stepCount : 2)) {
+            std::vector<std::vector<double>>& figures = isDemo ? demo : floor;
+            if (ms.size() != figures.size()) {
                 std::fprintf(stderr, "startup_bench: a %s run gave no figures\n", kind);
                 std::remove(out);
                 return 1;
             }
-            (demo ? demoTotal : floorTotal).push_back(total);
-            if (demo)
-                for (size_t s = 0; s < stepCount; ++s) demoSteps[s].push_back(ms[s]);
-            else
-                floorWindow.push_back(ms[0]), floorFrame.push_back(ms[1]);
+            (isDemo ? demoTotal : floorTotal).push_back(total);
+            for (size_t f = 0; f < ms.size(); ++f) figures[f].push_back(ms[f]);
         }
     }
     std::remove(out);
     std::printf("median of %d alternating runs, wall ms      demo    floor\n", runs);
+    std::printf("  %-12s                   %8.1f %8.1f\n", "before main", median(demo[0]), median(floor[0]));
     for (size_t s = 0; s < stepCount; ++s) {
-        std::printf("  %-12s                   %8.1f", stepNames[s], median(demoSteps[s]));
-        if (s == 0) std::printf(" %8.1f", median(floorWindow));
-        if (s + 1 == stepCount) std::printf(" %8.1f", median(floorFrame));
+        std::printf("  %-12s                   %8.1f", stepNames[s], median(demo[s + 1]));
+        if (s == 0) std::printf(" %8.1f", median(floor[1]));
+        if (s + 1 == stepCount) std::printf(" %8.1f", median(floor[2]));
         std::printf("\n");
     }
-    std::printf("whole processes, their start and end included:\n");
-    const double floor = median(floorTotal);
+    const double toFrame = median(demo.back()), floorToFrame = median(floor.back());
+    std::printf("start to the first frame presented (the wait)        demo / floor\n");
+    std::printf("demo                                               %8.1f   %.2f\n", toFrame, toFrame / floorToFrame);
+    std::printf("floor: the window, cleared and presented            %8.1f   1.00\n", floorToFrame);
+    std::printf("whole processes, their end included (the demo's music closed):\n");
+    const double whole = median(floorTotal);
     std::printf("demo, start to its first frame presented and back  %8.1f   %.2f\n", median(demoTotal),
-                median(demoTotal) / floor);
-    std::printf("floor: the window, cleared and presented            %8.1f   1.00\n", floor);
+                median(demoTotal) / whole);
+    std::printf("floor: the window, cleared and presented            %8.1f   1.00\n", whole);
     printLoadAverage("at end");
     return 0;
 }
