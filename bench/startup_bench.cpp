@@ -3,7 +3,9 @@
 // does once), beside the floor: a window of the demo's kind that only clears and presents.
 // The runs of the two alternate; each figure is the median over the runs.
 //   window       GLWindow: the display, the mode switch, the guardian's fork, the GL context
-//   assets       DemoAssets: every mesh read, every picture decoded and its mipmaps built
+//   assets       DemoAssets: every mesh read, every picture decoded and its mipmaps built (the
+//                JPEGs decoded ahead while the window comes up, as the demo does; not so with
+//                STARTUP_BENCH_NO_PREFETCH set, for the difference)
 //   audio out    initMusic: the audio device opened
 //   music        loadMusic: the music file opened and its stream made
 //   play         playMusic: the stream started at second 0
@@ -18,6 +20,7 @@
 #include "intro_scene.h"
 #include "monotonic_clock.h"
 #include "music_player.h"
+#include "picture_prefetch.h"
 #include "starfield.h"
 #include "timeline.h"
 #include "xvfb_server.h"
@@ -28,6 +31,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -48,6 +52,9 @@ int runSteps(bool demo, double spawnedAt) {
         ms.push_back((now - at) * 1000.0);
         at = now;
     };
+    // The demo decodes its pictures ahead while its window comes up (app/main.cpp).
+    std::unique_ptr<PicturePrefetch> prefetch;
+    if (demo && !std::getenv("STARTUP_BENCH_NO_PREFETCH")) prefetch = std::make_unique<PicturePrefetch>(demoPictureFiles());
     GLWindow window(screenWidth, screenHeight, 32, true, "startup_bench");
     step();
     if (demo) {
