@@ -5,10 +5,7 @@
 
 #include "jpeg_reader.h"
 
-#include <condition_variable>
 #include <memory>
-#include <mutex>
-#include <string>
 #include <vector>
 
 class PicturePrefetch {
@@ -31,19 +28,9 @@ public:
     std::unique_ptr<Image> take(const char* path);
 
 private:
-    struct Entry {
-        std::string path;
-        std::unique_ptr<Image> image;
-        bool done = false;
-    };
-    void decodeAll();
-
-    std::vector<Entry> entries_;
-    std::mutex lock_;
-    std::condition_variable decoded_;
-    bool stop_ = false;
-    struct Worker;
-    std::unique_ptr<Worker> worker_;
+    // The files, their pictures and the thread that decodes them (none without threads).
+    struct Shared;
+    std::unique_ptr<Shared> shared_;
 };
 
 // The living prefetch's picture of `path` (PicturePrefetch::take), kept only when it is within
