@@ -33,6 +33,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -41,16 +42,26 @@ namespace {
 const char* const stepNames[] = {"window", "assets", "audio out", "music", "play", "first frame"};
 constexpr size_t stepCount = sizeof stepNames / sizeof stepNames[0];
 
+double mainThreadCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + now.tv_nsec * 1e-9;
+}
+
 // One run in this process: the time from the parent's spawn (`spawnedAt`, on the system-wide
 // monotonic clock) to main, each step's time, and the time from the spawn to the first frame
 // presented, in ms on one line of standard output.
+// Then the main thread's processor time in each step, which other work on the machine barely
+// changes: what a step still costs the thread that shows the first frame.
 int runSteps(bool demo, double spawnedAt) {
-    double at = monotonicSeconds();
-    std::vector<double> ms{(at - spawnedAt) * 1000.0};
+    double at = monotonicSeconds(), cpuAt = mainThreadCpuSeconds();
+    std::vector<double> ms{(at - spawnedAt) * 1000.0}, cpuMs;
     auto step = [&] {
-        const double now = monotonicSeconds();
+        const double now = monotonicSeconds(), cpuNow = mainThreadCpuSeconds();
         ms.push_back((now - at) * 1000.0);
+        cpuMs.push_back((cpuNow - cpuAt) * 1000.0);
         at = now;
+        cpuAt = cpuNow;
     };
     // The demo decodes its pictures ahead while its window comes up (app/main.cpp).
     std::unique_ptr<PicturePrefetch> prefetch;
@@ -81,6 +92,7 @@ int runSteps(bool demo, double spawnedAt) {
         step();
         ms.push_back((at - spawnedAt) * 1000.0);
     }
+    ms.insert(ms.end(), cpuMs.begin(), cpuMs.end());
     for (double m : ms) std::printf("%.3f ", m);
     std::printf("\n");
     std::fflush(stdout);
@@ -114,8 +126,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     close(fd);
-    // Per kind, one list per figure a run gives: before main, each step, spawn to first frame.
-    const size_t demoFigures = stepCount + 2, floorFigures = 4;
+    // Per kind, one list per figure a run gives: before main, each step, spawn to first frame,
+    // and each step's main-thread CPU.
+    const size_t demoFigures = 2 * stepCount + 2, floorFigures = 6;
     std::vector<std::vector<double>> demo(demoFigures), floor(floorFigures);
     std::vector<double> demoTotal, floorTotal;
     for (int run = 0; run < runs; ++run) {
@@ -149,15 +162,18 @@ int main(int argc, char** argv) {
         }
     }
     std::remove(out);
-    std::printf("median of %d alternating runs, wall ms      demo    floor\n", runs);
+    std::printf("median of %d alternating runs, ms      wall: demo    floor    main thread CPU: demo    floor\n", runs);
     std::printf("  %-12s                   %8.1f %8.1f\n", "before main", median(demo[0]), median(floor[0]));
     for (size_t s = 0; s < stepCount; ++s) {
-        std::printf("  %-12s                   %8.1f", stepNames[s], median(demo[s + 1]));
-        if (s == 0) std::printf(" %8.1f", median(floor[1]));
-        if (s + 1 == stepCount) std::printf(" %8.1f", median(floor[2]));
+        const size_t floorStep = s == 0 ? 1 : s + 1 == stepCount ? 2 : 0;
+        std::printf("  %-12s                   %8.1f ", stepNames[s], median(demo[s + 1]));
+        if (floorStep) std::printf("%8.1f", median(floor[floorStep]));
+        else std::printf("%8s", "");
+        std::printf("                   %8.1f ", median(demo[stepCount + 2 + s]));
+        if (floorStep) std::printf("%8.1f", median(floor[3 + floorStep]));
         std::printf("\n");
     }
-    const double toFrame = median(demo.back()), floorToFrame = median(floor.back());
+    const double toFrame = median(demo[stepCount + 1]), floorToFrame = median(floor[3]);
     std::printf("start to the first frame presented (the wait)        demo / floor\n");
     std::printf("demo                                               %8.1f   %.2f\n", toFrame, toFrame / floorToFrame);
     std::printf("floor: the window, cleared and presented            %8.1f   1.00\n", floorToFrame);
