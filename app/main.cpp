@@ -4,6 +4,7 @@
 #include "demo_frame.h"
 #include "gl_window.h"
 #include "main_scene.h"
+#include "picture_prefetch.h"
 #include "starfield.h"
 #include "timeline.h"
 #include "timer.h"
@@ -35,7 +36,9 @@ struct FrameStats {
 }  // namespace
 
 int main() {
-    // Start-up.
+    // Start-up. The asset set's pictures are decoded while the window comes up; each is
+    // handed to its texture in the asset set's order, with the same messages in their place.
+    PicturePrefetch prefetch(demoPictureFiles());
     GLWindow window(screenWidth, screenHeight, 32, true, "Demo");
     // The queue is read from here on, so Ctrl-C or a closed terminal while the files load
     // closes the window at the first frame and the demo ends as on Escape.

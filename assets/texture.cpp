@@ -5,6 +5,7 @@
 #include "jpeg_reader.h"
 #include "packed_pixel_rows.h"
 #include "picture_limits.h"
+#include "picture_prefetch.h"
 #include "png_bind.h"
 #include "os_api.h"
 
@@ -35,8 +36,11 @@ Texture::Texture(const char* path) {
     }
     // JPEG path. A file that could not be opened (the reader has shown its message) or a
     // picture the reader refused leaves textureName 0 and the binding unchanged; so does a
-    // picture read while no GL context is current, which has nowhere to go.
-    std::unique_ptr<Image> image = loadJpeg(path, textureLimits());
+    // picture read while no GL context is current, which has nowhere to go. A picture decoded
+    // ahead is the one the reader would give, so only the time differs.
+    const PictureLimits limits = textureLimits();
+    std::unique_ptr<Image> image = takePrefetchedPicture(path, limits);
+    if (!image) image = loadJpeg(path, limits);
     if (!image || !image->pixels) return;
     width = image->width;
     height = image->height;

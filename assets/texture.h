@@ -18,7 +18,8 @@ public:
     // fails, or a picture outside textureLimits(), leaves textureName, width and height 0,
     // safe for all four operations (drawing comes out untextured). Without a current GL
     // context the file is still read and decoded, with its messages, but nothing is uploaded:
-    // textureName stays 0 while width and height give the picture's size.
+    // textureName stays 0 while width and height give the picture's size. While a
+    // PicturePrefetch lives, a JPEG it decoded cleanly is taken from it instead of read again.
     explicit Texture(const char* path);
     Texture(const Texture&) = delete;
     Texture& operator=(const Texture&) = delete;

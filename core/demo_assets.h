@@ -8,6 +8,8 @@
 #include "texture.h"
 #include "timeline.h"
 
+#include <vector>
+
 // The name of each mesh and texture file, written once.
 namespace demo_file {
 constexpr const char* b2 = "b2.ebr";
@@ -84,3 +86,10 @@ constexpr DemoTextureSlot demoTextureSlots[] = {
     {demo_file::brvbth02, &DemoAssets::brvbth02}, {demo_file::macgyver, &DemoAssets::macgyver},
     {demo_file::tvshop, &DemoAssets::tvshop},
 };
+
+// The set's picture files in its load order, for decoding them ahead (PicturePrefetch).
+inline std::vector<const char*> demoPictureFiles() {
+    std::vector<const char*> files;
+    for (const DemoTextureSlot& slot : demoTextureSlots) files.push_back(slot.file);
+    return files;
+}

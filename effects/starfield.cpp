@@ -5,9 +5,13 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
+
 namespace {
 
 std::vector<Star> stars;
+// The streaks' vertices of the frame being drawn, kept between frames for their storage.
+std::vector<float> streakPositions, streakColours;
 
 // The layout's constants as single-precision values; the products are formed in double.
 constexpr float inverseRandMax = 1.0f / 32767.0f;
@@ -47,17 +51,29 @@ void advanceStar(Star& star) {
 
 void drawStarfield() {
     // Each star is one segment, bright at its head and black at its tail; one batch of
-    // independent segments draws the same pixels as a two-point strip for each star, in a
-    // single draw where the browser's GL emulation would otherwise make a thousand.
-    glBegin(GL_LINES);
+    // independent segments draws the same pixels as a two-point strip for each star. The
+    // segments go from arrays in a single draw: the same vertices as a glBegin batch gives,
+    // without two calls a vertex (each a call into the browser's GL emulation).
+    streakPositions.resize(stars.size() * 6);
+    streakColours.resize(stars.size() * 6);
+    float* position = streakPositions.data();
+    float* colour = streakColours.data();
     for (Star& star : stars) {
-        glColor3f(star.red, star.green, star.blue);
-        glVertex3f(star.x, star.y, star.z);
-        glColor3f(0.0f, 0.0f, 0.0f);
-        glVertex3f(star.x, star.y, star.z - star.speed * tailFrames);
+        const float head[6] = {star.x, star.y, star.z, star.x, star.y, star.z - star.speed * tailFrames};
+        const float shade[6] = {star.red, star.green, star.blue, 0.0f, 0.0f, 0.0f};
+        position = std::copy(head, head + 6, position);
+        colour = std::copy(shade, shade + 6, colour);
         advanceStar(star);
     }
-    glEnd();
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
+    glVertexPointer(3, GL_FLOAT, 0, streakPositions.data());
+    glColorPointer(3, GL_FLOAT, 0, streakColours.data());
+    glDrawArrays(GL_LINES, 0, static_cast<GLsizei>(stars.size() * 2));
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glDisableClientState(GL_COLOR_ARRAY);
+    // The colour array leaves the current colour undefined; the last tail's black, as before.
+    glColor3f(0.0f, 0.0f, 0.0f);
 }
 
 void advanceStarfield(long frames) {
