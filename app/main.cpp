@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -35,8 +36,10 @@ struct FrameStats {
 }  // namespace
 
 int main() {
-    // Start-up.
-    GLWindow window(screenWidth, screenHeight, 32, true, "Demo");
+    // Start-up. DEMO_WINDOW=1 (the installed command's --window) asks for an 800 × 600 window
+    // instead of the display switched to 800 × 600.
+    const char* windowed = std::getenv("DEMO_WINDOW");
+    GLWindow window(screenWidth, screenHeight, 32, !(windowed && std::strcmp(windowed, "1") == 0), "Demo");
     // The queue is read from here on, so Ctrl-C or a closed terminal while the files load
     // closes the window at the first frame and the demo ends as on Escape.
     MSG firstLook{};

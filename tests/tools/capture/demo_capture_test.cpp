@@ -3,6 +3,7 @@
 // default capture checked by ffprobe, and the ways it can fail or be stopped; and both tools
 // in a folder without the demo's files.
 #include "demo_process.h"
+#include "edge_smoothness.h"
 #include "monotonic_clock.h"
 #include "scratch_dir.h"
 #include "small_file_system.h"
@@ -259,15 +260,8 @@ TEST(DemoCapture, FourThreeSizesFillThePictureAndOtherShapesGetBlackBars) {
     EXPECT_NEAR(large.y1, small.y1 * 1.8, 4);
 }
 
-// Brightness (R + G + B) of pixel i of a packed RGB picture.
-int brightnessAt(const std::string& rgb, size_t i) {
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(&rgb[i * 3]);
-    return p[0] + p[1] + p[2];
-}
-
-// --supersample 2: the knot's silhouette against black space (pixels of the knot's part of
-// the plain still whose 3 × 3 neighbourhood holds both black and the bright knot) has more
-// values between the two than the plain still, while 8 × 8 blocks everywhere keep their mean.
+// --supersample 2: the knot's silhouette against black space has more values between the two
+// than the plain still, while 8 × 8 blocks everywhere keep their mean.
 TEST(DemoCapture, SupersampledStillHasSmoothEdgesAndTheSamePictureElsewhere) {
     ScratchDir scratch;
     const std::string plain = scratch.path("plain.mkv"), smooth = scratch.path("smooth.mkv");
@@ -279,26 +273,13 @@ TEST(DemoCapture, SupersampledStillHasSmoothEdgesAndTheSamePictureElsewhere) {
     ASSERT_EQ(a.size(), size_t{W} * H * 3);
     ASSERT_EQ(b.size(), a.size());
 
-    long silhouette = 0, plainBetween = 0, smoothBetween = 0;
-    for (int y = 1; y < H - 1; ++y)
-        for (int x = 200; x < 600; ++x) {
-            int low = 765, high = 0;
-            for (int dy = -1; dy <= 1; ++dy)
-                for (int dx = -1; dx <= 1; ++dx) {
-                    const int v = brightnessAt(a, static_cast<size_t>(y + dy) * W + x + dx);
-                    low = std::min(low, v);
-                    high = std::max(high, v);
-                }
-            if (low >= 30 || high - low <= 240) continue;
-            ++silhouette;
-            const size_t i = static_cast<size_t>(y) * W + x;
-            plainBetween += brightnessAt(a, i) > 45 && brightnessAt(a, i) < 720;
-            smoothBetween += brightnessAt(b, i) > 45 && brightnessAt(b, i) < 720;
-        }
-    std::cout << "silhouette " << silhouette << " pixels; between black and the knot: plain " << plainBetween
-              << ", supersampled " << smoothBetween << "\n";
-    ASSERT_GT(silhouette, 1000);
-    EXPECT_GT(smoothBetween, plainBetween * 115 / 100);  // measured: 1863 and 2387
+    // The knot's part of the picture.
+    const Silhouette edge = silhouetteOf(reinterpret_cast<const uint8_t*>(a.data()),
+                                         reinterpret_cast<const uint8_t*>(b.data()), W, H, W * 3, 3, 200, 600);
+    std::cout << "silhouette " << edge.pixels << " pixels; between black and the knot: plain " << edge.sharpBetween
+              << ", supersampled " << edge.otherBetween << "\n";
+    ASSERT_GT(edge.pixels, 1000);
+    EXPECT_GT(edge.otherBetween, edge.sharpBetween * 115 / 100);  // measured: 1863 and 2387
 
     long blocksOff = 0;
     for (int by = 0; by < H; by += 8)
