@@ -6,6 +6,7 @@
 // Xorg desktop's mode as it was.
 #include "demo_process.h"
 #include "edge_smoothness.h"
+#include "steady_picture.h"
 #include "weston_server.h"
 #include "xorg_server.h"
 
@@ -28,15 +29,7 @@ std::vector<uint8_t> heldFrame(std::map<std::string, std::string> env, int* widt
         ADD_FAILURE() << "no window: " << demo.err();
         return {};
     }
-    // The same picture twice in a row, lit: the frame drawn (a multisampled frame of 1440x1080
-    // takes a while in software).
-    std::vector<uint8_t> shot, before;
-    for (int look = 0; look < 60; ++look) {
-        usleep(500000);
-        before = std::move(shot);
-        shot = demo.screenshot(width, height, window.id);
-        if (shot == before && litShare(shot, *width, 0, 0, *width, *height) > 0.01) break;
-    }
+    std::vector<uint8_t> shot = steadyPicture(demo, window.id, width, height);
     demo.signal(SIGTERM);
     demo.waitExit(10.0);
     return shot;
