@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -38,8 +39,11 @@ struct FrameStats {
 int main() {
     // Start-up. The asset set's pictures are decoded while the window comes up; each is
     // handed to its texture in the asset set's order, with the same messages in their place.
+    // DEMO_WINDOW=1 (the installed command's --window) asks for an 800 × 600 window instead of
+    // the display switched to 800 × 600.
     PicturePrefetch prefetch(demoPictureFiles());
-    GLWindow window(screenWidth, screenHeight, 32, true, "Demo");
+    const char* windowed = std::getenv("DEMO_WINDOW");
+    GLWindow window(screenWidth, screenHeight, 32, !(windowed && std::strcmp(windowed, "1") == 0), "Demo");
     // The queue is read from here on, so Ctrl-C or a closed terminal while the files load
     // closes the window at the first frame and the demo ends as on Escape.
     MSG firstLook{};

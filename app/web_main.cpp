@@ -18,6 +18,7 @@
 
 #include <GL/gl.h>
 #include <emscripten/emscripten.h>
+#include <emscripten/html5.h>
 
 #include <memory>
 
@@ -44,6 +45,11 @@ void endRun() {
 void frame() {
     if (!demo || !demo->running || !demo->assets) return;
     const float t = static_cast<float>(demo->timer.elapsed());
+    // Over the whole drawing buffer, which the page sizes to the canvas's shown size in device
+    // pixels (800 × 600 at least): drawn at the screen's own resolution.
+    int width = 0, height = 0;
+    if (emscripten_get_canvas_element_size("#canvas", &width, &height) == EMSCRIPTEN_RESULT_SUCCESS)
+        glViewport(0, 0, width, height);
     const SceneChoice scene = renderFrame(t, demo->timeline, *demo->assets, demo->sceneState);
     if (scene == SceneChoice::End) {
         endRun();

@@ -10,7 +10,9 @@
 #include <GL/glext.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 struct FramebufferCalls {
     PFNGLGENFRAMEBUFFERSPROC genFramebuffers;
@@ -22,6 +24,7 @@ struct FramebufferCalls {
     PFNGLDELETERENDERBUFFERSPROC deleteRenderbuffers;
     PFNGLBINDRENDERBUFFERPROC bindRenderbuffer;
     PFNGLRENDERBUFFERSTORAGEPROC renderbufferStorage;
+    PFNGLRENDERBUFFERSTORAGEMULTISAMPLEPROC renderbufferStorageMultisample;
     PFNGLBLITFRAMEBUFFERPROC blitFramebuffer;
 };
 
@@ -49,12 +52,14 @@ const FramebufferCalls* framebufferCalls() {
         lookUp<PFNGLDELETERENDERBUFFERSPROC>("glDeleteRenderbuffers"),
         lookUp<PFNGLBINDRENDERBUFFERPROC>("glBindRenderbuffer"),
         lookUp<PFNGLRENDERBUFFERSTORAGEPROC>("glRenderbufferStorage"),
+        lookUp<PFNGLRENDERBUFFERSTORAGEMULTISAMPLEPROC>("glRenderbufferStorageMultisample"),
         lookUp<PFNGLBLITFRAMEBUFFERPROC>("glBlitFramebuffer"),
     };
     const bool complete = calls.genFramebuffers && calls.deleteFramebuffers && calls.bindFramebuffer &&
                           calls.framebufferRenderbuffer && calls.checkFramebufferStatus &&
                           calls.genRenderbuffers && calls.deleteRenderbuffers && calls.bindRenderbuffer &&
-                          calls.renderbufferStorage && calls.blitFramebuffer;
+                          calls.renderbufferStorage && calls.renderbufferStorageMultisample &&
+                          calls.blitFramebuffer;
     return complete ? &calls : nullptr;
 }
 
@@ -71,30 +76,62 @@ void clearToBlack() {
 
 }  // namespace
 
+int samplesAsked() {
+    const char* aa = std::getenv("DEMO_AA");
+    return aa && std::strcmp(aa, "1") == 0 ? 4 : 0;
+}
+
+bool OffscreenFrame::Buffers::make(const FramebufferCalls& gl, int samples, int width, int height) {
+    const auto storage = [&](GLenum format) {
+        if (samples > 0)
+            gl.renderbufferStorageMultisample(GL_RENDERBUFFER, samples, format, width, height);
+        else
+            gl.renderbufferStorage(GL_RENDERBUFFER, format, width, height);
+    };
+    // Colour without alpha: what reaches the window is opaque, whatever its visual.
+    gl.genRenderbuffers(1, &colour);
+    gl.bindRenderbuffer(GL_RENDERBUFFER, colour);
+    storage(GL_RGB8);
+    gl.genRenderbuffers(1, &depthStencil);
+    gl.bindRenderbuffer(GL_RENDERBUFFER, depthStencil);
+    storage(GL_DEPTH24_STENCIL8);
+    gl.bindRenderbuffer(GL_RENDERBUFFER, 0);
+    gl.genFramebuffers(1, &framebuffer);
+    gl.bindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    gl.framebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
+    gl.framebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depthStencil);
+    const bool complete = gl.checkFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    gl.bindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (!complete) release(gl);
+    return complete;
+}
+
+void OffscreenFrame::Buffers::release(const FramebufferCalls& gl) {
+    if (!framebuffer) return;
+    gl.deleteFramebuffers(1, &framebuffer);
+    gl.deleteRenderbuffers(1, &colour);
+    gl.deleteRenderbuffers(1, &depthStencil);
+    framebuffer = colour = depthStencil = 0;
+}
+
 OffscreenFrame::OffscreenFrame(int width, int height, int drawableWidth, int drawableHeight, int drawnWidth,
-                               int drawnHeight)
+                               int drawnHeight, int samples)
     : width_(width), height_(height), context_(SDL_GL_GetCurrentContext()) {
     if (!context_ || width <= 0 || height <= 0) return;
     gl_ = framebufferCalls();
     if (!gl_) return;
     glGetIntegerv(GL_VIEWPORT, savedViewport_);
-    // Colour without alpha: what reaches the window is opaque, whatever its visual.
-    gl_->genRenderbuffers(1, &colour_);
-    gl_->bindRenderbuffer(GL_RENDERBUFFER, colour_);
-    gl_->renderbufferStorage(GL_RENDERBUFFER, GL_RGB8, width, height);
-    gl_->genRenderbuffers(1, &depthStencil_);
-    gl_->bindRenderbuffer(GL_RENDERBUFFER, depthStencil_);
-    gl_->renderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
-    gl_->bindRenderbuffer(GL_RENDERBUFFER, 0);
-    gl_->genFramebuffers(1, &framebuffer_);
-    gl_->bindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-    gl_->framebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour_);
-    gl_->framebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depthStencil_);
-    if (gl_->checkFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-        gl_->bindFramebuffer(GL_FRAMEBUFFER, 0);
-        release();
-        return;
+    if (!shown_.make(*gl_, 0, width, height)) return;
+    if (samples > 0) {
+        GLint most = 0;
+        glGetIntegerv(GL_MAX_SAMPLES, &most);
+        if (most > 0 && drawn_.make(*gl_, std::min(samples, static_cast<int>(most)), width, height))
+            samples_ = std::min(samples, static_cast<int>(most));
+        else
+            std::fprintf(stderr, "offscreen frame: no multisampled framebuffer (%d samples) in this GL; drawn "
+                                 "without multisampling\n", samples);
     }
+    gl_->bindFramebuffer(GL_FRAMEBUFFER, shown_.framebuffer);
     clearToBlack();
     // The frame drawn so far, from the window's back buffer (its read buffer): into the corner,
     // or scaled from a picture of another size into the whole frame.
@@ -109,6 +146,10 @@ OffscreenFrame::OffscreenFrame(int width, int height, int drawableWidth, int dra
         const int w = std::min(width, drawableWidth), h = std::min(height, drawableHeight);
         if (w > 0 && h > 0) gl_->blitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     }
+    if (samples_ > 0) {  // drawing starts from black: a multisampled target takes no blit
+        gl_->bindFramebuffer(GL_FRAMEBUFFER, drawn_.framebuffer);
+        clearToBlack();
+    }
     bind();
 }
 
@@ -120,15 +161,22 @@ OffscreenFrame::~OffscreenFrame() {
 }
 
 void OffscreenFrame::release() {
-    gl_->deleteFramebuffers(1, &framebuffer_);
-    gl_->deleteRenderbuffers(1, &colour_);
-    gl_->deleteRenderbuffers(1, &depthStencil_);
-    framebuffer_ = colour_ = depthStencil_ = 0;
+    drawn_.release(*gl_);
+    shown_.release(*gl_);
+}
+
+void OffscreenFrame::resolve() {
+    if (!ok() || samples_ == 0) return;
+    gl_->bindFramebuffer(GL_READ_FRAMEBUFFER, drawn_.framebuffer);
+    gl_->bindFramebuffer(GL_DRAW_FRAMEBUFFER, shown_.framebuffer);
+    gl_->blitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    gl_->bindFramebuffer(GL_READ_FRAMEBUFFER, shown_.framebuffer);
 }
 
 void OffscreenFrame::showIn(int drawableWidth, int drawableHeight) {
     if (!ok()) return;
-    gl_->bindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
+    resolve();
+    gl_->bindFramebuffer(GL_READ_FRAMEBUFFER, shown_.framebuffer);
     gl_->bindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     clearToBlack();
     const Viewport v = centredFit(width_, height_, drawableWidth, drawableHeight);
@@ -139,6 +187,6 @@ void OffscreenFrame::showIn(int drawableWidth, int drawableHeight) {
 
 void OffscreenFrame::bind() {
     if (!ok()) return;
-    gl_->bindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    gl_->bindFramebuffer(GL_FRAMEBUFFER, samples_ > 0 ? drawn_.framebuffer : shown_.framebuffer);
     glViewport(0, 0, width_, height_);
 }

@@ -49,6 +49,9 @@ struct WindowRecord {
     // Made fullscreen, with this client size asked for: the size its drawing expects.
     bool fullscreen = false;
     int width = 0, height = 0;
+    // Multisampling asked for (samplesAsked): it is drawn through an offscreen frame of as many
+    // samples, as a multisampled visual could not show such a frame (no blit draws into one).
+    int samples = 0;
     // Shown again (exposed) since its last WM_PAINT: as on Windows, one WM_PAINT however many
     // exposures, fetched only when no other message waits, so it never delays one.
     bool paintPending = false;
@@ -536,6 +539,7 @@ HWND CreateWindowExA(DWORD, const char* className, const char* windowName, DWORD
     w.fullscreen = fullscreen;
     w.width = clientW;
     w.height = clientH;
+    w.samples = samplesAsked();
     return handleOf<HWND>(id);
 }
 
@@ -889,10 +893,11 @@ ContextRecord* contextDrawingInto(const WindowRecord& w) {
 // picture is whole and keeps its shape. Where the drawable's fitted area is larger than the
 // size asked for, the frame has the area's own size (drawnSize), its viewport over all of it,
 // so the picture is drawn at the screen's resolution and shown pixel for pixel; else it has
-// the asked size, scaled down. The drawable's size is looked at on every swap: the frame comes
-// when the sizes part (taking the frame just drawn with it), is made again at a new size when
-// the drawable changes, and goes when the sizes agree again (the viewport then as it was).
-// While they agree, drawing goes straight into the window, as on Windows.
+// the asked size, scaled down. A window with multisampling asked for is always drawn through
+// a multisampled frame. The drawable's size is looked at on every swap: the frame comes when
+// the sizes part (taking the frame just drawn with it), is made again at a new size when the
+// drawable changes, and goes when they agree again (the viewport then as it was). While they
+// agree, drawing goes straight into the window, as on Windows.
 BOOL SwapBuffers(HDC dc) {
     WindowRecord* w = findWindow(idOf(dc));
     if (!w) return FALSE;
@@ -902,12 +907,12 @@ BOOL SwapBuffers(HDC dc) {
     Viewport size;
     if (c) {
         SDL_GL_GetDrawableSize(w->sdl, &drawableW, &drawableH);
-        fit = w->fullscreen && drawableW > 0 && drawableH > 0 &&
-              (drawableW != w->width || drawableH != w->height);
+        fit = drawableW > 0 && drawableH > 0 &&
+              ((w->fullscreen && (drawableW != w->width || drawableH != w->height)) || w->samples > 0);
         size = drawnSize(w->width, w->height, drawableW, drawableH);
         if (fit && !c->frame && !c->noFrames) {
             c->frame = std::make_unique<OffscreenFrame>(size.width, size.height, drawableW, drawableH,
-                                                        w->width, w->height);
+                                                        w->width, w->height, w->samples);
             if (!c->frame->ok()) {
                 c->frame.reset();
                 c->noFrames = true;
@@ -921,7 +926,7 @@ BOOL SwapBuffers(HDC dc) {
             c->frame.reset();
         } else if (c->frame->width() != size.width || c->frame->height() != size.height) {
             c->frame.reset();  // first, so that the viewport it kept is the one kept again
-            c->frame = std::make_unique<OffscreenFrame>(size.width, size.height, 0, 0);
+            c->frame = std::make_unique<OffscreenFrame>(size.width, size.height, 0, 0, 0, 0, w->samples);
         } else {
             c->frame->bind();
         }

@@ -5,7 +5,9 @@ mergeInto(LibraryManager.library, {
 
   web_create_context__deps: ['$Browser', '$webPage'],
   web_create_context: function() {
-    var attributes = { alpha: false, depth: true, stencil: true, antialias: false,
+    // Smooth edges where the browser offers them; a still, compared with the frame tool's
+    // picture, without.
+    var attributes = { alpha: false, depth: true, stencil: true, antialias: !webPage.keepFrames,
                        preserveDrawingBuffer: webPage.keepFrames };
     var context = null;
     try {

@@ -241,6 +241,29 @@ class ReleaseTest(WebDemo):
         self.assertEqual(self.console_errors(), [])
 
 
+class ResolutionTest(WebDemo):
+    SIZE = ("var c = document.getElementById('canvas'), r = c.getBoundingClientRect();"
+            "return [c.width, c.height, Math.round(r.width * devicePixelRatio),"
+            " Math.round(r.height * devicePixelRatio), Module.ctx.getContextAttributes().antialias];")
+
+    def test_a_running_demo_draws_at_the_screens_pixels_with_smooth_edges(self):
+        # A screen of two device pixels to the CSS pixel: the canvas's drawing buffer is its
+        # shown size in device pixels, larger than 800 x 600, and the context antialiased.
+        self.open(more_flags=["--force-device-scale-factor=2"])
+        self.start()
+        width, height, shown_width, shown_height, antialias = self.browser.execute_script(self.SIZE)
+        self.assertEqual((width, height), (shown_width, shown_height))
+        self.assertGreater(width * height, 800 * 600)
+        self.assertTrue(antialias)
+        self.assertEqual(self.console_errors(), [])
+
+    def test_a_still_stays_the_frame_tools_800_by_600_without_smoothing(self):
+        self.open("?at=40&still", more_flags=["--force-device-scale-factor=2"])
+        self.assertEqual(self.wait_for_state("still", "failed"), "still")
+        width, height, _, _, antialias = self.browser.execute_script(self.SIZE)
+        self.assertEqual((width, height, antialias), (800, 600, False))
+
+
 class FrameTest(WebDemo):
     # The frames on each side of the change of scene, and one of each scene.
     TIMES = ["5", "29.9", "30.1", "40"]

@@ -181,10 +181,10 @@ TEST(InstalledDemo, AnswersHelpAndVersionAndRefusesOtherArguments) {
         int status;
         std::string output;  // its start, on one line
     } cases[] = {
-        {"--help", 0, "usage: " + kPackage + " [--help | --version]: "},
+        {"--help", 0, "usage: " + kPackage + " [--aa | --no-aa] [--window] [--help | --version]: "},
         {"--version", 0, kPackage + " " PACKAGE_VERSION "\n"},
-        {"--fullscreen", 2, kPackage + ": unknown option --fullscreen: the demo takes none"},
-        {"fullscreen", 2, kPackage + ": unknown argument fullscreen: the demo takes none"},
+        {"--fullscreen", 2, kPackage + ": unknown option --fullscreen: the demo takes --aa, --no-aa and --window"},
+        {"fullscreen", 2, kPackage + ": unknown argument fullscreen: the demo takes --aa, --no-aa and --window"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arg);

@@ -50,7 +50,7 @@ const char* kProgram = "demo-player";
 
 const char* kPlayerUsage =
     "usage: demo-player [--data DIR] [--at S] [--loop A:B] [--size WxH | --fullscreen] [--watch-obj]\n"
-    "                   [--report]\n"
+    "                   [--aa | --no-aa] [--report]\n"
     "  Plays the demo's data folder in a window: the picture follows the music, and a file of\n"
     "  the demo's set is reloaded as soon as it is saved.\n"
     "  --data DIR    the data folder (default: the working folder, or the installed data)\n"
@@ -59,6 +59,8 @@ const char* kPlayerUsage =
     "  --size WxH    the window's size (default 800x600); --fullscreen covers the desktop\n"
     "  --watch-obj   convert NAME.obj, when saved, into the demo's NAME.ebr as ebr-tool from-obj\n"
     "                does (replacing it) and show it\n"
+    "  --aa, --no-aa multisampled edges where the GL offers them, or not (the default: not, as\n"
+    "                the demo draws)\n"
     "  --report      one line a frame on stdout: time, frame, playing or paused\n"
     "  Keys: Space play/pause, Left/Right -/+1 s (with Shift 10 s), Home start, End 5 s before\n"
     "  the end, [/] the previous/next beat of the main scene, comma/period one frame back/on\n"
@@ -255,8 +257,16 @@ int main(int argc, char** argv) {
     app.add_flag("--fullscreen", fullscreen)->excludes(size);
     app.add_flag("--watch-obj", watchObj);
     app.add_flag("--report", report);
+    bool aa = false, noAa = false;
+    CLI::Option* aaOption = app.add_flag("--aa", aa);
+    app.add_flag("--no-aa", noAa)->excludes(aaOption);
     int status = kSuccess;
     if (endsAtParse(parseCommandLine(app, argc, argv), status)) return status;
+    // Its own frame is multisampled with --aa (or DEMO_AA=1 and no --no-aa); the window layer
+    // is left out of it, as it would draw through a frame of its own.
+    if (aa || noAa) setenv("DEMO_AA", aa ? "1" : "0", 1);
+    const int samples = samplesAsked();
+    unsetenv("DEMO_AA");
 
     if (dataDir.empty()) dataDir = defaultDataFolder(kProgram);
     std::string error;
@@ -337,17 +347,19 @@ int main(int argc, char** argv) {
         const float t = clock.frameTime();
         GetClientRect(window.hwnd, &client);
         const Viewport drawn = drawnSize(screenWidth, screenHeight, client.right, client.bottom);
-        if (client.right == screenWidth && client.bottom == screenHeight) {
+        if (client.right == screenWidth && client.bottom == screenHeight && samples == 0) {
             frame.reset();
         } else if (!frame || frame->width() != drawn.width || frame->height() != drawn.height) {
             frame.reset();
-            frame = std::make_unique<OffscreenFrame>(drawn.width, drawn.height, client.right, client.bottom);
+            frame = std::make_unique<OffscreenFrame>(drawn.width, drawn.height, client.right, client.bottom, 0, 0,
+                                                     samples);
             if (!frame->ok()) return fail(kProgram, "no framebuffer objects in this GL context for another size");
         }
         glViewport(0, 0, drawn.width, drawn.height);
         run.drawFrame(t, *assets);
         if (controls.screenshot) {
             controls.screenshot = false;
+            if (frame) frame->resolve();
             writeScreenshot(t, drawn.width, drawn.height);
         }
         if (frame) frame->showIn(client.right, client.bottom);

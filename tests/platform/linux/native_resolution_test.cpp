@@ -6,6 +6,7 @@
 #include "png_bind.h"
 #include "picture_fit.h"
 #include "scratch_dir.h"
+#include "steady_picture.h"
 #include "weston_server.h"
 
 #include <gtest/gtest.h>
@@ -97,9 +98,8 @@ TEST_F(NativeResolution, TheDemosWindowShowsDemoFramesPictureAtTheAreasSize) {
         ASSERT_TRUE(demo.started());
         WindowInfo window;
         ASSERT_TRUE(demo.findWindow("Demo", 20.0, &window)) << demo.err();
-        usleep(2000000);  // the window at its size, drawn
         int width = 0, height = 0;
-        const std::vector<uint8_t> shot = demo.screenshot(&width, &height, window.id);
+        const std::vector<uint8_t> shot = steadyPicture(demo, window.id, &width, &height);
         expectSameAsDemoFrames(shot, width, height, time);
         demo.signal(SIGTERM);
         EXPECT_TRUE(demo.waitExit(10.0));

@@ -3,6 +3,7 @@
 // default capture checked by ffprobe, and the ways it can fail or be stopped; and both tools
 // in a folder without the demo's files.
 #include "demo_process.h"
+#include "edge_smoothness.h"
 #include "monotonic_clock.h"
 #include "scratch_dir.h"
 #include "small_file_system.h"
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <map>
 #include <string>
@@ -256,6 +258,47 @@ TEST(DemoCapture, FourThreeSizesFillThePictureAndOtherShapesGetBlackBars) {
     EXPECT_NEAR(large.x1, small.x1 * 1.8, 4);
     EXPECT_NEAR(large.y0, small.y0 * 1.8, 4);
     EXPECT_NEAR(large.y1, small.y1 * 1.8, 4);
+}
+
+// --supersample 2: the knot's silhouette against black space has more values between the two
+// than the plain still, while 8 × 8 blocks everywhere keep their mean.
+TEST(DemoCapture, SupersampledStillHasSmoothEdgesAndTheSamePictureElsewhere) {
+    ScratchDir scratch;
+    const std::string plain = scratch.path("plain.mkv"), smooth = scratch.path("smooth.mkv");
+    ASSERT_EQ(capture({plain, "--lossless", "--from", "5", "--to", "5.01"}).status, 0);
+    const CaptureRun run = capture({smooth, "--lossless", "--from", "5", "--to", "5.01", "--supersample", "2"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string a = decodedPictures(plain), b = decodedPictures(smooth);
+    constexpr int W = 800, H = 600;
+    ASSERT_EQ(a.size(), size_t{W} * H * 3);
+    ASSERT_EQ(b.size(), a.size());
+
+    // The knot's part of the picture.
+    const Silhouette edge = silhouetteOf(reinterpret_cast<const uint8_t*>(a.data()),
+                                         reinterpret_cast<const uint8_t*>(b.data()), W, H, W * 3, 3, 200, 600);
+    std::cout << "silhouette " << edge.pixels << " pixels; between black and the knot: plain " << edge.sharpBetween
+              << ", supersampled " << edge.otherBetween << "\n";
+    ASSERT_GT(edge.pixels, 1000);
+    EXPECT_GT(edge.otherBetween, edge.sharpBetween * 115 / 100);  // measured: 1863 and 2387
+
+    long blocksOff = 0;
+    for (int by = 0; by < H; by += 8)
+        for (int bx = 0; bx < W; bx += 8)
+            for (int c = 0; c < 3; ++c) {
+                int sumA = 0, sumB = 0;
+                for (int y = by; y < by + 8; ++y)
+                    for (int x = bx; x < bx + 8; ++x) {
+                        const size_t i = (static_cast<size_t>(y) * W + x) * 3 + c;
+                        sumA += static_cast<unsigned char>(a[i]);
+                        sumB += static_cast<unsigned char>(b[i]);
+                    }
+                EXPECT_LE(std::abs(sumA - sumB), 24 * 64) << "block at " << bx << "," << by;
+                if (std::abs(sumA - sumB) > 4 * 64) {
+                    ++blocksOff;
+                    break;
+                }
+            }
+    EXPECT_LT(blocksOff, (W / 8) * (H / 8) / 100);  // measured: 27 of 7500
 }
 
 TEST(DemoCapture, WholeDemoAsDefaultMp4) {

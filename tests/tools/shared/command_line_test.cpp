@@ -40,8 +40,11 @@ TEST(CommandLine, EveryCommandNamesABadLineAndAnswersHelpAndVersion) {
         {build + "/demo-player", "--at 90", 2, "demo-player: --at: 90 is not a scene time from 0 to under 90"},
         {build + "/demo-player", "--help", 0, "usage: demo-player "},
         {build + "/demo-player", "--version", 0, "demo-player " VERSION "\n"},
-        {LAUNCHER, "--bogus", 2, "unknown option --bogus: the demo takes none"},
+        {LAUNCHER, "--bogus", 2, "unknown option --bogus: the demo takes --aa, --no-aa and --window"},
         {LAUNCHER, "--help", 0, "usage: "},
+        {LAUNCHER, "--window --aa --help", 0, "usage: "},
+        {LAUNCHER, "--aa --bogus", 2, "unknown option --bogus: the demo takes --aa, --no-aa and --window"},
+        {build + "/demo-player", "--aa --no-aa", 2, "demo-player: --aa excludes --no-aa"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.program + " " + c.args);
