@@ -6,7 +6,7 @@
 // ever: the demo's one whole run (DemoEndToEnd) checks that on its way. Measured from screenshots of both scenes: the intro, and the main scene, whose room
 // reaches the picture's edges.
 #include "demo_process.h"
-#include "picture_fit.h"
+#include "picture_in_screenshot.h"
 #include "weston_server.h"
 
 #include <gtest/gtest.h>
@@ -19,50 +19,6 @@
 #include <unistd.h>
 
 namespace {
-
-// A pixel counts as part of the picture when it is brighter than this (R + G + B); the bars
-// must stay at or below it.
-constexpr int kBlack = 30;
-
-int brightness(const std::vector<uint8_t>& rgb, int width, int x, int y) {
-    const size_t i = (static_cast<size_t>(y) * width + x) * 3;
-    return rgb[i] + rgb[i + 1] + rgb[i + 2];
-}
-
-// The smallest rectangle holding every pixel brighter than black.
-Viewport litExtent(const std::vector<uint8_t>& rgb, int width, int height) {
-    int x0 = width, y0 = height, x1 = -1, y1 = -1;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            if (brightness(rgb, width, x, y) > kBlack) {
-                x0 = std::min(x0, x);
-                x1 = std::max(x1, x);
-                y0 = std::min(y0, y);
-                y1 = std::max(y1, y);
-            }
-    if (x1 < 0) return Viewport{};
-    return Viewport{x0, y0, x1 - x0 + 1, y1 - y0 + 1};
-}
-
-// The part `where` of a screenshot, sampled back to 800x600, for the checks of the scenes.
-std::vector<uint8_t> pictureAt800x600(const std::vector<uint8_t>& rgb, int width, const Viewport& where) {
-    std::vector<uint8_t> out(800 * 600 * 3);
-    for (int y = 0; y < 600; ++y)
-        for (int x = 0; x < 800; ++x) {
-            const int sx = where.x + x * where.width / 800, sy = where.y + y * where.height / 600;
-            for (int c = 0; c < 3; ++c)
-                out[(static_cast<size_t>(y) * 800 + x) * 3 + c] =
-                    rgb[(static_cast<size_t>(sy) * width + sx) * 3 + c];
-        }
-    return out;
-}
-
-std::string describe(const Viewport& v, int width, int height) {
-    return std::to_string(v.width) + "x" + std::to_string(v.height) + " at " + std::to_string(v.x) +
-           "," + std::to_string(v.y) + " (bars: left " + std::to_string(v.x) + ", right " +
-           std::to_string(width - v.x - v.width) + ", top " + std::to_string(v.y) + ", bottom " +
-           std::to_string(height - v.y - v.height) + ")";
-}
 
 // Waits up to `seconds` for the first frame to show (anything brighter than black); the
 // seconds since the start at which it did, or -1.
@@ -85,8 +41,8 @@ void expectMainSceneAt(DemoProcess& demo, unsigned long window, double at, int w
     ASSERT_EQ(w, width);
     ASSERT_EQ(h, height);
     const Viewport lit = litExtent(main, w, h);
-    std::cout << "main scene picture in " << w << "x" << h << ": " << describe(lit, w, h) << "\n";
-    EXPECT_EQ(describe(lit, w, h), describe(where, w, h));
+    std::cout << "main scene picture in " << w << "x" << h << ": " << describePlace(lit, w, h) << "\n";
+    EXPECT_EQ(describePlace(lit, w, h), describePlace(where, w, h));
     if (shot) *shot = std::move(main);
 }
 
@@ -169,7 +125,7 @@ TEST_P(PictureInTheGivenWindow, IsWholeCentredAndAt4To3) {
     std::vector<uint8_t> main;
     expectMainSceneAt(demo, window, shown + 35.0, c.width, c.height, c.picture, &main);
     // The picture at its own shape: the scenes as an 800x600 run shows them.
-    expectIntroThenMainScene(pictureAt800x600(intro, w, c.picture), pictureAt800x600(main, w, c.picture));
+    expectIntroThenMainScene(resampled(intro, w, c.picture, 800, 600), resampled(main, w, c.picture, 800, 600));
 
     demo.signal(SIGTERM);
     ASSERT_TRUE(demo.waitExit(10.0));
