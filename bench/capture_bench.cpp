@@ -1,9 +1,10 @@
 // Whole-demo captures with demo-capture at default quality (.mp4, H.264 + AAC, 60 frames a
-// second), at 800 × 600 and at 1440 × 1080. Prints per size the wall time divided by the
-// demo's 90 seconds (1.0 is real time), the shares of that time spent drawing, reading back
-// and waiting for the encoder, and the processor seconds of the capture (its GL driver threads
-// included) and of the encoder. Processor seconds hold steady when other work shares the
-// machine; wall time does not.
+// second), at 800 × 600 and at 1440 × 1080, each plain and with --supersample 2. Prints per
+// capture the wall time divided by the demo's 90 seconds (1.0 is real time), the shares of
+// that time spent drawing, reading back (and reducing) and waiting for the encoder, and the
+// processor seconds of the capture (its GL driver threads included) and of the encoder; and
+// per size the supersampled capture's wall and processor seconds divided by the plain one's.
+// Processor seconds hold steady when other work shares the machine; wall time does not.
 //
 //   capture_bench [--to S]   (default: the whole 90 s)
 #include "scratch_dir.h"
@@ -29,32 +30,42 @@ int main(int argc, char** argv) {
     ScratchDir scratch;
     int status = 0;
     for (const char* size : {"800x600", "1440x1080"}) {
-        const std::string command = std::string("cd '") + DEMO_DATA_DIR + "' && DEMO_STATS=1 '" +
-                                    DEMO_CAPTURE + "' '" + scratch.path("bench.mp4") +
-                                    "' --size " + size + " --to " + to + " 2>/dev/null";
-        FILE* pipe = popen(command.c_str(), "r");
-        char line[512] = {0};
-        const bool got = pipe && std::fgets(line, sizeof line, pipe);
-        if (pipe) pclose(pipe);
-        long frames = 0;
-        int width = 0, height = 0;
-        double wall = 0, draw = 0, read = 0, encode = 0, ownCpu = 0, encoderCpu = 0;
-        if (!got || std::sscanf(line,
-                                "capture: %ld frames %dx%d in %lf s; drawing %lf s, reading back "
-                                "%lf s, waiting for the encoder %lf s; processor time: capture "
-                                "%lf s, encoder %lf s",
-                                &frames, &width, &height, &wall, &draw, &read, &encode, &ownCpu,
-                                &encoderCpu) != 9 || wall <= 0.0) {
-            std::fprintf(stderr, "capture_bench: the %s capture failed\n", size);
-            status = 1;
-            continue;
+        double plainWall = 0, plainCpu = 0;
+        for (const char* supersample : {"1", "2"}) {
+            const std::string command = std::string("cd '") + DEMO_DATA_DIR + "' && DEMO_STATS=1 '" +
+                                        DEMO_CAPTURE + "' '" + scratch.path("bench.mp4") + "' --size " + size +
+                                        " --supersample " + supersample + " --to " + to + " 2>/dev/null";
+            FILE* pipe = popen(command.c_str(), "r");
+            char line[512] = {0};
+            const bool got = pipe && std::fgets(line, sizeof line, pipe);
+            if (pipe) pclose(pipe);
+            long frames = 0;
+            int width = 0, height = 0;
+            double wall = 0, draw = 0, read = 0, encode = 0, ownCpu = 0, encoderCpu = 0;
+            if (!got || std::sscanf(line,
+                                    "capture: %ld frames %dx%d in %lf s; drawing %lf s, reading back "
+                                    "%lf s, waiting for the encoder %lf s; processor time: capture "
+                                    "%lf s, encoder %lf s",
+                                    &frames, &width, &height, &wall, &draw, &read, &encode, &ownCpu,
+                                    &encoderCpu) != 9 || wall <= 0.0) {
+                std::fprintf(stderr, "capture_bench: the %s capture (supersample %s) failed\n", size, supersample);
+                status = 1;
+                continue;
+            }
+            std::printf("%-9s supersample %s  %ld frames: %.2f x real time (%.1f s for %.1f s); drawing %.0f %%, "
+                        "reading back %.0f %%, waiting for the encoder %.0f %%; processor seconds: "
+                        "capture %.1f, encoder %.1f\n",
+                        size, supersample, frames, wall / seconds, wall, seconds, 100 * draw / wall,
+                        100 * read / wall, 100 * encode / wall, ownCpu, encoderCpu);
+            if (supersample[0] == '1') {
+                plainWall = wall;
+                plainCpu = ownCpu + encoderCpu;
+            } else if (plainWall > 0) {
+                std::printf("%-9s --supersample 2 / plain: wall %.2f, processor %.2f\n", size, wall / plainWall,
+                            (ownCpu + encoderCpu) / plainCpu);
+            }
+            std::fflush(stdout);
         }
-        std::printf("%-9s %ld frames: %.2f x real time (%.1f s for %.1f s); drawing %.0f %%, "
-                    "reading back %.0f %%, waiting for the encoder %.0f %%; processor seconds: "
-                    "capture %.1f, encoder %.1f\n",
-                    size, frames, wall / seconds, wall, seconds, 100 * draw / wall,
-                    100 * read / wall, 100 * encode / wall, ownCpu, encoderCpu);
-        std::fflush(stdout);
     }
     return status;
 }

@@ -1,4 +1,4 @@
-// centredFit: exact integer arithmetic, each rounded side half up.
+// centredFit: exact integer arithmetic, each rounded side half up; drawnSize from it.
 #include "picture_fit.h"
 
 #include <cstdint>
@@ -15,4 +15,11 @@ Viewport centredFit(int pictureWidth, int pictureHeight, int areaWidth, int area
         v.y = (areaHeight - v.height) / 2;
     }
     return v;
+}
+
+Viewport drawnSize(int pictureWidth, int pictureHeight, int areaWidth, int areaHeight) {
+    const Viewport fit = centredFit(pictureWidth, pictureHeight, areaWidth, areaHeight);
+    if (static_cast<int64_t>(fit.width) * fit.height > static_cast<int64_t>(pictureWidth) * pictureHeight)
+        return Viewport{0, 0, fit.width, fit.height};
+    return Viewport{0, 0, pictureWidth, pictureHeight};
 }

@@ -71,11 +71,13 @@ void clearToBlack() {
 
 }  // namespace
 
-OffscreenFrame::OffscreenFrame(int width, int height, int drawableWidth, int drawableHeight)
+OffscreenFrame::OffscreenFrame(int width, int height, int drawableWidth, int drawableHeight, int drawnWidth,
+                               int drawnHeight)
     : width_(width), height_(height), context_(SDL_GL_GetCurrentContext()) {
     if (!context_ || width <= 0 || height <= 0) return;
     gl_ = framebufferCalls();
     if (!gl_) return;
+    glGetIntegerv(GL_VIEWPORT, savedViewport_);
     // Colour without alpha: what reaches the window is opaque, whatever its visual.
     gl_->genRenderbuffers(1, &colour_);
     gl_->bindRenderbuffer(GL_RENDERBUFFER, colour_);
@@ -94,16 +96,26 @@ OffscreenFrame::OffscreenFrame(int width, int height, int drawableWidth, int dra
         return;
     }
     clearToBlack();
-    // The frame drawn so far, from the window's back buffer (its read buffer) into the corner.
-    const int w = std::min(width, drawableWidth), h = std::min(height, drawableHeight);
+    // The frame drawn so far, from the window's back buffer (its read buffer): into the corner,
+    // or scaled from a picture of another size into the whole frame.
     gl_->bindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-    if (w > 0 && h > 0) gl_->blitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    if (drawnWidth > 0 && drawnHeight > 0) {
+        const int w = std::min(drawnWidth, drawableWidth), h = std::min(drawnHeight, drawableHeight);
+        if (w > 0 && h > 0)
+            gl_->blitFramebuffer(0, 0, w, h, 0, 0, static_cast<int>(static_cast<long long>(w) * width / drawnWidth),
+                                 static_cast<int>(static_cast<long long>(h) * height / drawnHeight),
+                                 GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    } else {
+        const int w = std::min(width, drawableWidth), h = std::min(height, drawableHeight);
+        if (w > 0 && h > 0) gl_->blitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    }
     bind();
 }
 
 OffscreenFrame::~OffscreenFrame() {
     if (!ok() || SDL_GL_GetCurrentContext() != context_) return;
     gl_->bindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(savedViewport_[0], savedViewport_[1], savedViewport_[2], savedViewport_[3]);
     release();
 }
 
@@ -120,10 +132,13 @@ void OffscreenFrame::showIn(int drawableWidth, int drawableHeight) {
     gl_->bindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     clearToBlack();
     const Viewport v = centredFit(width_, height_, drawableWidth, drawableHeight);
+    const bool sameSize = v.width == width_ && v.height == height_;
     gl_->blitFramebuffer(0, 0, width_, height_, v.x, v.y, v.x + v.width, v.y + v.height,
-                         GL_COLOR_BUFFER_BIT, GL_LINEAR);
+                         GL_COLOR_BUFFER_BIT, sameSize ? GL_NEAREST : GL_LINEAR);
 }
 
 void OffscreenFrame::bind() {
-    if (ok()) gl_->bindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    if (!ok()) return;
+    gl_->bindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    glViewport(0, 0, width_, height_);
 }

@@ -17,6 +17,7 @@
 #include "monotonic_clock.h"
 #include "offscreen_frame.h"
 #include "os_test.h"
+#include "picture_fit.h"
 #include "stop_signals.h"
 
 #include <SDL.h>
@@ -855,23 +856,29 @@ ContextRecord* contextDrawingInto(const WindowRecord& w) {
 
 // A fullscreen window whose drawable is not the size it asked for (XWayland's emulated modes,
 // a Wayland compositor, a window manager that refuses the size) is drawn into an offscreen
-// frame of the asked size, and each swap shows that frame scaled into the drawable's centre
-// between black bars, so the picture is whole and keeps its shape. The drawable's size is
-// looked at on every swap: the frame comes when the sizes part (taking the frame just drawn
-// with it) and goes when they agree again. While they agree, drawing goes straight into the
-// window, as on Windows.
+// frame, and each swap shows that frame centred in the drawable between black bars, so the
+// picture is whole and keeps its shape. Where the drawable's fitted area is larger than the
+// size asked for, the frame has the area's own size (drawnSize), its viewport over all of it,
+// so the picture is drawn at the screen's resolution and shown pixel for pixel; else it has
+// the asked size, scaled down. The drawable's size is looked at on every swap: the frame comes
+// when the sizes part (taking the frame just drawn with it), is made again at a new size when
+// the drawable changes, and goes when the sizes agree again (the viewport then as it was).
+// While they agree, drawing goes straight into the window, as on Windows.
 BOOL SwapBuffers(HDC dc) {
     WindowRecord* w = findWindow(idOf(dc));
     if (!w) return FALSE;
     ContextRecord* c = contextDrawingInto(*w);
     int drawableW = 0, drawableH = 0;
     bool fit = false;
+    Viewport size;
     if (c) {
         SDL_GL_GetDrawableSize(w->sdl, &drawableW, &drawableH);
         fit = w->fullscreen && drawableW > 0 && drawableH > 0 &&
               (drawableW != w->width || drawableH != w->height);
+        size = drawnSize(w->width, w->height, drawableW, drawableH);
         if (fit && !c->frame && !c->noFrames) {
-            c->frame = std::make_unique<OffscreenFrame>(w->width, w->height, drawableW, drawableH);
+            c->frame = std::make_unique<OffscreenFrame>(size.width, size.height, drawableW, drawableH,
+                                                        w->width, w->height);
             if (!c->frame->ok()) {
                 c->frame.reset();
                 c->noFrames = true;
@@ -881,10 +888,14 @@ BOOL SwapBuffers(HDC dc) {
     }
     SDL_GL_SwapWindow(w->sdl);
     if (c && c->frame) {
-        if (fit)
-            c->frame->bind();
-        else
+        if (!fit) {
             c->frame.reset();
+        } else if (c->frame->width() != size.width || c->frame->height() != size.height) {
+            c->frame.reset();  // first, so that the viewport it kept is the one kept again
+            c->frame = std::make_unique<OffscreenFrame>(size.width, size.height, 0, 0);
+        } else {
+            c->frame->bind();
+        }
     }
     ++state().swaps;
     return TRUE;

@@ -32,4 +32,28 @@ TEST(CentredFit, LargestAreaOfThePicturesShapeCentredInTheArea) {
     }
 }
 
+TEST(DrawnSize, TheFittedAreaWhereLargerElseThePicturesOwnSize) {
+    struct Case {
+        int areaWidth, areaHeight;
+        int width, height;  // drawn at, for an 800 × 600 picture
+    };
+    const Case cases[] = {
+        {1920, 1080, 1440, 1080},  // 16:9: the 4:3 area between the bars, drawn at its own size
+        {1280, 1024, 1280, 960},   // 5:4
+        {3840, 2160, 2880, 2160},  // 4K
+        {800, 600, 800, 600},      // the picture's own size
+        {640, 480, 800, 600},      // smaller: drawn at its own size and scaled down
+        {800, 500, 800, 600},      // a smaller fitted area, wider
+        {0, 0, 800, 600},          // no area
+    };
+    for (const Case& c : cases) {
+        const Viewport v = drawnSize(800, 600, c.areaWidth, c.areaHeight);
+        const std::string name = std::to_string(c.areaWidth) + "x" + std::to_string(c.areaHeight);
+        EXPECT_EQ(std::to_string(v.x) + "," + std::to_string(v.y) + " " + std::to_string(v.width) + "x" +
+                      std::to_string(v.height),
+                  "0,0 " + std::to_string(c.width) + "x" + std::to_string(c.height))
+            << name;
+    }
+}
+
 }  // namespace

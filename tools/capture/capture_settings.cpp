@@ -10,9 +10,10 @@
 
 namespace {
 
-constexpr int kMaxSide = 8192;
 // Decimal times whose double lies a hair off the frame they name still name it.
 constexpr double kFrameSlack = 1e-6;
+// The largest side drawn, supersampled: llvmpipe's largest framebuffer.
+constexpr int kMaxDrawnSide = 16384;
 
 bool endsWith(const std::string& s, const char* tail) {
     const size_t n = std::strlen(tail);
@@ -27,7 +28,7 @@ int crfLimit(Container c) { return c == Container::Webm ? 63 : 51; }
 }  // namespace
 
 const char* captureUsage() {
-    return "usage: demo-capture OUT [--fps N] [--size WxH] [--from S] [--to S] "
+    return "usage: demo-capture OUT [--fps N] [--size WxH] [--supersample N] [--from S] [--to S] "
            "[--crf N | --lossless] [--data DIR]\n"
            "  Renders the demo with its music to the video file OUT, frame by frame, without a\n"
            "  display. Run it from the data folder, or name that folder with --data; installed,\n"
@@ -37,6 +38,8 @@ const char* captureUsage() {
            "  --fps N    frames a second, 1 to 240 (default 60)\n"
            "  --size WxH picture size (default 800x600); other shapes than 4:3 get black bars;\n"
            "             width and height even unless --lossless\n"
+           "  --supersample N  each frame drawn at N times the size (1 to 4, default 1) and\n"
+           "             reduced, each pixel the mean of its N x N: smooth edges, N x N the work\n"
            "  --from S, --to S  the span of scene time in seconds (default 0 to 90)\n"
            "  --crf N    quality, lower is better: H.264 0 to 51 (default 20), VP9 0 to 63\n"
            "             (default 32)\n"
@@ -54,7 +57,8 @@ bool parseCaptureArgs(int argc, const char* const* argv, CaptureSettings& s, std
     std::string size;
     app.add_option("OUT", s.output)->required();
     app.add_option("--fps", s.fps)->check(wholeNumberFrom(1, 240));
-    app.add_option("--size", size)->check(pictureSize(s.width, s.height, 16, kMaxSide));
+    app.add_option("--size", size)->check(demoPictureSize(s.width, s.height));
+    app.add_option("--supersample", s.supersample)->check(wholeNumberFrom(1, 4));
     const CLI::Validator seconds = numberCheck("a time from 0 to " + std::to_string(static_cast<int>(timelineSeconds)),
                                                [](double t) { return t >= 0.0 && t <= timelineSeconds; });
     app.add_option("--from", s.from)->check(seconds);
@@ -92,6 +96,11 @@ bool parseCaptureArgs(int argc, const char* const* argv, CaptureSettings& s, std
         error = "--size: H.264 and VP9 need an even width and height (or use --lossless)";
         return false;
     }
+    if (s.width * s.supersample > kMaxDrawnSide || s.height * s.supersample > kMaxDrawnSide) {
+        error = "--supersample: " + std::to_string(s.supersample) + " times " + std::to_string(s.width) + "x" +
+                std::to_string(s.height) + " is more than " + std::to_string(kMaxDrawnSide) + " on a side";
+        return false;
+    }
     if (captureFrames(s).count <= 0) {
         error = "--from must come before --to, at least one frame apart";
         return false;
@@ -112,8 +121,9 @@ int64_t sampleAtFrame(long frame, int fps, int rate) {
     return (2 * static_cast<int64_t>(frame) * rate + fps) / (2 * static_cast<int64_t>(fps));
 }
 
-Viewport pictureViewport(int width, int height) {
-    return centredFit(screenWidth, screenHeight, width, height);
+Viewport pictureViewport(int width, int height, int scale) {
+    const Viewport v = centredFit(screenWidth, screenHeight, width, height);
+    return Viewport{v.x * scale, v.y * scale, v.width * scale, v.height * scale};
 }
 
 std::vector<std::string> encoderCommand(const CaptureSettings& s, const std::string& path,

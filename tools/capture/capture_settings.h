@@ -20,13 +20,14 @@ struct CaptureSettings {
     int height = screenHeight;
     double from = 0.0;  // seconds of scene time
     double to = timelineSeconds;
+    int supersample = 1;  // each frame drawn at this many times the size, then reduced
     int crf = -1;  // -1: the codec's default quality
     bool lossless = false;
     std::string dataDir;  // empty: the working directory
 };
 
-// Reads `demo-capture OUT [--fps N] [--size WxH] [--from S] [--to S] [--crf N | --lossless]
-// [--data DIR]` through the tools' one command-line parse. False with a one-line reason in
+// Reads `demo-capture OUT [--fps N] [--size WxH] [--supersample N] [--from S] [--to S]
+// [--crf N | --lossless] [--data DIR]` through the tools' one command-line parse. False with a one-line reason in
 // `error` when the line is not valid (an unknown option is named as one); `help` is set (and
 // true returned) for --help or --version, with the text to print in `error`.
 bool parseCaptureArgs(int argc, const char* const* argv, CaptureSettings& settings,
@@ -47,8 +48,9 @@ FrameSpan captureFrames(const CaptureSettings& settings);
 int64_t sampleAtFrame(long frame, int fps, int rate);
 
 // The part of a width × height picture that shows the demo's 4:3 view: all of it at 4:3,
-// else the largest 4:3 area centred between black bars.
-Viewport pictureViewport(int width, int height);
+// else the largest 4:3 area centred between black bars; with `scale`, that part scaled, for
+// a picture drawn at scale times the size (supersampled), so that it reduces to the same.
+Viewport pictureViewport(int width, int height, int scale = 1);
 
 // The ffmpeg command line (program name first) that reads raw BGR0 frames bottom row last on
 // its standard input and the sound as 16-bit little-endian samples on descriptor `audioFd`,

@@ -1,10 +1,11 @@
 // demo-capture: renders the demo, frame by frame and with its music, to a video file.
 //
-//   demo-capture OUT [--fps N] [--size WxH] [--from S] [--to S] [--crf N | --lossless]
-//                [--data DIR]
+//   demo-capture OUT [--fps N] [--size WxH] [--supersample N] [--from S] [--to S]
+//                [--crf N | --lossless] [--data DIR]
 //
 // Frame k of the timeline shows scene time k / fps, drawn offscreen on a private Xvfb the
-// size of the picture, as a run at 60 frames a second shows it (the frame replay); the music
+// size of the picture (N times it with --supersample N, each frame then reduced by the mean
+// of each N × N block), as a run at 60 frames a second shows it (the frame replay); the music
 // from "long.ogg" is decoded for exactly the same span, so the sample at k / fps lies under
 // frame k. ffmpeg, run as a child process, encodes and muxes both into a scratch file beside
 // OUT that takes OUT's name only when it is complete. A bad command line is one line on standard
@@ -25,6 +26,8 @@
 #include "music_decoder.h"
 #include "music_player.h"
 #include "output_file.h"
+#include "picture.h"
+#include "shrink.h"
 #include "stop_signals.h"
 #include "xvfb_server.h"
 
@@ -99,7 +102,8 @@ int encodeSpan(const CaptureSettings& settings, DemoAssets& assets, OutputFile& 
                           sampleAtFrame(span.first + span.count, settings.fps, rate));
 
     const size_t stride = static_cast<size_t>(settings.width) * 4;
-    std::vector<uint8_t> rows(stride * static_cast<size_t>(settings.height));
+    const int n = settings.supersample;
+    Picture drawn(settings.width * n, settings.height * n, 4);  // BGRA, bottom row first
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glReadBuffer(GL_BACK);
     ReplayedRun run;
@@ -109,8 +113,8 @@ int encodeSpan(const CaptureSettings& settings, DemoAssets& assets, OutputFile& 
     bool encoderGone = false;
     double t4 = 0.0;
     {
-        // Frame n goes to the encoder from the writer's thread while frame n + 1 is drawn.
-        FrameWriter writer(encoder, rows.size());
+        // Frame k goes to the encoder from the writer's thread while frame k + 1 is drawn.
+        FrameWriter writer(encoder, stride * static_cast<size_t>(settings.height));
         for (long done = 0; done < span.count && !stopSignal(); ++done) {
             const long k = span.first + done;
             const double t0 = monotonicSeconds();
@@ -120,12 +124,12 @@ int encodeSpan(const CaptureSettings& settings, DemoAssets& assets, OutputFile& 
             uint8_t* frame = writer.nextBuffer();
             const double t2 = monotonicSeconds();
             if (!frame) break;
-            glReadPixels(0, 0, settings.width, settings.height, GL_BGRA, GL_UNSIGNED_BYTE,
-                         rows.data());
+            glReadPixels(0, 0, drawn.width(), drawn.height(), GL_BGRA, GL_UNSIGNED_BYTE, drawn.pixel(0, 0));
+            const Picture reduced = n > 1 ? shrink(drawn, settings.width, settings.height) : Picture(0, 0, 4);
+            const Picture& rows = n > 1 ? reduced : drawn;
             // GL's rows run bottom up; the encoder takes them top down.
             for (int y = 0; y < settings.height; ++y)
-                std::memcpy(&frame[static_cast<size_t>(y) * stride],
-                            &rows[static_cast<size_t>(settings.height - 1 - y) * stride], stride);
+                std::memcpy(&frame[static_cast<size_t>(y) * stride], rows.pixel(0, settings.height - 1 - y), stride);
             writer.submit();
             const double t3 = monotonicSeconds();
             timings.draw += t1 - t0;
@@ -215,17 +219,20 @@ int main(int argc, char** argv) {
 
     // A tool must never wait on a message box nobody can see.
     setenv("DEMO_MSGBOX", "stderr", 0);
-    // A screen the size of the picture, kept until after the window system's exit-time
-    // cleanup. Without it the frames are drawn in a plain window on DISPLAY.
-    const std::string screen =
-        std::to_string(settings.width) + "x" + std::to_string(settings.height) + "x24";
+    // A screen the size of the picture as drawn, kept until after the window system's
+    // exit-time cleanup. Without it the frames are drawn in a plain window on DISPLAY.
+    const int drawnWidth = settings.width * settings.supersample, drawnHeight = settings.height * settings.supersample;
+    const std::string screen = std::to_string(drawnWidth) + "x" + std::to_string(drawnHeight) + "x24";
     static XvfbServer server(screen, stopFd());
     if (stopSignal()) return stopped(settings);
     if (!server.ok()) std::fprintf(stderr, "demo-capture: no private Xvfb; using DISPLAY as set\n");
-    GLWindow window(settings.width, settings.height, 32, server.ok(), "demo-capture");
+    GLWindow window(drawnWidth, drawnHeight, 32, server.ok(), "demo-capture");
     if (!window.hrc) return fail("demo-capture", "no GL context for a " + screen + " picture");
-    const Viewport view = pictureViewport(settings.width, settings.height);
+    const Viewport view = pictureViewport(settings.width, settings.height, settings.supersample);
     glViewport(view.x, view.y, view.width, view.height);
+    // The starfield's one-pixel streaks, drawn N times as wide, keep their width and
+    // brightness once each N × N block is reduced to a pixel.
+    glLineWidth(static_cast<float>(settings.supersample));
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     DemoAssets assets;
     const int status = stopSignal() ? stopped(settings) : encodeSpan(settings, assets, *file);

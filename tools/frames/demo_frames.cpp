@@ -2,12 +2,14 @@
 // at 60 frames a second shows them, and writes each as a PNG, optionally tiled into a
 // labelled contact sheet.
 //
-//   demo-frames [--data DIR] [--out DIR] [--sheet FILE.png] T...
+//   demo-frames [--data DIR] [--out DIR] [--sheet FILE.png] [--size WxH] T...
 //
 // Run it from the data folder (the demo's working directory), or name that folder with
 // --data, so that a folder of replaced files can be previewed from anywhere; installed, it reads
-// the installed data where the working folder has no music. It draws at 800 × 600 in the
-// demo's own window class on a private Xvfb that it starts and stops itself, so it needs no
+// the installed data where the working folder has no music. It draws at 800 × 600 (or at
+// --size, natively, as demo-capture and the demo on a larger screen draw, other shapes than
+// 4:3 between black bars) in the demo's own window class on a private Xvfb of that size that
+// it starts and stops itself, so it needs no
 // display and leaves a user's desktop alone (where Xvfb cannot start, it falls back to a plain
 // window on DISPLAY). Each frame goes to DIR/frame_<T>.png with T as given; with --sheet the
 // sheet alone is written unless --out asks for the frames too. Message boxes (a
@@ -23,6 +25,7 @@
 #include "gl_window.h"
 #include "image_files.h"
 #include "output_file.h"
+#include "picture_fit.h"
 #include "timeline.h"
 #include "xvfb_server.h"
 
@@ -54,11 +57,13 @@ bool writeWhole(OutputFile& file, const Picture& picture) {
 std::string usage() {
     char text[1000];
     std::snprintf(text, sizeof text,
-                  "usage: demo-frames [--data DIR] [--out DIR] [--sheet FILE.png] T...\n"
+                  "usage: demo-frames [--data DIR] [--out DIR] [--sheet FILE.png] [--size WxH] T...\n"
                   "  T: scene time in seconds, 0 <= T < %g (intro before %g, main scene after)\n"
                   "  --out DIR: write each frame as DIR/frame_T.png (default: the working folder)\n"
                   "  --sheet FILE.png: a labelled contact sheet of the frames, written alone\n"
                   "  unless --out is given too\n"
+                  "  --size WxH: the frames' size (default 800x600), each side from 16 to 8192, drawn\n"
+                  "  at that size; other shapes than 4:3 get black bars\n"
                   "  --data DIR: read the demo's files from DIR instead of the working folder (an\n"
                   "  installed demo-frames reads the installed data where the working folder has no music)\n"
                   "  Status: 0 every file written, 1 a failure, 2 a bad command line.\n",
@@ -78,6 +83,9 @@ int main(int argc, char** argv) {
     const CLI::Option* outOption = app.add_option("--out", outDir);
     app.add_option("--sheet", sheetPath);
     app.add_option("--data", dataDir);
+    int width = screenWidth, height = screenHeight;
+    std::string sizeText;
+    app.add_option("--size", sizeText)->check(demoPictureSize(width, height));
     char sceneTime[64];
     std::snprintf(sceneTime, sizeof sceneTime, "a scene time from 0 to under %g", static_cast<double>(timelineSeconds));
     CLI::Option* timeOption = app.add_option("T", times)->required()->check(
@@ -111,12 +119,16 @@ int main(int argc, char** argv) {
 
     // A tool must never wait on a message box nobody can see.
     setenv("DEMO_MSGBOX", "stderr", 0);
-    // The shared server outlives the window system's own exit-time cleanup. Without it the
-    // frames are drawn in a plain window on DISPLAY, never switching a real screen's mode.
-    const bool privateServer = XvfbServer::shared().ok();
+    // A screen the size of the frames, which outlives the window system's own exit-time
+    // cleanup. Without it the frames are drawn in a plain window on DISPLAY, never switching a
+    // real screen's mode.
+    static XvfbServer server(std::to_string(width) + "x" + std::to_string(height) + "x24");
+    const bool privateServer = server.ok();
     if (!privateServer) std::fprintf(stderr, "demo-frames: no private Xvfb; using DISPLAY as set\n");
-    GLWindow window(screenWidth, screenHeight, 32, privateServer, kProgram);
+    GLWindow window(width, height, 32, privateServer, kProgram);
     if (!window.hrc) return fail(kProgram, "no GL context");
+    const Viewport view = centredFit(screenWidth, screenHeight, width, height);
+    glViewport(view.x, view.y, view.width, view.height);
     DemoAssets assets;
 
     bool ok = true;
@@ -124,7 +136,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> labels;
     for (size_t i = 0; i < times.size(); ++i) {
         renderReplayedFrame(times[i], assets);
-        Picture frame = readBackBuffer(screenWidth, screenHeight);
+        Picture frame = readBackBuffer(width, height);
         if (writeFrames) {
             OutputFile file(outDir + "/frame_" + names[i] + ".png");
             ok = writeWhole(file, frame) && ok;

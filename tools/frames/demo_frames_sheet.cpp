@@ -20,27 +20,6 @@ void drawLabel(Picture& picture, int x, int y, const std::string& text, int scal
 
 }  // namespace
 
-Picture shrink(const Picture& picture, int width, int height) {
-    const int channels = picture.channels();
-    Picture out(width, height, channels);
-    if (picture.width() <= 0 || picture.height() <= 0) return out;
-    for (int y = 0; y < height; ++y) {
-        const int sy0 = y * picture.height() / height;
-        const int sy1 = std::max(sy0 + 1, (y + 1) * picture.height() / height);
-        for (int x = 0; x < width; ++x) {
-            const int sx0 = x * picture.width() / width;
-            const int sx1 = std::max(sx0 + 1, (x + 1) * picture.width() / width);
-            unsigned sum[4] = {0, 0, 0, 0};
-            for (int sy = sy0; sy < sy1; ++sy)
-                for (int sx = sx0; sx < sx1; ++sx)
-                    for (int c = 0; c < channels; ++c) sum[c] += picture.pixel(sx, sy)[c];
-            const unsigned n = static_cast<unsigned>((sy1 - sy0) * (sx1 - sx0));
-            for (int c = 0; c < channels; ++c) out.pixel(x, y)[c] = static_cast<uint8_t>((sum[c] + n / 2) / n);
-        }
-    }
-    return out;
-}
-
 Picture contactSheet(const std::vector<Picture>& frames, const std::vector<std::string>& labels,
                      int tileWidth, int tileHeight, int columns) {
     constexpr int gutter = 4;

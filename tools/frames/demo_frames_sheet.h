@@ -3,14 +3,10 @@
 #pragma once
 
 #include "picture.h"
+#include "shrink.h"
 
 #include <string>
 #include <vector>
-
-// The picture scaled to width × height, each target pixel the mean of the source pixels it
-// covers (exact for whole-number ratios such as 800 × 600 to 200 × 150). The result has the
-// source's channels; meant for RGB and RGBA pictures, as palette indices do not average.
-Picture shrink(const Picture& picture, int width, int height);
 
 // The RGB frames shrunk to tileWidth × tileHeight, labelled in white on a black box at their
 // top left and tiled row by row, `columns` to a row, with a 4-pixel grey gutter. Labels use

@@ -205,10 +205,11 @@ void reloadFile(const std::string& name, DemoAssets& assets, PlayerMusic& music,
 }
 
 // The frame in the offscreen frame, as a PNG beside the data: frame_<seconds>.png.
-void writeScreenshot(float t) {
+// The frame as drawn, width × height (the demo's size, or the fitted area's own).
+void writeScreenshot(float t, int width, int height) {
     char name[64];
     std::snprintf(name, sizeof name, "frame_%.3f.png", static_cast<double>(t));
-    if (writePicture(name, readBackBuffer(screenWidth, screenHeight)))
+    if (writePicture(name, readBackBuffer(width, height)))
         notify(std::string("wrote ") + name);
     else
         notify(std::string("could not write ") + name);
@@ -287,9 +288,10 @@ int main(int argc, char** argv) {
     GLWindow window(width, height, style, kProgram);
     if (!window.hrc) return fail(kProgram, "no window with a GL context");
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-    // Everything is drawn at the demo's size: straight into a window of that size, as the demo
-    // draws, else into a frame of that size shown fitted into the window (made when the sizes
-    // part, gone when they agree again).
+    // Drawn straight into a window of the demo's size, as the demo draws; else into a frame
+    // shown fitted into the window (made when the sizes part, made again when the window's
+    // size changes, gone when they agree again), of the fitted area's own size where that is
+    // larger (drawn at the screen's resolution), else of the demo's size, scaled down.
     RECT client{};
     std::unique_ptr<OffscreenFrame> frame;
 
@@ -334,17 +336,19 @@ int main(int argc, char** argv) {
 
         const float t = clock.frameTime();
         GetClientRect(window.hwnd, &client);
+        const Viewport drawn = drawnSize(screenWidth, screenHeight, client.right, client.bottom);
         if (client.right == screenWidth && client.bottom == screenHeight) {
             frame.reset();
-        } else if (!frame) {
-            frame = std::make_unique<OffscreenFrame>(screenWidth, screenHeight, client.right, client.bottom);
+        } else if (!frame || frame->width() != drawn.width || frame->height() != drawn.height) {
+            frame.reset();
+            frame = std::make_unique<OffscreenFrame>(drawn.width, drawn.height, client.right, client.bottom);
             if (!frame->ok()) return fail(kProgram, "no framebuffer objects in this GL context for another size");
         }
-        glViewport(0, 0, screenWidth, screenHeight);
+        glViewport(0, 0, drawn.width, drawn.height);
         run.drawFrame(t, *assets);
         if (controls.screenshot) {
             controls.screenshot = false;
-            writeScreenshot(t);
+            writeScreenshot(t, drawn.width, drawn.height);
         }
         if (frame) frame->showIn(client.right, client.bottom);
         if (controls.overlay) {

@@ -152,3 +152,5 @@ CLI::Validator pictureSize(int& width, int& height, int low, int high) {
         },
         "WxH");
 }
+
+CLI::Validator demoPictureSize(int& width, int& height) { return pictureSize(width, height, 16, 8192); }

@@ -58,6 +58,9 @@ CLI::Validator wholeNumberFrom(long low, long high);
 // as the parse reads it. Otherwise the parse is Bad with "OPTION: TEXT is not WxH, each from
 // LOW to HIGH".
 CLI::Validator pictureSize(int& width, int& height, int low, int high);
+// The size of a picture of the demo that a tool draws (demo-capture's and demo-frames'
+// --size): pictureSize with each side from 16 to 8192.
+CLI::Validator demoPictureSize(int& width, int& height);
 
 // On a terminal, one status line rewritten in place ("" clears it); nothing otherwise, so a
 // script's stderr holds only warnings and errors.

@@ -30,12 +30,14 @@ TEST(CaptureSettings, ReadsTheCommandLineAndRejectsWhatItCannotMake) {
     EXPECT_EQ(s.fps, 60);
     EXPECT_EQ(s.width, 800);
     EXPECT_EQ(s.height, 600);
+    EXPECT_EQ(s.supersample, 1);
     EXPECT_EQ(captureFrames(s).first, 0);
     EXPECT_EQ(captureFrames(s).count, 5400);
 
     CaptureSettings t;
     ASSERT_TRUE(parse({"--size", "1920x1080", "a.mkv", "--fps", "30", "--from", "29.9", "--to",
-                       "31", "--data", "d", "--lossless"}, t, error)) << error;
+                       "31", "--data", "d", "--lossless", "--supersample", "4"}, t, error)) << error;
+    EXPECT_EQ(t.supersample, 4);
     EXPECT_EQ(t.container, Container::Mkv);
     EXPECT_EQ(t.width, 1920);
     EXPECT_TRUE(t.lossless);
@@ -54,6 +56,10 @@ TEST(CaptureSettings, ReadsTheCommandLineAndRejectsWhatItCannotMake) {
         {"a.mp4", "--size", "800"},
         {"a.mp4", "--size", "8x6"},
         {"a.mp4", "--size", "801x600"},  // H.264 needs even sides
+        {"a.mp4", "--supersample", "0"},
+        {"a.mp4", "--supersample", "5"},
+        {"a.mp4", "--supersample", "2.5"},
+        {"a.mp4", "--size", "4098x3000", "--supersample", "4"},  // 16392 drawn: past llvmpipe's largest
         {"a.mp4", "--from", "-1"},
         {"a.mp4", "--to", "90.5"},
         {"a.mp4", "--from", "50.01", "--to", "50.015"},  // no frame starts in between

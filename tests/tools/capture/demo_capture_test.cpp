@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <map>
 #include <string>
@@ -256,6 +257,67 @@ TEST(DemoCapture, FourThreeSizesFillThePictureAndOtherShapesGetBlackBars) {
     EXPECT_NEAR(large.x1, small.x1 * 1.8, 4);
     EXPECT_NEAR(large.y0, small.y0 * 1.8, 4);
     EXPECT_NEAR(large.y1, small.y1 * 1.8, 4);
+}
+
+// Brightness (R + G + B) of pixel i of a packed RGB picture.
+int brightnessAt(const std::string& rgb, size_t i) {
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(&rgb[i * 3]);
+    return p[0] + p[1] + p[2];
+}
+
+// --supersample 2: the knot's silhouette against black space (pixels of the knot's part of
+// the plain still whose 3 × 3 neighbourhood holds both black and the bright knot) has more
+// values between the two than the plain still, while 8 × 8 blocks everywhere keep their mean.
+TEST(DemoCapture, SupersampledStillHasSmoothEdgesAndTheSamePictureElsewhere) {
+    ScratchDir scratch;
+    const std::string plain = scratch.path("plain.mkv"), smooth = scratch.path("smooth.mkv");
+    ASSERT_EQ(capture({plain, "--lossless", "--from", "5", "--to", "5.01"}).status, 0);
+    const CaptureRun run = capture({smooth, "--lossless", "--from", "5", "--to", "5.01", "--supersample", "2"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string a = decodedPictures(plain), b = decodedPictures(smooth);
+    constexpr int W = 800, H = 600;
+    ASSERT_EQ(a.size(), size_t{W} * H * 3);
+    ASSERT_EQ(b.size(), a.size());
+
+    long silhouette = 0, plainBetween = 0, smoothBetween = 0;
+    for (int y = 1; y < H - 1; ++y)
+        for (int x = 200; x < 600; ++x) {
+            int low = 765, high = 0;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int v = brightnessAt(a, static_cast<size_t>(y + dy) * W + x + dx);
+                    low = std::min(low, v);
+                    high = std::max(high, v);
+                }
+            if (low >= 30 || high - low <= 240) continue;
+            ++silhouette;
+            const size_t i = static_cast<size_t>(y) * W + x;
+            plainBetween += brightnessAt(a, i) > 45 && brightnessAt(a, i) < 720;
+            smoothBetween += brightnessAt(b, i) > 45 && brightnessAt(b, i) < 720;
+        }
+    std::cout << "silhouette " << silhouette << " pixels; between black and the knot: plain " << plainBetween
+              << ", supersampled " << smoothBetween << "\n";
+    ASSERT_GT(silhouette, 1000);
+    EXPECT_GT(smoothBetween, plainBetween * 115 / 100);  // measured: 1863 and 2387
+
+    long blocksOff = 0;
+    for (int by = 0; by < H; by += 8)
+        for (int bx = 0; bx < W; bx += 8)
+            for (int c = 0; c < 3; ++c) {
+                int sumA = 0, sumB = 0;
+                for (int y = by; y < by + 8; ++y)
+                    for (int x = bx; x < bx + 8; ++x) {
+                        const size_t i = (static_cast<size_t>(y) * W + x) * 3 + c;
+                        sumA += static_cast<unsigned char>(a[i]);
+                        sumB += static_cast<unsigned char>(b[i]);
+                    }
+                EXPECT_LE(std::abs(sumA - sumB), 24 * 64) << "block at " << bx << "," << by;
+                if (std::abs(sumA - sumB) > 4 * 64) {
+                    ++blocksOff;
+                    break;
+                }
+            }
+    EXPECT_LT(blocksOff, (W / 8) * (H / 8) / 100);  // measured: 27 of 7500
 }
 
 TEST(DemoCapture, WholeDemoAsDefaultMp4) {

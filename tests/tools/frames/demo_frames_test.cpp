@@ -62,9 +62,20 @@ TEST_F(DemoFrames, WritesEachFrameAndALabelledSheet) {
     EXPECT_EQ(bytesOf(out + "/again/frame_41.2.png"), bytesOf(out + "/frame_41.2.png"));
 }
 
-// A bad command line: status 2, as for every tool.
+// --size draws the frames at that size, a shape other than 4:3 between black bars, and a
+// sheet's tiles keep their size.
+TEST_F(DemoFrames, SizeDrawsAtThatSize) {
+    ASSERT_EQ(runFrames({"--size", "1440x1080", "--out", out, "--sheet", out + "/sheet.png", "41.2"}), 0);
+    EXPECT_EQ(pngSize(out + "/frame_41.2.png"), std::make_pair(1440, 1080));
+    EXPECT_EQ(pngSize(out + "/sheet.png"), std::make_pair(208, 158));
+    ASSERT_EQ(runFrames({"--size", "1001x600", "--out", out, "5"}), 0);
+    EXPECT_EQ(pngSize(out + "/frame_5.png"), std::make_pair(1001, 600));
+}
+
+// A bad command line: status 2, as for every tool. --size takes demo-capture's sizes.
 TEST_F(DemoFrames, RejectsWhatIsNoSceneTime) {
-    for (const char* args : {"", "abc", "-1", "90", "12x", "nan", "--bogus 10"}) {
+    for (const char* args : {"", "abc", "-1", "90", "12x", "nan", "--bogus 10", "--size 800 5", "--size 15x600 5",
+                             "--size 800x8193 5", "--size 800x600x2 5"}) {
         SCOPED_TRACE(args);
         std::vector<std::string> line{"--out", out};
         for (const std::string& word : words(args)) line.push_back(word);
