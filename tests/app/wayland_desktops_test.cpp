@@ -2,8 +2,10 @@
 // headless and started for one test, the demo running under XWayland as on a user's desktop, at
 // 1920 × 1080 and 1280 × 1024. Seen through the compositor's own screenshots (what the desktop
 // really shows): the whole 4:3 picture, centred between black bars, in both scenes; the main
-// scene's picture is the frame demo-frames draws for that moment at the picture's size; the demo
-// ends by itself or on Escape, and the desktop's output keeps its mode.
+// scene's picture is the frame demo-frames draws for that moment at the picture's size, and as
+// sharp (drawn at that size, not scaled up from 800 × 600); the demo ends by itself or on
+// Escape, and the desktop's output keeps its mode. The demo's window, read through XWayland,
+// tells when to look; the compositor's screenshot is taken with the demo held still.
 #include "demo_process.h"
 #include "kwin_server.h"
 #include "picture_in_screenshot.h"
@@ -95,7 +97,7 @@ bool firstFrameShows(DemoProcess& demo, unsigned long window, double seconds) {
 
 // The longest a frame of the demo may take on a busy machine with software GL, from reading
 // its clock to the next frame's: a frame on show was drawn at most this long ago.
-constexpr double kFrameSeconds = 0.3;
+constexpr double kFrameSeconds = 0.6;
 
 // When the demo's scene clock read 0, in seconds since the demo's start: from earliest to latest.
 struct SceneClock {
@@ -158,7 +160,7 @@ std::string timeArgument(double t) {
 // demo-frames' frames of `times` at width × height, as RGB (empty for a frame it did not draw).
 std::vector<std::vector<uint8_t>> framesAt(const std::vector<double>& times, int width, int height) {
     ScratchDir out;
-    std::vector<std::string> args{"--out", out.dir()};
+    std::vector<std::string> args{"--out", out.dir(), "--size", modeName(width, height)};
     for (double t : times) args.push_back(timeArgument(t));
     const ProgramRun run = runInFolder(out, buildDir() + "/data", buildDir() + "/demo-frames", args);
     EXPECT_EQ(run.status, 0) << run.err;
@@ -176,40 +178,53 @@ std::vector<std::vector<uint8_t>> framesAt(const std::vector<double>& times, int
     return frames;
 }
 
-// Of `times`, the one whose frame at width × height is closest to `picture` (of that size), and
-// the mean difference.
-std::pair<double, double> closestFrame(const std::vector<uint8_t>& picture, int width, int height,
-                                       const std::vector<double>& times) {
-    const std::vector<std::vector<uint8_t>> frames = framesAt(times, width, height);
-    std::pair<double, double> best{-1, 256};
+// The frame of demo-frames closest to a picture, of those tried: its time, its mean difference
+// from the picture, and the frame itself.
+struct ClosestFrame {
+    double time = -1, difference = 256;
+    std::vector<uint8_t> rgb;
+};
+
+// Of `times`, the one whose frame at width × height is closest to `picture` (of that size).
+ClosestFrame closestFrame(const std::vector<uint8_t>& picture, int width, int height, const std::vector<double>& times) {
+    std::vector<std::vector<uint8_t>> frames = framesAt(times, width, height);
+    ClosestFrame best;
     for (size_t i = 0; i < times.size(); ++i) {
         const double difference = meanDifference(picture, frames[i]);
-        if (difference >= 0 && difference < best.second) best = {times[i], difference};
+        if (difference >= 0 && difference < best.difference) best = {times[i], difference, std::move(frames[i])};
     }
     return best;
 }
 
-// The size at which the moment of a picture is looked for: demo-frames' own, the quickest.
-constexpr int kSearchWidth = 800, kSearchHeight = 600;
+// The size at which the moment of a picture is looked for: small, as it takes many frames.
+constexpr int kSearchWidth = 400, kSearchHeight = 300;
 // The most the picture may differ from the frame of its moment, in mean absolute difference per
-// sample (0 to 255): scaling and a moment between two frames of the grid stay below it; the
-// frame a tenth of a second off, when the backdrop pulses, or the picture shifted by a few
-// pixels do not.
-constexpr double kFrameTolerance = 6.0;
+// sample (0 to 255): a moment between two frames of the grid, and the pulse ring's panels at
+// another scale (a run at ten frames a second misses windows of the pulse machine that a run at
+// sixty sees) stay below it, up to 9 seen; another moment of the ring's swing or of the
+// backdrop's pulse a tenth of a second away, or another scene, do not (16 to 60 seen).
+constexpr double kFrameTolerance = 12.0;
+// The least share of the frame's sharpness the picture keeps: one drawn at 800 × 600 and scaled
+// up to 1440 × 1080 keeps about two thirds.
+constexpr double kSharpShare = 0.9;
 
 // The picture of `shot` at `where` is the frame demo-frames draws at the picture's size for the
-// moment it shows. That moment is found among the moments the shot may show, first at every
-// third time of the grid, then among the best one's neighbours.
+// moment it shows, and as sharp. That moment is found among the moments the shot may show at a
+// small size, every third time of the grid, then among its neighbours at the full size.
 void expectFrameOfItsMoment(const Shot& shot, const Viewport& where, const SceneClock& clock) {
     const double first = shot.at - clock.latest - kFrameSeconds, last = shot.at - clock.earliest;
     const std::vector<uint8_t> small = resampled(shot.rgb, shot.width, where, kSearchWidth, kSearchHeight);
-    const double coarse = closestFrame(small, kSearchWidth, kSearchHeight, gridTimes(first, last, 3)).first;
-    const std::vector<uint8_t> picture = resampled(shot.rgb, shot.width, where, kSearchWidth, kSearchHeight);
-    const auto [time, difference] =
-        closestFrame(picture, kSearchWidth, kSearchHeight, gridTimes(coarse - 2 / 60.0, coarse + 2 / 60.0, 1));
-    std::cout << "picture of " << first << " to " << last << " s of the scene: closest frame " << time
-              << " s, mean difference " << difference << "\n";
-    EXPECT_LT(difference, kFrameTolerance) << "no frame of demo-frames from " << first << " to " << last << " s matches";
+    const double moment = closestFrame(small, kSearchWidth, kSearchHeight, gridTimes(first, last, 3)).time;
+    const std::vector<uint8_t> picture = resampled(shot.rgb, shot.width, where, where.width, where.height);
+    const ClosestFrame frame =
+        closestFrame(picture, where.width, where.height, gridTimes(moment - 2 / 60.0, moment + 2 / 60.0, 1));
+    const double pictureSharpness = sharpness(picture, where.width, where.height),
+                 frameSharpness = sharpness(frame.rgb, where.width, where.height);
+    std::cout << "picture of " << first << " to " << last << " s of the scene: closest frame " << frame.time
+              << " s, mean difference " << frame.difference << ", sharpness " << pictureSharpness << " against "
+              << frameSharpness << "\n";
+    EXPECT_LT(frame.difference, kFrameTolerance) << "no frame of demo-frames from " << first << " to " << last << " s matches";
+    EXPECT_GE(pictureSharpness, kSharpShare * frameSharpness) << "the picture is blurred";
 }
 
 class DemoOnAWaylandDesktop : public testing::TestWithParam<Case> {};
@@ -224,6 +239,7 @@ TEST_P(DemoOnAWaylandDesktop, ShowsTheWholePictureBetweenBarsAndLeavesTheModeAsI
     // The demo as the desktop's user starts it, its sound discarded.
     std::map<std::string, std::string> env = desktop->clientEnvironment();
     env["SDL_AUDIODRIVER"] = "dummy";
+    env["DEMO_STATS"] = "1";
     const std::vector<std::string> command = desktop->command({buildDir() + "/demo"});
     DemoProcess demo(command[0], buildDir() + "/data", env, std::vector<std::string>(command.begin() + 1, command.end()),
                      "", WaylandDesktop::foreignVariables());
@@ -265,6 +281,7 @@ TEST_P(DemoOnAWaylandDesktop, ShowsTheWholePictureBetweenBarsAndLeavesTheModeAsI
         EXPECT_NEAR(demo.runSeconds() - clock.latest, 90.0, 2.0);
     }
     EXPECT_EQ(demo.status(), 0) << demo.err();
+    std::cout << "the demo: " << demo.out();
     EXPECT_TRUE(noneLeft(buildDir() + "/demo", desktop->display(), 5.0));
     EXPECT_EQ(desktop->outputMode(), mode) << desktop->log();
 

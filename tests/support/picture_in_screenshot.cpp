@@ -50,3 +50,13 @@ double meanDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>&
     for (size_t i = 0; i < a.size(); ++i) sum += std::abs(a[i] - b[i]);
     return static_cast<double>(sum) / a.size();
 }
+
+double sharpness(const std::vector<uint8_t>& rgb, int width, int height) {
+    if (width < 2 || height < 2 || rgb.size() < static_cast<size_t>(width) * height * 3) return 0;
+    long long sum = 0;
+    const size_t row = static_cast<size_t>(width) * 3;
+    for (int y = 0; y + 1 < height; ++y)
+        for (size_t i = y * row; i < (y + 1) * row - 3; ++i)
+            sum += std::abs(rgb[i] - rgb[i + 3]) + std::abs(rgb[i] - rgb[i + row]);
+    return static_cast<double>(sum) / (static_cast<double>(width - 1) * (height - 1) * 3);
+}

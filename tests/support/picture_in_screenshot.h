@@ -23,3 +23,7 @@ std::vector<uint8_t> resampled(const std::vector<uint8_t>& rgb, int width, const
 // The mean absolute difference of two RGB pictures of the same size, over every sample: 0 for the
 // same picture, 255 at most; -1 when the sizes differ.
 double meanDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b);
+// How sharp a picture is: the mean absolute difference between horizontal and vertical
+// neighbours over every sample. A picture drawn small and scaled up has markedly less of it than
+// the same picture drawn at the full size (about two thirds at 800 × 600 scaled to 1440 × 1080).
+double sharpness(const std::vector<uint8_t>& rgb, int width, int height);
