@@ -27,8 +27,10 @@ tools_packages=(
 
 # Only the tests use these: GoogleTest, clang for the fuzz targets, XTest for pressing keys
 # in end-to-end runs, oggdec for an independent decoding of the music, a real X server
-# with the dummy driver for the display-mode tests, a Wayland desktop (weston with XWayland)
-# for the picture in a window of another size, the sound servers the music is heard through
+# with the dummy driver for the display-mode tests, Wayland desktops with XWayland for the
+# picture in a window of another size (weston; sway with grim for its screenshots; KDE's kwin,
+# whose screenshots come over D-Bus through libdbus; xhost opens sway's XWayland to the test
+# when sway runs as an unprivileged user), the sound servers the music is heard through
 # (PulseAudio, and PipeWire with wireplumber, pipewire-pulse and a D-Bus session bus: only
 # ever started privately by a test, so never part of the run command's packages, where a
 # second sound server would break a desktop's sound), and mmdebstrap for the brand-new Debian root
@@ -36,7 +38,7 @@ tools_packages=(
 test_packages=(
   libgtest-dev libgmock-dev clang libclang-rt-14-dev libxtst-dev vorbis-tools
   xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
-  weston xwayland
+  weston xwayland sway grim kwin-wayland libdbus-1-dev
   lintian dpkg-dev file
   pulseaudio pulseaudio-utils
   pipewire pipewire-bin pipewire-pulse wireplumber dbus-daemon

@@ -87,7 +87,7 @@ void expectWholePictureThenTheEnd(DemoProcess& demo, const Camera& camera, int w
     const Viewport mainLit = litExtent(main.rgb, width, height);
     std::cout << "main scene's picture: " << describePlacement(mainLit, width, height) << "\n";
     EXPECT_EQ(describePlacement(mainLit, width, height), describePlacement(picture, width, height));
-    expectIntroThenMainScene(pictureAt800x600(intro.rgb, width, picture), pictureAt800x600(main.rgb, width, picture));
+    expectIntroThenMainScene(resampled(intro.rgb, width, picture, 800, 600), resampled(main.rgb, width, picture, 800, 600));
 
     if (ending == Ending::Escape) {
         demo.key("Escape", true, true);

@@ -3,6 +3,8 @@
 // by a configuration fragment; wireplumber makes it the default and links every stream to it.
 #include "pipewire_server.h"
 
+#include "dbus_session.h"
+
 #include <filesystem>
 
 PipeWireServer::PipeWireServer() {
@@ -39,15 +41,12 @@ PipeWireServer::PipeWireServer() {
     writeText(config + "/wireplumber/bluetooth.lua.d/60-demo-test.lua", "bluez_monitor.enabled = false\n");
 
     // wireplumber needs a session bus (it ends without one); the system bus stays out of reach.
-    const std::map<std::string, std::string> env{
-        {"DBUS_SESSION_BUS_ADDRESS", sessionBus()},
-        {"DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + dir_.path("no-system-bus")}};
+    const std::map<std::string, std::string> env = dbusSessionEnvironment(bus);
     // pipewire-pulse's log at the info level names every stream that runs dry ("underrun").
     std::map<std::string, std::string> pulseEnv = env;
     pulseEnv["PIPEWIRE_DEBUG"] = "3";
     const bool started =
-        startProcess({"dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=unix:path=" + bus},
-                     env, "dbus.log") &&
+        startProcess(dbusSessionCommand(bus), env, "dbus.log") &&
         awaitPath(bus, 10) && startProcess({"pipewire"}, env, "pipewire.log") &&
         awaitPath(runtime_ + "/pipewire-0", 10) && startProcess({"wireplumber"}, env, "wireplumber.log") &&
         startProcess({"pipewire-pulse"}, pulseEnv, "pipewire-pulse.log");

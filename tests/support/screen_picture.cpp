@@ -34,14 +34,15 @@ std::string describePlacement(const Viewport& v, int width, int height) {
            std::to_string(height - v.y - v.height) + ")";
 }
 
-std::vector<uint8_t> pictureAt800x600(const std::vector<uint8_t>& rgb, int width, const Viewport& where) {
-    std::vector<uint8_t> out(800 * 600 * 3);
-    for (int y = 0; y < 600; ++y)
-        for (int x = 0; x < 800; ++x) {
-            const int sx = where.x + x * where.width / 800, sy = where.y + y * where.height / 600;
+std::vector<uint8_t> resampled(const std::vector<uint8_t>& rgb, int width, const Viewport& where, int outWidth,
+                               int outHeight) {
+    std::vector<uint8_t> out(static_cast<size_t>(outWidth) * outHeight * 3);
+    for (int y = 0; y < outHeight; ++y)
+        for (int x = 0; x < outWidth; ++x) {
+            const int sx = where.x + x * where.width / outWidth, sy = where.y + y * where.height / outHeight;
             const size_t from = (static_cast<size_t>(sy) * width + sx) * 3;
             if (from + 2 >= rgb.size()) continue;
-            for (int c = 0; c < 3; ++c) out[(static_cast<size_t>(y) * 800 + x) * 3 + c] = rgb[from + c];
+            for (int c = 0; c < 3; ++c) out[(static_cast<size_t>(y) * outWidth + x) * 3 + c] = rgb[from + c];
         }
     return out;
 }
@@ -81,4 +82,21 @@ PictureDifference differenceAt(const std::vector<uint8_t>& rgb, int width, const
         }
     d.share = static_cast<double>(off) / static_cast<double>(pixels);
     return d;
+}
+
+double meanDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    if (a.size() != b.size() || a.empty()) return -1;
+    long long sum = 0;
+    for (size_t i = 0; i < a.size(); ++i) sum += std::abs(a[i] - b[i]);
+    return static_cast<double>(sum) / a.size();
+}
+
+double sharpness(const std::vector<uint8_t>& rgb, int width, int height) {
+    if (width < 2 || height < 2 || rgb.size() < static_cast<size_t>(width) * height * 3) return 0;
+    long long sum = 0;
+    const size_t row = static_cast<size_t>(width) * 3;
+    for (int y = 0; y + 1 < height; ++y)
+        for (size_t i = y * row; i < (y + 1) * row - 3; ++i)
+            sum += std::abs(rgb[i] - rgb[i + 3]) + std::abs(rgb[i] - rgb[i + row]);
+    return static_cast<double>(sum) / (static_cast<double>(width - 1) * (height - 1) * 3);
 }

@@ -23,8 +23,10 @@ Viewport litExtent(const std::vector<uint8_t>& rgb, int width, int height);
 // `width` × `height`: equal strings for equal placements.
 std::string describePlacement(const Viewport& where, int width, int height);
 
-// The part `where` of an RGB screenshot `width` wide, sampled back to 800 × 600 (nearest pixel).
-std::vector<uint8_t> pictureAt800x600(const std::vector<uint8_t>& rgb, int width, const Viewport& where);
+// The part `where` of an RGB screenshot `width` wide, sampled (nearest pixel) to
+// outWidth × outHeight: back to 800 × 600 for the checks of the scenes, or smaller for a search.
+std::vector<uint8_t> resampled(const std::vector<uint8_t>& rgb, int width, const Viewport& where, int outWidth,
+                               int outHeight);
 
 // demo-frames' frame of scene time `time` (seconds, as demo-frames reads them) drawn at
 // --size `width`x`height` from the build's data, RGB top row first; empty, with a test failure
@@ -39,3 +41,11 @@ struct PictureDifference {
 };
 PictureDifference differenceAt(const std::vector<uint8_t>& rgb, int width, const Viewport& where,
                                const std::vector<uint8_t>& picture, int tolerance = 8);
+
+// The mean absolute difference of two RGB pictures of the same size, over every sample: 0 for the
+// same picture, 255 at most; -1 when the sizes differ.
+double meanDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b);
+// How sharp a picture is: the mean absolute difference between horizontal and vertical
+// neighbours over every sample. A picture drawn small and scaled up has markedly less of it than
+// the same picture drawn at the full size (about two thirds at 800 × 600 scaled to 1440 × 1080).
+double sharpness(const std::vector<uint8_t>& rgb, int width, int height);

@@ -125,7 +125,7 @@ TEST_P(PictureInTheGivenWindow, IsWholeCentredAndAt4To3) {
     std::vector<uint8_t> main;
     expectMainSceneAt(demo, window, shown + 35.0, c.width, c.height, c.picture, &main);
     // The picture at its own shape: the scenes as an 800x600 run shows them.
-    expectIntroThenMainScene(pictureAt800x600(intro, w, c.picture), pictureAt800x600(main, w, c.picture));
+    expectIntroThenMainScene(resampled(intro, w, c.picture, 800, 600), resampled(main, w, c.picture, 800, 600));
 
     demo.signal(SIGTERM);
     ASSERT_TRUE(demo.waitExit(10.0));
