@@ -78,7 +78,7 @@ constexpr double kImageSeconds = 10.0;
 }  // namespace
 
 KWinServer::KWinServer(int width, int height) : WaylandDesktop(false) {
-    bus_ = std::make_unique<DBusSession>(scratch_.path("bus"), scratch_.path("dbus.log"));
+    bus_ = std::make_unique<SessionBus>();
     if (!bus_->ok()) {
         failure_ = bus_->log();
         return;

@@ -5,7 +5,7 @@
 // KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1 is in its environment.
 #pragma once
 
-#include "dbus_session.h"
+#include "session_bus.h"
 #include "wayland_desktop.h"
 
 #include <memory>
@@ -21,5 +21,5 @@ public:
     std::string outputMode() override;
 
 private:
-    std::unique_ptr<DBusSession> bus_;
+    std::unique_ptr<SessionBus> bus_;
 };

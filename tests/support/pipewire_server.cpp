@@ -3,7 +3,7 @@
 // by a configuration fragment; wireplumber makes it the default and links every stream to it.
 #include "pipewire_server.h"
 
-#include "dbus_session.h"
+#include "session_bus.h"
 
 #include <filesystem>
 

@@ -7,6 +7,15 @@
 #include <csignal>
 #include <unistd.h>
 
+std::vector<std::string> dbusSessionCommand(const std::string& socketPath) {
+    return {"dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=unix:path=" + socketPath};
+}
+
+std::map<std::string, std::string> dbusSessionEnvironment(const std::string& socketPath) {
+    return {{"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + socketPath},
+            {"DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + socketPath + ".no-system-bus"}};
+}
+
 namespace {
 constexpr double kStartSeconds = 10.0;
 }  // namespace
@@ -17,12 +26,10 @@ SessionBus::SessionBus(const std::map<std::string, std::string>& env) {
     setup.descriptors = {{1, out.get()}, {2, out.get()}};
     setup.newSession = true;
     setup.unsetEnv = {"DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS"};
-    setup.setEnv = env;
-    setup.setEnv["DBUS_SYSTEM_BUS_ADDRESS"] = "unix:path=" + scratch_.path("no-system-bus");
     const std::string socket = scratch_.path("bus");
-    daemon_ = std::make_unique<ChildProcess>(
-        std::vector<std::string>{"dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=" + address()},
-        setup);
+    setup.setEnv = env;
+    for (const auto& [name, value] : dbusSessionEnvironment(socket)) setup.setEnv[name] = value;
+    daemon_ = std::make_unique<ChildProcess>(dbusSessionCommand(socket), setup);
     if (!daemon_->started()) {
         failure_ = daemon_->error();
         return;

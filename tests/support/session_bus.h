@@ -10,6 +10,14 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
+
+// The command that runs the daemon of a session bus listening at `socketPath`, in the
+// foreground (for a server that starts its own children, as PipeWireServer does).
+std::vector<std::string> dbusSessionCommand(const std::string& socketPath);
+// What a client needs to use that bus as its session bus and find no system bus (the path
+// `socketPath` + ".no-system-bus", which nothing makes).
+std::map<std::string, std::string> dbusSessionEnvironment(const std::string& socketPath);
 
 class SessionBus {
 public:
@@ -23,6 +31,8 @@ public:
     bool ok() const { return daemon_ && daemon_->running() && ready_; }
     // The value for DBUS_SESSION_BUS_ADDRESS.
     std::string address() const { return "unix:path=" + scratch_.path("bus"); }
+    // dbusSessionEnvironment of this bus, for its clients.
+    std::map<std::string, std::string> environment() const { return dbusSessionEnvironment(scratch_.path("bus")); }
     // What went wrong, with the daemon's own output.
     std::string log() const;
 
