@@ -1,8 +1,8 @@
 // The audio-library calls that the music player makes: one output and Ogg Vorbis file
 // streams, decoded by MusicDecoder, that play by themselves once started. The back end is
-// the build's choice: SDL2's audio output on Linux (linux/bass_api.cpp), Windows' waveOut
-// (windows/bass_api_waveout.cpp) or Emscripten's OpenAL in the browser
-// (web/bass_api_openal.cpp); all three behave as described here.
+// the build's choice: SDL2's audio output on Linux (linux/audio_sdl.cpp), Windows' waveOut
+// (windows/audio_waveout.cpp) or Emscripten's OpenAL in the browser (web/audio_openal.cpp); all
+// three behave as described here.
 //
 // The output is 16-bit stereo at the rate given to BASS_Init; a file of another rate or channel
 // count is converted (a mono file sounds on both sides), the whole file through one resampler,

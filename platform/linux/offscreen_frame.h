@@ -1,6 +1,6 @@
 // A frame drawn off the screen at the size that a fullscreen window asked for, shown in the
 // drawable that the window really got: the whole picture at its own shape, scaled, centred
-// between black bars. For the Linux window layer (win32_api.cpp): XWayland, a Wayland
+// between black bars. For the Linux window layer (window_sdl.cpp): XWayland, a Wayland
 // compositor or a window manager may give a fullscreen window another size than the display
 // mode it set, while everything drawn expects the size it asked for; and for demo-player,
 // whose window of any size shows the demo's 800 × 600 frame.
