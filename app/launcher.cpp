@@ -9,6 +9,7 @@
 // declare, it reads its one argument itself rather than through their parser, which stays out
 // of the run build.
 #include "executable_folder.h"
+#include "exit_status.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -20,7 +21,7 @@ namespace {
 
 int fail(const char* what, const std::string& path) {
     std::fprintf(stderr, "%s: %s %s: %s\n", LAUNCHER_NAME, what, path.c_str(), std::strerror(errno));
-    return 1;
+    return kFailure;
 }
 
 }  // namespace
@@ -32,15 +33,15 @@ int main(int argc, char** argv) {
             std::printf("usage: %s [--help | --version]: shows the 90-second demo fullscreen with its music; "
                         "Escape ends it\n",
                         LAUNCHER_NAME);
-            return 0;
+            return kSuccess;
         }
         if (arg == "--version") {
             std::printf("%s %s\n", LAUNCHER_NAME, LAUNCHER_VERSION);
-            return 0;
+            return kSuccess;
         }
         std::fprintf(stderr, "%s: unknown %s %s: the demo takes none (see %s --help)\n", LAUNCHER_NAME,
                      arg.size() > 1 && arg[0] == '-' ? "option" : "argument", arg.c_str(), LAUNCHER_NAME);
-        return 2;
+        return kUsage;
     }
     const std::string folder = executableFolder();
     if (folder.empty()) return fail("cannot find its own folder through", "/proc/self/exe");
