@@ -6,6 +6,7 @@
 
 #include "back_buffer.h"
 #include "command_line.h"
+#include "demo_assets.h"
 #include "demo_textures.h"
 #include "gl_window.h"
 #include "image_files.h"
@@ -302,10 +303,10 @@ int previewCommand(const PreviewRequest& request) {
         texturePath = request.texture;
         const std::string textureRefusal = regularFileRefusal(texturePath.c_str());
         if (!textureRefusal.empty()) return fail(kProgram, texturePath + ": " + textureRefusal);
-    } else if (regularFileRefusal("current2.jpg").empty()) {
-        texturePath = "current2.jpg";
+    } else if (regularFileRefusal(demo_file::current2).empty()) {
+        texturePath = demo_file::current2;
     } else {
-        painted = std::make_unique<OutputFile>(folderOf(outPath) + "current2.jpg");
+        painted = std::make_unique<OutputFile>(folderOf(outPath) + demo_file::current2);
         if (!writePicture(painted->temporary().c_str(), paintSunsetReflection()))
             return fail(kProgram, "cannot write a temporary texture beside " + outPath);
         texturePath = painted->temporary();
