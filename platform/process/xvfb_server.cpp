@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
@@ -69,4 +70,12 @@ std::string XvfbServer::absentDisplay() {
 XvfbServer& XvfbServer::shared() {
     static XvfbServer server;
     return server;
+}
+
+bool XvfbServer::startForDrawing(const char* program) {
+    // A program drawing unseen must never wait on a message box nobody can see.
+    setenv("DEMO_MSGBOX", "stderr", 0);
+    const bool ok = shared().ok();
+    if (!ok) std::fprintf(stderr, "%s: no private Xvfb; using DISPLAY as set\n", program);
+    return ok;
 }

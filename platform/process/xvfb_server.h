@@ -40,6 +40,11 @@ public:
 
     // One server for the whole program, started on first use.
     static XvfbServer& shared();
+    // What a program that draws without a display does before it makes its window: message
+    // boxes become lines on stderr (unless DEMO_MSGBOX says otherwise already), and the shared
+    // server starts. Without one, "PROGRAM: no private Xvfb; using DISPLAY as set" on stderr
+    // and false: the window then goes on DISPLAY as set, and no real screen's mode is switched.
+    static bool startForDrawing(const char* program);
 
 private:
     std::unique_ptr<ChildProcess> server_;

@@ -341,11 +341,8 @@ int previewCommand(const PreviewRequest& request) {
     const std::string textureError = chooseTexture(request, texturePath, painted);
     if (!textureError.empty()) return fail(kProgram, textureError);
 
-    // A tool must never wait on a message box nobody can see.
-    setenv("DEMO_MSGBOX", "stderr", 0);
     progress("starting a private X server");
-    const bool privateServer = XvfbServer::shared().ok();
-    if (!privateServer) std::fprintf(stderr, "ebr-tool preview: no private Xvfb; using DISPLAY as set\n");
+    const bool privateServer = XvfbServer::startForDrawing(kProgram);
     GLWindow window(screenWidth, screenHeight, 32, privateServer, "ebr-tool");
     if (!window.hrc) return fail(kProgram, "no GL context");
 

@@ -110,11 +110,9 @@ int main(int argc, char** argv) {
     }
 
     // A tool must never wait on a message box nobody can see.
-    setenv("DEMO_MSGBOX", "stderr", 0);
     // The shared server outlives the window system's own exit-time cleanup. Without it the
     // frames are drawn in a plain window on DISPLAY, never switching a real screen's mode.
-    const bool privateServer = XvfbServer::shared().ok();
-    if (!privateServer) std::fprintf(stderr, "demo-frames: no private Xvfb; using DISPLAY as set\n");
+    const bool privateServer = XvfbServer::startForDrawing(kProgram);
     GLWindow window(screenWidth, screenHeight, 32, privateServer, kProgram);
     if (!window.hrc) return fail(kProgram, "no GL context");
     DemoAssets assets;
