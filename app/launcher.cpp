@@ -11,6 +11,7 @@
 // declare, it reads its one argument itself rather than through their parser, which stays out
 // of the run build.
 #include "executable_folder.h"
+#include "exit_status.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -23,7 +24,7 @@ namespace {
 
 int fail(const char* what, const std::string& path) {
     std::fprintf(stderr, "%s: %s %s: %s\n", LAUNCHER_NAME, what, path.c_str(), std::strerror(errno));
-    return 1;
+    return kFailure;
 }
 
 }  // namespace
@@ -37,11 +38,11 @@ int main(int argc, char** argv) {
                         "the graphics offer them; --no-aa: without (the default); --window: in an 800x600 "
                         "window, the display's mode left as it is\n",
                         LAUNCHER_NAME);
-            return 0;
+            return kSuccess;
         }
         if (arg == "--version") {
             std::printf("%s %s\n", LAUNCHER_NAME, LAUNCHER_VERSION);
-            return 0;
+            return kSuccess;
         }
         if (arg == "--aa" || arg == "--no-aa") {
             setenv("DEMO_AA", arg == "--aa" ? "1" : "0", 1);
@@ -51,7 +52,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "%s: unknown %s %s: the demo takes --aa, --no-aa and --window (see %s --help)\n",
                          LAUNCHER_NAME, arg.size() > 1 && arg[0] == '-' ? "option" : "argument", arg.c_str(),
                          LAUNCHER_NAME);
-            return 2;
+            return kUsage;
         }
     }
     const std::string folder = executableFolder();

@@ -28,6 +28,7 @@ namespace {
 struct WebDemo {
     GLWindow window{screenWidth, screenHeight, 32, true, "Demo"};
     std::unique_ptr<DemoAssets> assets;
+    std::unique_ptr<MusicPlayer> music;
     Timer timer;
     Timeline timeline{0.0f};
     MainSceneState sceneState = initialMainSceneState(timeline.introEnd);
@@ -37,7 +38,7 @@ std::unique_ptr<WebDemo> demo;
 
 void endRun() {
     demo->running = false;
-    stopMusic();
+    demo->music->pause();
     reportPageEnd();
 }
 
@@ -83,8 +84,7 @@ EMSCRIPTEN_KEEPALIVE int webLoad(int keepFrames) {
     if (!wglGetCurrentContext()) return 0;
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     demo->assets = std::make_unique<DemoAssets>();
-    initMusic(demo->window.hwnd);
-    loadMusic(musicFile);
+    demo->music = std::make_unique<MusicPlayer>(demo->window.hwnd, musicFile);
     return 1;
 }
 
@@ -100,7 +100,7 @@ EMSCRIPTEN_KEEPALIVE void webStart() {
     demo->timer.reset();
     demo->timeline = Timeline(static_cast<float>(demo->timer.elapsed()));
     demo->sceneState = initialMainSceneState(demo->timeline.introEnd);
-    playMusic(0.0);
+    demo->music->playFrom(0.0);
     demo->running = true;
     frame();
 }

@@ -11,8 +11,7 @@
 #include <cstdlib>
 
 std::unique_ptr<GLWindow> benchWindow(const char* program) {
-    setenv("DEMO_MSGBOX", "stderr", 0);
-    if (!XvfbServer::shared().ok()) std::fprintf(stderr, "%s: no private Xvfb\n", program);
+    XvfbServer::startForDrawing(program);
     auto window = std::make_unique<GLWindow>(screenWidth, screenHeight, WS_OVERLAPPEDWINDOW | WS_VISIBLE, program);
     if (!window->hrc) {
         std::fprintf(stderr, "%s: no GL context\n", program);

@@ -28,17 +28,18 @@ int main(int argc, char** argv) {
         return 1;
     }
     ScratchDir scratch;
+    // The capture's line of timings, on its standard output.
+    setenv("DEMO_STATS", "1", 1);
     int status = 0;
     for (const char* size : {"800x600", "1440x1080"}) {
         double plainWall = 0, plainCpu = 0;
         for (const char* supersample : {"1", "2"}) {
-            const std::string command = std::string("cd '") + DEMO_DATA_DIR + "' && DEMO_STATS=1 '" +
-                                        DEMO_CAPTURE + "' '" + scratch.path("bench.mp4") + "' --size " + size +
-                                        " --supersample " + supersample + " --to " + to + " 2>/dev/null";
-            FILE* pipe = popen(command.c_str(), "r");
-            char line[512] = {0};
-            const bool got = pipe && std::fgets(line, sizeof line, pipe);
-            if (pipe) pclose(pipe);
+            // A child process of its own, in the data folder, with no shell between.
+            const ProgramRun run = runInFolder(scratch, DEMO_DATA_DIR, DEMO_CAPTURE,
+                                               {scratch.path("bench.mp4"), "--size", size, "--supersample",
+                                                supersample, "--to", to});
+            const char* line = run.out.c_str();
+            const bool got = run.status == 0 && !run.out.empty();
             long frames = 0;
             int width = 0, height = 0;
             double wall = 0, draw = 0, read = 0, encode = 0, ownCpu = 0, encoderCpu = 0;

@@ -14,8 +14,7 @@ DrawingBench::DrawingBench(const char* name, const char* dataDir) {
         std::fprintf(stderr, "%s: no data folder %s\n", name, dataDir);
         return;
     }
-    setenv("DEMO_MSGBOX", "stderr", 0);
-    if (!XvfbServer::shared().ok()) std::fprintf(stderr, "%s: no private Xvfb\n", name);
+    XvfbServer::startForDrawing(name);
     window_ = std::make_unique<GLWindow>(screenWidth, screenHeight, 32, true, name);
     if (!window_->hrc) {
         std::fprintf(stderr, "%s: no GL context\n", name);

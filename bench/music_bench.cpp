@@ -85,7 +85,7 @@ double play(const std::string& ogg, double seconds) {
         std::printf("  no audio output\n");
         return 0;
     }
-    HSTREAM stream = BASS_StreamCreateFile(FALSE, ogg.c_str(), 0, 0, 0x20000);
+    HSTREAM stream = BASS_StreamCreateFile(FALSE, ogg.c_str(), 0, 0, kMusicStreamFlags);
     if (!stream || !BASS_StreamPlay(stream, FALSE, 0)) {
         std::printf("  the stream does not play\n");
         return 0;

@@ -1,8 +1,8 @@
 // The audio-library calls that the music player makes: one output and Ogg Vorbis file
 // streams, decoded by MusicDecoder, that play by themselves once started. The back end is
-// the build's choice: SDL2's audio output on Linux (linux/bass_api.cpp), Windows' waveOut
-// (windows/bass_api_waveout.cpp) or Emscripten's OpenAL in the browser
-// (web/bass_api_openal.cpp); all three behave as described here.
+// the build's choice: SDL2's audio output on Linux (linux/audio_sdl.cpp), Windows' waveOut
+// (windows/audio_waveout.cpp) or Emscripten's OpenAL in the browser (web/audio_openal.cpp); all
+// three behave as described here.
 //
 // The output is 16-bit stereo at the rate given to BASS_Init; a file of another rate or channel
 // count is converted (a mono file sounds on both sides), the whole file through one resampler,
@@ -18,6 +18,9 @@
 typedef uint64_t QWORD;
 typedef DWORD HSTREAM;
 
+// The flags the music's stream is created with; every back end accepts them as given.
+constexpr DWORD kMusicStreamFlags = 0x20000;
+
 // Opens the system's default audio output at `freq` Hz, 16-bit stereo, with a device number of
 // 1 or more (the device number does not pick among outputs); `window` and `classId` are not
 // needed here. FALSE when no output can be opened, or when it is already open.
@@ -26,8 +29,8 @@ BOOL BASS_Init(int device, DWORD freq, DWORD flags, HWND window, const void* cla
 // Opens the Ogg Vorbis file `file` (a path; `mem` must be FALSE, `offset` and `length` 0 for
 // the whole file) as a stream, stopped at its start. `flags` are accepted as given. 0 when no
 // output is open or the file is missing or not Ogg Vorbis; otherwise a nonzero handle.
-// On the SDL back end only (for the player, which keeps the music it plays safe from a save
-// over its file): `mem` TRUE takes `file` as the address of the whole file in memory, `length`
+// On the SDL back end only (for a caller that keeps the music it plays safe from a save over
+// its file): `mem` TRUE takes `file` as the address of the whole file in memory, `length`
 // bytes long, which the caller keeps unchanged until it frees the stream.
 HSTREAM BASS_StreamCreateFile(BOOL mem, const void* file, DWORD offset, DWORD length, DWORD flags);
 
@@ -45,9 +48,13 @@ BOOL BASS_ChannelSetPosition(DWORD handle, QWORD position);
 // end's threads have ended when it returns. FALSE when no output is open.
 BOOL BASS_Free();
 
-// --- For the player, on the SDL back end only ------------------------------------------------
-// The player (tools/player, a Linux tool) follows the music's clock, pauses it and reloads the
-// file; the Windows back end has no caller for these and leaves them out.
+// Stops taking sound from the stream; BASS_StreamPlay goes on from where it stands. FALSE for a
+// handle that is not a stream.
+BOOL BASS_ChannelPause(DWORD handle);
+
+// --- On the SDL back end only ------------------------------------------------------------------
+// For a caller that follows the music's clock and replaces the file while it plays; the other
+// back ends have no caller for these and leave them out.
 
 // The byte position (in the output format, as BASS_ChannelSetPosition takes it) of the sound
 // being heard now: where the stream stood when the output last took from it, moved on by the
@@ -55,10 +62,6 @@ BOOL BASS_Free();
 // position it was last moved to. It stands still while the stream is paused or has ended.
 // (QWORD)-1 for a handle that is not a stream.
 QWORD BASS_ChannelGetPosition(DWORD handle);
-
-// Stops taking sound from the stream; BASS_StreamPlay goes on from where it stands. FALSE for a
-// handle that is not a stream.
-BOOL BASS_ChannelPause(DWORD handle);
 
 // Stops the stream and closes its file; its handle is then no stream. FALSE for a handle that is
 // not a stream.

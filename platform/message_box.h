@@ -8,7 +8,7 @@
 // Returns once the box is closed (at once for the standard-error line).
 void messageBox(HWND owner, const char* text, const char* caption);
 
-// A program that shows the messages itself (the player, on its overlay) takes them here
+// A program that shows the messages itself (on an overlay of its own) takes them here
 // instead: every later messageBox call hands its text and caption to `sink` and returns at
 // once. nullptr gives the boxes back. Returns the sink it replaces, for a caller that takes
 // the messages for a while and then hands them back.

@@ -17,7 +17,12 @@ HSTREAM musicStream = 0;
 
 const char* const kCaption = "BASS";
 constexpr int kOutputDevice = 1;
-constexpr DWORD kStreamFlags = 0x20000;
+
+// Starts the stream from where it stands, with the demo's message when it cannot.
+void startStream() {
+    if (!BASS_StreamPlay(musicStream, FALSE, 0))
+        messageBox(musicWindow, "BASS error, can not play stream?", kCaption);
+}
 
 }  // namespace
 
@@ -31,14 +36,14 @@ bool initMusic(HWND window) {
 void loadMusic(const char* fileName) { musicStream = openMusicStream(fileName); }
 
 uint32_t openMusicStream(const char* fileName) {
-    const HSTREAM stream = BASS_StreamCreateFile(FALSE, fileName, 0, 0, kStreamFlags);
+    const HSTREAM stream = BASS_StreamCreateFile(FALSE, fileName, 0, 0, kMusicStreamFlags);
     if (stream == 0) reportMusicNotFound();
     return stream;
 }
 
 uint32_t openMusicStream(const uint8_t* bytes, size_t size) {
     if (size > 0xFFFFFFFFu) return 0;  // the call's length is 32 bits
-    return BASS_StreamCreateFile(TRUE, bytes, 0, static_cast<DWORD>(size), kStreamFlags);
+    return BASS_StreamCreateFile(TRUE, bytes, 0, static_cast<DWORD>(size), kMusicStreamFlags);
 }
 
 void reportMusicNotFound() {
@@ -47,8 +52,7 @@ void reportMusicNotFound() {
 
 void playMusic(double startSeconds) {
     // Playing first, then positioning: the stream starts at its beginning and moves at once.
-    if (!BASS_StreamPlay(musicStream, FALSE, 0))
-        messageBox(musicWindow, "BASS error, can not play stream?", kCaption);
+    startStream();
     BASS_ChannelSetPosition(musicStream, musicBytePosition(startSeconds));
 }
 
@@ -58,12 +62,33 @@ void closeMusic() {
 }
 
 MusicPlayer::MusicPlayer(HWND window, const char* fileName, double startSeconds) {
-    initMusic(window);
+    hasOutput_ = initMusic(window);
     loadMusic(fileName);
     playMusic(startSeconds);
 }
 
+MusicPlayer::MusicPlayer(HWND window, const char* fileName) {
+    hasOutput_ = initMusic(window);
+    if (fileName) loadMusic(fileName);
+}
+
 MusicPlayer::~MusicPlayer() { closeMusic(); }
+
+bool MusicPlayer::hasStream() const { return musicStream != 0; }
+uint32_t MusicPlayer::stream() const { return musicStream; }
+void MusicPlayer::setStream(uint32_t stream) { musicStream = stream; }
+
+void MusicPlayer::playFrom(double startSeconds) { playMusic(startSeconds); }
+
+void MusicPlayer::play() { startStream(); }
+
+void MusicPlayer::pause() {
+    if (musicStream) BASS_ChannelPause(musicStream);
+}
+
+bool MusicPlayer::seek(double seconds) const {
+    return musicStream && BASS_ChannelSetPosition(musicStream, musicBytePosition(seconds));
+}
 
 uint64_t musicBytePosition(double startSeconds) {
     // The low 32 bits of the truncated product, taken in double so that no value is undefined:

@@ -1,6 +1,6 @@
 // Hooks into the OS layer of win32_api.h for tests and tools: a clock they drive, the count
 // of buffer swaps, and keys pressed without a keyboard. The demo itself never calls them.
-// Implemented in win32_api.cpp, beside the state they reach.
+// Implemented in the Linux back end (window_sdl.cpp), beside the state they reach.
 #pragma once
 
 #include <cstdint>

@@ -30,7 +30,8 @@ bash scripts/setup.sh --windows
 deps=$(bash scripts/build-windows-deps.sh)
 
 # The data: the native build's generators, run on this machine (a build folder of its own
-# needs nothing more than the run command's).
+# needs nothing more than the run command's); only the demo's files, by the build's list, as
+# from a maker's folder (build/data may hold the player's saved frames too).
 if [ ! -f build/CMakeCache.txt ]; then
   cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDEMO_TOOLS=OFF -DDEMO_TESTS=OFF
 fi
@@ -38,7 +39,7 @@ if [ -n "$data" ]; then
   release_data_files "$data"
 else
   cmake --build build --target data music -j"$(nproc)"
-  release_files=(build/data/*)
+  release_data_files build/data
 fi
 
 cmake -S . -B build-windows -DCMAKE_BUILD_TYPE=Release \

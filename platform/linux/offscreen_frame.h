@@ -1,6 +1,6 @@
 // A frame drawn off the screen, shown in the drawable that the window really got: the whole
 // picture at its own shape, centred between black bars. For the Linux window layer
-// (win32_api.cpp): XWayland, a Wayland compositor or a window manager may give a fullscreen
+// (window_sdl.cpp): XWayland, a Wayland compositor or a window manager may give a fullscreen
 // window another size than the display mode it set; and for demo-player, whose window of any
 // size shows the demo's 4:3 frame. Where the fitted area is larger than the picture asked for,
 // the frame is made at the area's own size (drawnSize) and shown pixel for pixel.

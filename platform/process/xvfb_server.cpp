@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
@@ -66,7 +67,15 @@ std::string XvfbServer::absentDisplay() {
     return ":4999";
 }
 
-XvfbServer& XvfbServer::shared() {
-    static XvfbServer server;
+XvfbServer& XvfbServer::shared(const std::string& screen) {
+    static XvfbServer server(screen);
     return server;
+}
+
+bool XvfbServer::startForDrawing(const char* program, const std::string& screen) {
+    // A program drawing unseen must never wait on a message box nobody can see.
+    setenv("DEMO_MSGBOX", "stderr", 0);
+    const bool ok = shared(screen).ok();
+    if (!ok) std::fprintf(stderr, "%s: no private Xvfb; using DISPLAY as set\n", program);
+    return ok;
 }

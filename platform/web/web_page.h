@@ -1,6 +1,5 @@
 // The browser build's link with its page (index.html): what the platform layer and the web
-// program ask of the page, and the music calls that only the browser needs. The page's side
-// is web_page_library.js.
+// program ask of the page. The page's side is web_page_library.js.
 #pragma once
 
 // Makes the WebGL context on the page's canvas, with Emscripten's fixed-function emulation set
@@ -13,6 +12,3 @@ void showPageMessage(const char* caption, const char* text);
 // Tells the page that the frame of scene time t has been drawn, and that the run has ended.
 void reportPageFrame(double t);
 void reportPageEnd();
-
-// Stops the music that playMusic started; playMusic starts it again.
-void stopMusic();

@@ -140,7 +140,7 @@ struct Playback {
                 // are music_dropout_bench's business, not this test's.
                 setenv("PULSE_LATENCY_MSEC", "1000", 1);
                 if (!BASS_Init(1, kRate, 0, nullptr, nullptr)) std::exit(2);
-                HSTREAM stream = BASS_StreamCreateFile(FALSE, file.c_str(), 0, 0, 0x20000);
+                HSTREAM stream = BASS_StreamCreateFile(FALSE, file.c_str(), 0, 0, kMusicStreamFlags);
                 if (!stream || !BASS_StreamPlay(stream, FALSE, 0)) std::exit(3);
                 waitForStreamsToEnd(seconds + 20);
                 sleep(2);  // what the server still holds plays out before the output closes

@@ -1,6 +1,8 @@
 #!/usr/bin/python3
 # The layer rule, checked on the source tree: a file includes headers only from its own
-# folder and from the folders below it, and SDL and Xlib appear only in the Linux back end.
+# folder and from the folders below it, each system's back end keeps to itself (it reaches no
+# other back end's file, by an include or from its CMake list), and SDL and Xlib appear only in
+# the Linux back end.
 # Usage: layer_check.py SOURCE_DIR. Prints one line per break of the rule; status 1 if any.
 import pathlib
 import re
@@ -9,7 +11,7 @@ import sys
 # Bottom to top. The folders of one group form one layer: platform/ declares the calls that
 # each system's back end implements, and its headers choose the back end's.
 LAYERS = [
-    {"platform", "platform/linux", "platform/windows", "platform/web"},
+    {"platform", "platform/posix", "platform/linux", "platform/windows", "platform/web"},
     {"platform/process"},
     {"assets"},
     {"core"},
@@ -25,9 +27,15 @@ LAYERS = [
 # Folders of one group that must not include each other's headers.
 SEPARATE = {"tools/content", "tools/shared", "tools/frames", "tools/capture", "tools/ebr",
             "tools/player", "tools/check"}
+# The back ends of the platform layer: each reaches, within its layer, only platform/ and what
+# it shares with others (posix/, shared by Linux and the browser, whose file system is POSIX).
+BACK_ENDS = {"platform/linux", "platform/windows", "platform/web", "platform/posix"}
+SHARED_WITH = {"platform/posix": {"platform", "platform/linux", "platform/web"}}
 SYSTEM_ONLY_IN = {"platform/linux"}
 SYSTEM_HEADER = re.compile(r'^\s*#\s*include\s*<(SDL2?/|SDL\.h|X11/)')
 OWN_HEADER = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
+# A path in a CMake list that climbs into a sibling folder: "${CMAKE_CURRENT_SOURCE_DIR}/../linux/".
+SIBLING_PATH = re.compile(r'\.\./([A-Za-z0-9_]+)/')
 
 
 def rank(folder):
@@ -35,6 +43,25 @@ def rank(folder):
         if folder in group:
             return i
     return None
+
+
+def crosses_back_ends(target, folder):
+    """True when `folder`, of the platform layer, may not reach `target` of the same layer."""
+    if target == folder or target not in BACK_ENDS or rank(folder) != rank(target):
+        return False
+    return folder not in SHARED_WITH.get(target, set())
+
+
+def header_home(path, name, root, home):
+    """The folder of the header that `#include "name"` in `path` names: a path is taken from
+    the including file's folder, a bare name from the tree's one header of that name."""
+    if "/" in name:
+        target = (path.parent / name).resolve()
+        try:
+            return str(target.parent.relative_to(root.resolve()))
+        except ValueError:
+            return None
+    return home[name][0] if name in home else None
 
 
 def main():
@@ -58,15 +85,28 @@ def main():
             if SYSTEM_HEADER.match(line) and folder not in SYSTEM_ONLY_IN:
                 faults.append(f"{where}:{number}: SDL or Xlib outside platform/linux")
             match = OWN_HEADER.match(line)
-            if not match or match.group(1) not in home:
+            if not match:
                 continue
-            target = home[match.group(1)][0]
-            if target == folder:
+            target = header_home(path, match.group(1), root, home)
+            if target is None or target == folder or rank(target) is None:
                 continue
-            if rank(target) > rank(folder) or (
+            if crosses_back_ends(target, folder):
+                faults.append(f"{where}:{number}: includes {match.group(1)} from {target}/, "
+                              f"another back end than {folder}/")
+            elif rank(target) > rank(folder) or (
                     rank(target) == rank(folder) and SEPARATE & {target, folder}):
                 faults.append(f"{where}:{number}: includes {match.group(1)} from {target}/, "
                               f"which is not below {folder}/")
+    for folder in sorted(BACK_ENDS):
+        lists = root / folder / "CMakeLists.txt"
+        if not lists.exists():
+            continue
+        for number, line in enumerate(lists.read_text(errors="replace").splitlines(), 1):
+            for sibling in SIBLING_PATH.findall(line.split("#", 1)[0]):
+                target = f"platform/{sibling}"
+                if crosses_back_ends(target, folder):
+                    faults.append(f"{folder}/CMakeLists.txt:{number}: builds a file of {target}/, "
+                                  f"another back end than {folder}/")
     for fault in faults:
         print(fault)
     print(f"layer check: {len(sources)} files in {len(folders)} folders, {len(faults)} faults")

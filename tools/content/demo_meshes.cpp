@@ -2,6 +2,8 @@
 // built face by face, all in double precision and stored as float32.
 #include "demo_meshes.h"
 
+#include "demo_assets.h"
+
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -218,9 +220,10 @@ std::vector<EbrPart> makeInwardBox() {
 
 const std::vector<MeshRecipe>& meshRecipes() {
     static const std::vector<MeshRecipe> recipes = {
-        {"b2.ebr", makeIntroKnot},  {"box.ebr", makeSpareBox},   {"hisphere.ebr", makeRedSphere},
-        {"ledd.ebr", makeRingTorus}, {"zkube.ebr", makeRoundedCube}, {"smult.ebr", makePanel},
-        {"okube.ebr", makeInwardBox},
+        {demo_file::b2, makeIntroKnot},     {demo_file::box, makeSpareBox},
+        {demo_file::hisphere, makeRedSphere}, {demo_file::ledd, makeRingTorus},
+        {demo_file::zkube, makeRoundedCube}, {demo_file::smult, makePanel},
+        {demo_file::okube, makeInwardBox},
     };
     return recipes;
 }

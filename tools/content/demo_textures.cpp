@@ -2,6 +2,8 @@
 // noise, so a painter always gives the same picture.
 #include "demo_textures.h"
 
+#include "demo_assets.h"
+
 #include <cmath>
 
 namespace {
@@ -294,9 +296,11 @@ Picture paintTestCard() {
 
 const std::vector<TextureRecipe>& textureRecipes() {
     static const std::vector<TextureRecipe> recipes = {
-        {"current2.jpg", paintSunsetReflection}, {"red.png", paintRedPlanet}, {"brvnet01.png", paintNet},
-        {"star.png", paintStarReflection},       {"blue.jpg", paintStudioReflection}, {"texture.jpg", paintPlasma},
-        {"brvbth02.PNG", paintBathTiles},        {"macgyver.jpg", paintSunsetScene}, {"tvshop.jpg", paintTestCard},
+        {demo_file::current2, paintSunsetReflection}, {demo_file::red, paintRedPlanet},
+        {demo_file::brvnet01, paintNet},              {demo_file::star, paintStarReflection},
+        {demo_file::blue, paintStudioReflection},     {demo_file::texture, paintPlasma},
+        {demo_file::brvbth02, paintBathTiles},        {demo_file::macgyver, paintSunsetScene},
+        {demo_file::tvshop, paintTestCard},
     };
     return recipes;
 }

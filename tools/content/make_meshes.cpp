@@ -1,4 +1,5 @@
 // Build step: writes the demo's ".ebr" mesh files into the folder named on the command line.
+#include "exit_status.h"
 #include "demo_meshes.h"
 
 #include <cstdio>
@@ -7,7 +8,7 @@
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: make_meshes OUTPUT_DIR\n");
-        return 2;
+        return kUsage;
     }
     int failures = 0;
     for (const MeshRecipe& recipe : meshRecipes()) {
@@ -17,5 +18,5 @@ int main(int argc, char** argv) {
             ++failures;
         }
     }
-    return failures == 0 ? 0 : 1;
+    return failures == 0 ? kSuccess : kFailure;
 }

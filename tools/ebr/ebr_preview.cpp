@@ -2,10 +2,16 @@
 // on a private Xvfb as demo-frames uses, read back and written through a temporary name. When
 // the picture shows little or nothing of the model, the depth buffer tells so, and the mesh's
 // geometry at that time tells why.
+//
+// Sections, in file order: the usage and the thresholds; files (kindOf, folderOf,
+// loadAsTheDemo); the model's geometry at a time (radiusAbout, modelMatrixAt, facingOf); the
+// picture's coverage, the View and why a model is not seen; the texture and the framing
+// (chooseTexture, frameModel); then the command (addPreviewCommand, previewCommand).
 #include "ebr_preview.h"
 
 #include "back_buffer.h"
 #include "command_line.h"
+#include "demo_assets.h"
 #include "demo_textures.h"
 #include "gl_window.h"
 #include "image_files.h"
@@ -271,6 +277,42 @@ std::string whyNotSeen(const std::vector<std::unique_ptr<MeshPart>>& parts, cons
            std::string(view.fit ? "" : ", or --fit");
 }
 
+// The texture to draw with: the one named, else the demo's in the working folder, else the
+// demo's own painted picture, written for the moment under a temporary name beside the output
+// (`painted`, gone with it). Empty, or the error line's text.
+std::string chooseTexture(const PreviewRequest& request, std::string& texturePath,
+                          std::unique_ptr<OutputFile>& painted) {
+    if (!request.texture.empty()) {
+        texturePath = request.texture;
+        const std::string textureRefusal = regularFileRefusal(texturePath.c_str());
+        return textureRefusal.empty() ? "" : texturePath + ": " + textureRefusal;
+    }
+    if (regularFileRefusal(demo_file::current2).empty()) {
+        texturePath = demo_file::current2;
+        return "";
+    }
+    painted = std::make_unique<OutputFile>(folderOf(request.out) + demo_file::current2);
+    if (!writePicture(painted->temporary().c_str(), paintSunsetReflection()))
+        return "cannot write a temporary texture beside " + request.out;
+    texturePath = painted->temporary();
+    return "";
+}
+
+// Places the model in the view: the intro's view fits the model's whole turn about its origin;
+// --fit its own bounds, about their centre. Sets the view's pivot and scale and returns the
+// radius fitted, not positive when the model is one point and there is nothing to frame.
+float frameModel(const Mesh& mesh, const MeshBounds& bounds, View& view) {
+    float fitted = bounds.radius;
+    if (view.fit) {
+        view.pivot = Vec3{(bounds.low.x + bounds.high.x) / 2, (bounds.low.y + bounds.high.y) / 2,
+                          (bounds.low.z + bounds.high.z) / 2};
+        fitted = radiusAbout(mesh.parts, view.pivot);
+        if (!(fitted > 0.0f)) return fitted;
+    }
+    view.scale = fitFraction * introVisibleRadius() / fitted;
+    return fitted;
+}
+
 }  // namespace
 
 CLI::App* addPreviewCommand(CLI::App& tool, PreviewRequest& request) {
@@ -294,28 +336,13 @@ int previewCommand(const PreviewRequest& request) {
     const std::string meshRefusal = regularFileRefusal(meshPath.c_str());
     if (!meshRefusal.empty()) return fail(kProgram, meshPath + ": " + meshRefusal);
 
-    // The texture: the one named, else the demo's, else the demo's own painted picture,
-    // written for the moment under a temporary name.
     std::string texturePath;
     std::unique_ptr<OutputFile> painted;
-    if (!request.texture.empty()) {
-        texturePath = request.texture;
-        const std::string textureRefusal = regularFileRefusal(texturePath.c_str());
-        if (!textureRefusal.empty()) return fail(kProgram, texturePath + ": " + textureRefusal);
-    } else if (regularFileRefusal("current2.jpg").empty()) {
-        texturePath = "current2.jpg";
-    } else {
-        painted = std::make_unique<OutputFile>(folderOf(outPath) + "current2.jpg");
-        if (!writePicture(painted->temporary().c_str(), paintSunsetReflection()))
-            return fail(kProgram, "cannot write a temporary texture beside " + outPath);
-        texturePath = painted->temporary();
-    }
+    const std::string textureError = chooseTexture(request, texturePath, painted);
+    if (!textureError.empty()) return fail(kProgram, textureError);
 
-    // A tool must never wait on a message box nobody can see.
-    setenv("DEMO_MSGBOX", "stderr", 0);
     progress("starting a private X server");
-    const bool privateServer = XvfbServer::shared().ok();
-    if (!privateServer) std::fprintf(stderr, "ebr-tool preview: no private Xvfb; using DISPLAY as set\n");
+    const bool privateServer = XvfbServer::startForDrawing(kProgram);
     GLWindow window(screenWidth, screenHeight, 32, privateServer, "ebr-tool");
     if (!window.hrc) return fail(kProgram, "no GL context");
 
@@ -331,19 +358,12 @@ int previewCommand(const PreviewRequest& request) {
     if (triangles == 0) return fail(kProgram, meshPath + ": no triangles to draw");
     if (!std::isfinite(bounds.radius) || !(bounds.radius > 0.0f))
         return fail(kProgram, meshPath + ": its positions have no finite size to fit to the view");
-    // The intro's view fits the model's whole turn about its origin; --fit its own bounds.
     View view;
     view.t = t;
     view.fit = request.fit;
-    float fitted = bounds.radius;
-    if (view.fit) {
-        view.pivot = Vec3{(bounds.low.x + bounds.high.x) / 2, (bounds.low.y + bounds.high.y) / 2,
-                          (bounds.low.z + bounds.high.z) / 2};
-        fitted = radiusAbout(mesh.parts, view.pivot);
-        if (!(fitted > 0.0f))
-            return fail(kProgram, meshPath + ": all its positions are one point; there is nothing to frame");
-    }
-    view.scale = fitFraction * introVisibleRadius() / fitted;
+    const float fitted = frameModel(mesh, bounds, view);
+    if (!(fitted > 0.0f))
+        return fail(kProgram, meshPath + ": all its positions are one point; there is nothing to frame");
 
     progress("drawing");
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);

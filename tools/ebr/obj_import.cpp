@@ -2,6 +2,12 @@
 // (numbers, indices, sizes, text encoding) and counts what the format leaves out;
 // tinyobjloader then parses, faces are split into triangles here, (position, texture
 // coordinate) pairs become shared vertices, and the model is scaled and centred.
+//
+// Sections, in order: tinyobjloader's message lines (linesOf); the shared vertices
+// (PairTable); the words of messages (excerpt, groupName, count); the census (ObjCensus, the
+// number and index checks, LineReader, takeCensus); the parse (FileStreamBuffer, parseObj);
+// the parts (PartBuilder); the refusal without faces, the warnings and the centring
+// (noFaces, warnLeftOut, centre); importObj, which runs those steps in turn.
 #include "obj_import.h"
 
 #include "mesh.h"
@@ -416,33 +422,18 @@ ObjCensus takeCensus(std::FILE* file, uint64_t face = std::numeric_limits<uint64
     return c;
 }
 
-}  // namespace
 
-ObjImport importObj(const char* path, const ObjImportOptions& options) {
-    ObjImport result;
-    // A device or pipe may never end, and the parser reads whole lines.
-    std::string refusal;
-    std::FILE* file = openRegularFile(path, &refusal);
-    if (!file) {
-        result.error = std::string(path) + ": " + refusal;
-        return result;
-    }
-    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(file, std::fclose);
-
-    const std::string name = path;
-    const ObjCensus census = takeCensus(file);
-    if (!census.error.empty()) {
-        result.error = name + ": " + census.error;
-        return result;
-    }
+// tinyobjloader's parse of the file the census has read, from its start. False with the
+// refusal in result.error; its warnings of what is neither broken nor counted by the census
+// go to result.warnings.
+bool parseObj(std::FILE* file, const std::string& name, tinyobj::attrib_t& attrib,
+              std::vector<tinyobj::shape_t>& shapes, ObjImport& result) {
     std::rewind(file);
     FileStreamBuffer buffer(file);
     std::istream in(&buffer);
 
     // The stream form reads no material library: materials have no place in the format.
     // Faces are split here, not by tinyobjloader, whose ear clipping fails on concave faces.
-    tinyobj::attrib_t attrib;
-    std::vector<tinyobj::shape_t> shapes;
     std::vector<tinyobj::material_t> materials;
     std::string warn, err;
     const bool parsed = tinyobj::LoadObj(&attrib, &shapes, &materials, &warn, &err, &in, nullptr, false, false);
@@ -455,130 +446,136 @@ ObjImport importObj(const char* path, const ObjImportOptions& options) {
         if (broken && err.empty()) err = line;
         else if (!broken && !counted) result.warnings.push_back(name + ": " + line);
     }
-    if (!parsed || !err.empty()) {
-        std::vector<std::string> lines = linesOf(err);
-        std::string message = lines.empty() ? "not a Wavefront OBJ file" : lines.front();
-        for (size_t i = 1; i < lines.size(); ++i) message += "; " + lines[i];
-        result.error = name + ": " + message;
-        return result;
-    }
+    if (parsed && err.empty()) return true;
+    std::vector<std::string> lines = linesOf(err);
+    std::string message = lines.empty() ? "not a Wavefront OBJ file" : lines.front();
+    for (size_t i = 1; i < lines.size(); ++i) message += "; " + lines[i];
+    result.error = name + ": " + message;
+    return false;
+}
 
-    const size_t positionCount = attrib.vertices.size() / 3;
-    const size_t texCoordCount = attrib.texcoords.size() / 2;
-    PairTable pairs(positionCount);
-    uint64_t sweepBudget = maxTriangulationWork;
-    size_t withoutTexCoord = 0, crossing = 0, flat = 0, nextFace = 0;
-    std::vector<std::string> faceless;
-    std::vector<uint32_t> corners;
-    std::vector<std::array<double, 3>> points;
-    for (const tinyobj::shape_t& shape : shapes) {
+// The parsed shapes' faces split into triangles over shared (position, texture coordinate)
+// vertices, one part per shape, with what it repaired counted for the warnings.
+class PartBuilder {
+public:
+    PartBuilder(const tinyobj::attrib_t& attrib, const ObjCensus& census, const ObjImportOptions& options)
+        : attrib_(attrib), census_(census), options_(options), positionCount_(attrib.vertices.size() / 3),
+          texCoordCount_(attrib.texcoords.size() / 2), pairs_(positionCount_) {}
+
+    // The part of one shape with faces. False with `error` (after the file's name) when a face
+    // does not fit; overBudget() then tells whether the triangulation's work ran out, at the
+    // face numbered lastFace() into the census's faces.
+    bool build(const tinyobj::shape_t& shape, EbrPart& part, std::string& error) {
         const tinyobj::mesh_t& mesh = shape.mesh;
-        if (mesh.num_face_vertices.empty()) {
-            faceless.push_back(shape.name);
-            continue;
-        }
-        EbrPart part;
         part.name = shape.name;
         part.indices.reserve(3 * mesh.indices.size());
-        part.vertices.reserve(std::min(positionCount, mesh.indices.size()));
+        part.vertices.reserve(std::min(positionCount_, mesh.indices.size()));
         size_t first = 0;
         for (unsigned char byteCount : mesh.num_face_vertices) {
             // tinyobjloader keeps a face's corner count in one byte; the census has them whole.
-            const size_t faceSize = nextFace < census.faceSizes.size() ? census.faceSizes[nextFace++] : 0;
+            const size_t faceSize = nextFace_ < census_.faceSizes.size() ? census_.faceSizes[nextFace_++] : 0;
             if (faceSize % 256 != byteCount || first + faceSize > mesh.indices.size()) {
-                result.error = name + ": faces of " + groupName(shape.name) + " are not as the file's lines have them";
-                return result;
+                error = "faces of " + groupName(shape.name) + " are not as the file's lines have them";
+                return false;
             }
-            corners.clear();
-            points.clear();
-            for (size_t c = first; c < first + faceSize; ++c) {
-                const tinyobj::index_t& index = mesh.indices[c];
-                if (index.vertex_index < 0 || static_cast<size_t>(index.vertex_index) >= positionCount) {
-                    result.error = name + ": a face of " + groupName(shape.name) + " names vertex " +
-                                   std::to_string(static_cast<long>(index.vertex_index) + 1) + " of " +
-                                   std::to_string(positionCount);
-                    return result;
-                }
-                int texCoord = index.texcoord_index;
-                if (texCoord >= 0 && static_cast<size_t>(texCoord) >= texCoordCount) {
-                    result.error = name + ": a face of " + groupName(shape.name) + " names texture coordinate " +
-                                   std::to_string(texCoord + 1) + " of " + std::to_string(texCoordCount);
-                    return result;
-                }
-                if (texCoord < 0) texCoord = -1;
-                const uint32_t position = static_cast<uint32_t>(index.vertex_index);
-                const float* p = &attrib.vertices[3 * static_cast<size_t>(position)];
-                points.push_back({p[0], p[1], p[2]});
-                const uint32_t fresh = static_cast<uint32_t>(part.vertices.size());
-                const uint32_t vertex = pairs.find(position, texCoord, fresh);
-                if (vertex == fresh) {
-                    EbrVertex v{p[0] * options.scale, p[1] * options.scale, p[2] * options.scale, 0.0f, 0.0f};
-                    if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z)) {
-                        result.error = name + ": the scale makes vertex " + std::to_string(position + 1) +
-                                       " larger than a 32-bit number holds";
-                        return result;
-                    }
-                    if (texCoord >= 0) {
-                        v.u = attrib.texcoords[2 * static_cast<size_t>(texCoord)];
-                        v.v = 1.0f - attrib.texcoords[2 * static_cast<size_t>(texCoord) + 1];
-                    } else {
-                        ++withoutTexCoord;
-                    }
-                    part.vertices.push_back(v);
-                }
-                corners.push_back(vertex);
-            }
+            if (!addFace(shape, &mesh.indices[first], faceSize, part, error)) return false;
             first += faceSize;
-            const PolygonTriangulation split = triangulatePolygon(points, &sweepBudget);
-            if (split.overBudget) {
-                // Found again by a second pass, which the refusal alone pays for.
-                std::rewind(file);
-                result.error = name + ": line " + std::to_string(takeCensus(file, nextFace - 1).faceLine) +
-                               ": a face of " + std::to_string(faceSize) +
-                               " corners: splitting it and the faces before it into triangles would take too long; "
-                               "faces that cross themselves many times, or a great many faces of many corners, "
-                               "are refused";
-                return result;
-            }
-            crossing += split.selfIntersecting;
-            flat += split.degenerate;
-            for (uint32_t corner : split.triangles) part.indices.push_back(corners[corner]);
         }
-        pairs.clear();
+        pairs_.clear();
         if (part.vertices.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max()) ||
             part.indices.size() / 3 > static_cast<size_t>(std::numeric_limits<int32_t>::max())) {
-            result.error = name + ": " + groupName(shape.name) + " is too large for an .ebr part";
-            return result;
+            error = groupName(shape.name) + " is too large for an .ebr part";
+            return false;
         }
-        if (part.indices.empty()) {
-            faceless.push_back(shape.name);
-            continue;
-        }
-        result.parts.push_back(std::move(part));
-    }
-    if (result.parts.empty()) {
-        // Say what the file has instead.
-        std::vector<std::string> has;
-        if (census.positions > 0) has.push_back(count(census.positions, "vertex", "vertices"));
-        if (census.lines > 0) has.push_back(count(census.lines, "line (l)", "lines (l)"));
-        if (census.points > 0) has.push_back(count(census.points, "point element (p)", "point elements (p)"));
-        if (census.smallFaces > 0)
-            has.push_back(count(census.smallFaces, "face", "faces") + " of fewer than three corners");
-        std::string what;
-        for (size_t i = 0; i < has.size(); ++i) what += (i == 0 ? "" : i + 1 == has.size() ? " and " : ", ") + has[i];
-        result.error = name + ": no faces" + (has.empty() ? std::string(" (nothing an OBJ model holds)") : ": it has " + what);
-        return result;
-    }
-    const uint64_t bytes = ebrFileBytes(result.parts);
-    if (bytes > maxEbrFileBytes) {
-        result.error = name + ": the .ebr file would be " + std::to_string(bytes) + " bytes, more than the " +
-                       std::to_string(maxEbrFileBytes) + " bytes the demo reads";
-        result.parts.clear();
-        return result;
+        return true;
     }
 
-    // What the format leaves out, one line per kind.
-    auto leftOut = [&](const std::string& line) { result.warnings.push_back(name + ": " + line); };
+    bool overBudget() const { return overBudget_; }
+    size_t lastFace() const { return nextFace_ - 1; }
+    size_t withoutTexCoord = 0, crossing = 0, flat = 0;
+
+private:
+    // One face's corners as vertices of the part, and its triangles.
+    bool addFace(const tinyobj::shape_t& shape, const tinyobj::index_t* indices, size_t faceSize, EbrPart& part,
+                 std::string& error) {
+        corners_.clear();
+        points_.clear();
+        for (size_t c = 0; c < faceSize; ++c) {
+            const tinyobj::index_t& index = indices[c];
+            if (index.vertex_index < 0 || static_cast<size_t>(index.vertex_index) >= positionCount_) {
+                error = "a face of " + groupName(shape.name) + " names vertex " +
+                        std::to_string(static_cast<long>(index.vertex_index) + 1) + " of " +
+                        std::to_string(positionCount_);
+                return false;
+            }
+            int texCoord = index.texcoord_index;
+            if (texCoord >= 0 && static_cast<size_t>(texCoord) >= texCoordCount_) {
+                error = "a face of " + groupName(shape.name) + " names texture coordinate " +
+                        std::to_string(texCoord + 1) + " of " + std::to_string(texCoordCount_);
+                return false;
+            }
+            if (texCoord < 0) texCoord = -1;
+            const uint32_t position = static_cast<uint32_t>(index.vertex_index);
+            const float* p = &attrib_.vertices[3 * static_cast<size_t>(position)];
+            points_.push_back({p[0], p[1], p[2]});
+            const uint32_t fresh = static_cast<uint32_t>(part.vertices.size());
+            const uint32_t vertex = pairs_.find(position, texCoord, fresh);
+            if (vertex == fresh) {
+                EbrVertex v{p[0] * options_.scale, p[1] * options_.scale, p[2] * options_.scale, 0.0f, 0.0f};
+                if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z)) {
+                    error = "the scale makes vertex " + std::to_string(position + 1) +
+                            " larger than a 32-bit number holds";
+                    return false;
+                }
+                if (texCoord >= 0) {
+                    v.u = attrib_.texcoords[2 * static_cast<size_t>(texCoord)];
+                    v.v = 1.0f - attrib_.texcoords[2 * static_cast<size_t>(texCoord) + 1];
+                } else {
+                    ++withoutTexCoord;
+                }
+                part.vertices.push_back(v);
+            }
+            corners_.push_back(vertex);
+        }
+        const PolygonTriangulation split = triangulatePolygon(points_, &sweepBudget_);
+        if (split.overBudget) {
+            overBudget_ = true;
+            return false;
+        }
+        crossing += split.selfIntersecting;
+        flat += split.degenerate;
+        for (uint32_t corner : split.triangles) part.indices.push_back(corners_[corner]);
+        return true;
+    }
+
+    const tinyobj::attrib_t& attrib_;
+    const ObjCensus& census_;
+    const ObjImportOptions& options_;
+    const size_t positionCount_, texCoordCount_;
+    PairTable pairs_;
+    uint64_t sweepBudget_ = maxTriangulationWork;
+    size_t nextFace_ = 0;
+    bool overBudget_ = false;
+    std::vector<uint32_t> corners_;
+    std::vector<std::array<double, 3>> points_;
+};
+
+// The refusal of a file without faces, saying what it has instead.
+std::string noFaces(const ObjCensus& census) {
+    std::vector<std::string> has;
+    if (census.positions > 0) has.push_back(count(census.positions, "vertex", "vertices"));
+    if (census.lines > 0) has.push_back(count(census.lines, "line (l)", "lines (l)"));
+    if (census.points > 0) has.push_back(count(census.points, "point element (p)", "point elements (p)"));
+    if (census.smallFaces > 0) has.push_back(count(census.smallFaces, "face", "faces") + " of fewer than three corners");
+    std::string what;
+    for (size_t i = 0; i < has.size(); ++i) what += (i == 0 ? "" : i + 1 == has.size() ? " and " : ", ") + has[i];
+    return "no faces" + (has.empty() ? std::string(" (nothing an OBJ model holds)") : ": it has " + what);
+}
+
+// What the format leaves out, one line per kind, each after the file's name.
+void warnLeftOut(const ObjCensus& census, const std::vector<std::string>& faceless, const PartBuilder& built,
+                 const std::string& name, std::vector<std::string>& warnings) {
+    auto leftOut = [&](const std::string& line) { warnings.push_back(name + ": " + line); };
     if (census.materialLines > 0)
         leftOut(count(census.materialLines, "material line", "material lines") +
                 " (usemtl, mtllib) left out: materials and textures named in the OBJ are not read: the demo's "
@@ -597,36 +594,104 @@ ObjImport importObj(const char* path, const ObjImportOptions& options) {
         if (faceless.size() > 3) names += ", ...";
         leftOut(count(faceless.size(), "group", "groups") + " without faces left out: " + names);
     }
-    if (crossing + flat > 0) {
+    if (built.crossing + built.flat > 0) {
         std::string faults;
-        if (crossing > 0) faults = count(crossing, "face crosses itself", "faces cross themselves");
-        if (crossing > 0 && flat > 0) faults += " and ";
-        if (flat > 0) faults += count(flat, "face has no area", "faces have no area");
+        if (built.crossing > 0) faults = count(built.crossing, "face crosses itself", "faces cross themselves");
+        if (built.crossing > 0 && built.flat > 0) faults += " and ";
+        if (built.flat > 0) faults += count(built.flat, "face has no area", "faces have no area");
         leftOut(faults + "; triangulated as well as they can be");
     }
-    if (withoutTexCoord > 0)
-        leftOut(std::to_string(withoutTexCoord) + " vertices have no texture coordinate; they get (0, 0)");
+    if (built.withoutTexCoord > 0)
+        leftOut(std::to_string(built.withoutTexCoord) + " vertices have no texture coordinate; they get (0, 0)");
+}
 
-    if (options.center) {
-        float low[3] = {INFINITY, INFINITY, INFINITY}, high[3] = {-INFINITY, -INFINITY, -INFINITY};
-        for (const EbrPart& part : result.parts) {
-            for (const EbrVertex& v : part.vertices) {
-                const float p[3] = {v.x, v.y, v.z};
-                for (int a = 0; a < 3; ++a) {
-                    low[a] = std::min(low[a], p[a]);
-                    high[a] = std::max(high[a], p[a]);
-                }
-            }
-        }
-        const float centre[3] = {(low[0] + high[0]) / 2, (low[1] + high[1]) / 2, (low[2] + high[2]) / 2};
-        for (EbrPart& part : result.parts) {
-            for (EbrVertex& v : part.vertices) {
-                v.x -= centre[0];
-                v.y -= centre[1];
-                v.z -= centre[2];
+// Moves the parts' bounding box's centre to the origin.
+void centre(std::vector<EbrPart>& parts) {
+    float low[3] = {INFINITY, INFINITY, INFINITY}, high[3] = {-INFINITY, -INFINITY, -INFINITY};
+    for (const EbrPart& part : parts) {
+        for (const EbrVertex& v : part.vertices) {
+            const float p[3] = {v.x, v.y, v.z};
+            for (int a = 0; a < 3; ++a) {
+                low[a] = std::min(low[a], p[a]);
+                high[a] = std::max(high[a], p[a]);
             }
         }
     }
+    const float middle[3] = {(low[0] + high[0]) / 2, (low[1] + high[1]) / 2, (low[2] + high[2]) / 2};
+    for (EbrPart& part : parts) {
+        for (EbrVertex& v : part.vertices) {
+            v.x -= middle[0];
+            v.y -= middle[1];
+            v.z -= middle[2];
+        }
+    }
+}
+
+}  // namespace
+
+ObjImport importObj(const char* path, const ObjImportOptions& options) {
+    // A device or pipe may never end, and the parser reads whole lines.
+    std::string refusal;
+    std::FILE* file = openRegularFile(path, &refusal);
+    if (!file) {
+        ObjImport result;
+        result.error = std::string(path) + ": " + refusal;
+        return result;
+    }
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(file, std::fclose);
+    return importObj(file, path, options);
+}
+
+ObjImport importObj(std::FILE* file, const std::string& name, const ObjImportOptions& options) {
+    ObjImport result;
+    const ObjCensus census = takeCensus(file);
+    if (!census.error.empty()) {
+        result.error = name + ": " + census.error;
+        return result;
+    }
+    tinyobj::attrib_t attrib;
+    std::vector<tinyobj::shape_t> shapes;
+    if (!parseObj(file, name, attrib, shapes, result)) return result;
+
+    PartBuilder builder(attrib, census, options);
+    std::vector<std::string> faceless;
+    for (const tinyobj::shape_t& shape : shapes) {
+        EbrPart part;
+        std::string error;
+        if (shape.mesh.num_face_vertices.empty()) {
+            faceless.push_back(shape.name);
+        } else if (!builder.build(shape, part, error)) {
+            if (builder.overBudget()) {
+                // Found again by a second pass, which the refusal alone pays for.
+                std::rewind(file);
+                const size_t faceSize = census.faceSizes[builder.lastFace()];
+                error = "line " + std::to_string(takeCensus(file, builder.lastFace()).faceLine) + ": a face of " +
+                        std::to_string(faceSize) +
+                        " corners: splitting it and the faces before it into triangles would take too long; "
+                        "faces that cross themselves many times, or a great many faces of many corners, "
+                        "are refused";
+            }
+            result.error = name + ": " + error;
+            return result;
+        } else if (part.indices.empty()) {
+            faceless.push_back(shape.name);
+        } else {
+            result.parts.push_back(std::move(part));
+        }
+    }
+    if (result.parts.empty()) {
+        result.error = name + ": " + noFaces(census);
+        return result;
+    }
+    const uint64_t bytes = ebrFileBytes(result.parts);
+    if (bytes > maxEbrFileBytes) {
+        result.error = name + ": the .ebr file would be " + std::to_string(bytes) + " bytes, more than the " +
+                       std::to_string(maxEbrFileBytes) + " bytes the demo reads";
+        result.parts.clear();
+        return result;
+    }
+    warnLeftOut(census, faceless, builder, name, result.warnings);
+    if (options.center) centre(result.parts);
     result.ok = true;
     return result;
 }

@@ -8,6 +8,7 @@
 
 #include "ebr_writer.h"
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -37,3 +38,6 @@ struct ObjImport {
 // OBJ's v axis runs up the picture and the demo's t axis down it (a texture's top row is at
 // t = 0), so t = 1 - v; objExport writes v = 1 - t, and a round trip keeps the coordinates.
 ObjImport importObj(const char* path, const ObjImportOptions& options = {});
+// The same for a file already open for reading, from its start, named `name` in the messages:
+// a model held in memory, say (fmemopen). The caller closes the file.
+ObjImport importObj(std::FILE* file, const std::string& name, const ObjImportOptions& options = {});

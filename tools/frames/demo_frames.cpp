@@ -118,13 +118,11 @@ int main(int argc, char** argv) {
     }
 
     // A tool must never wait on a message box nobody can see.
-    setenv("DEMO_MSGBOX", "stderr", 0);
-    // A screen the size of the frames, which outlives the window system's own exit-time
-    // cleanup. Without it the frames are drawn in a plain window on DISPLAY, never switching a
-    // real screen's mode.
-    static XvfbServer server(std::to_string(width) + "x" + std::to_string(height) + "x24");
-    const bool privateServer = server.ok();
-    if (!privateServer) std::fprintf(stderr, "demo-frames: no private Xvfb; using DISPLAY as set\n");
+    // A screen the size of the frames, shared so that it outlives the window system's own
+    // exit-time cleanup. Without it the frames are drawn in a plain window on DISPLAY, never
+    // switching a real screen's mode.
+    const bool privateServer =
+        XvfbServer::startForDrawing(kProgram, std::to_string(width) + "x" + std::to_string(height) + "x24");
     GLWindow window(width, height, 32, privateServer, kProgram);
     if (!window.hrc) return fail(kProgram, "no GL context");
     const Viewport view = centredFit(screenWidth, screenHeight, width, height);

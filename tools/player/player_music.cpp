@@ -1,11 +1,9 @@
-// PlayerMusic: the audio layer's calls for one stream at a time, each stream playing from its
-// own copy of the file in memory.
+// PlayerMusic: the platform's MusicPlayer with one stream at a time, each stream playing from
+// its own copy of the file in memory.
 #include "player_music.h"
 
-#include "bass_api.h"
 #include "file_problem.h"
 #include "music_decoder.h"
-#include "music_player.h"
 #include "regular_file.h"
 
 #include <cstdio>
@@ -41,40 +39,29 @@ bool readMusicFile(const char* fileName, std::vector<uint8_t>& bytes, std::strin
 }  // namespace
 
 PlayerMusic::PlayerMusic(const char* fileName) {
-    hasOutput_ = initMusic(nullptr);
-    if (hasOutput_) reload(fileName, 0.0, problem_);
-}
-
-PlayerMusic::~PlayerMusic() {
-    // The output closes with the player's music: streams and all, faded out.
-    if (hasOutput_) closeMusic();
+    if (output_.hasOutput()) reload(fileName, 0.0, problem_);
 }
 
 bool PlayerMusic::playFrom(double seconds) {
     playing_ = true;
-    if (!stream_) return false;
-    const bool sounds = BASS_ChannelSetPosition(stream_, musicBytePosition(seconds));
-    BASS_StreamPlay(stream_, FALSE, 0);
+    if (!output_.hasStream()) return false;
+    // Moved first, so that the moment it stood at is never heard.
+    const bool sounds = output_.seek(seconds);
+    output_.play();
     return sounds;
 }
 
 void PlayerMusic::pause() {
-    if (stream_) BASS_ChannelPause(stream_);
+    output_.pause();
     playing_ = false;
 }
 
-bool PlayerMusic::moveTo(double seconds) {
-    return stream_ && BASS_ChannelSetPosition(stream_, musicBytePosition(seconds));
-}
+bool PlayerMusic::moveTo(double seconds) { return output_.seek(seconds); }
 
-double PlayerMusic::heardSeconds() const {
-    if (!stream_) return -1.0;
-    const QWORD bytes = BASS_ChannelGetPosition(stream_);
-    return bytes == QWORD(-1) ? -1.0 : musicSecondsAt(bytes);
-}
+double PlayerMusic::heardSeconds() const { return output_.position(); }
 
 bool PlayerMusic::reload(const char* fileName, double seconds, std::string& problem) {
-    if (!hasOutput_) {
+    if (!output_.hasOutput()) {
         problem = "no sound device";
         return false;
     }
@@ -86,16 +73,13 @@ bool PlayerMusic::reload(const char* fileName, double seconds, std::string& prob
         problem = check.error();
         return false;
     }
-    const uint32_t fresh = openMusicStream(bytes.data(), bytes.size());
-    if (!fresh) {
+    // The old stream goes before the bytes it plays from.
+    if (!output_.replaceStream(bytes.data(), bytes.size())) {
         problem = "cannot be played";
         return false;
     }
-    // The old stream goes before the bytes it plays from.
-    if (stream_) BASS_StreamFree(stream_);
-    stream_ = fresh;
     bytes_.swap(bytes);
-    BASS_ChannelSetPosition(stream_, musicBytePosition(seconds));
-    if (playing_) BASS_StreamPlay(stream_, FALSE, 0);
+    output_.seek(seconds);
+    if (playing_) output_.play();
     return true;
 }

@@ -5,6 +5,8 @@
 // leaves the previous music playing, and says why.
 #pragma once
 
+#include "music_player.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -18,15 +20,13 @@ public:
     // Opens the audio output (the demo's "BASS error" when it cannot) and the music file; when
     // the file does not play, problem() says why and the object is silent and safe to use.
     explicit PlayerMusic(const char* fileName);
-    // Closes the audio output it opened (the stream with it).
-    ~PlayerMusic();
     PlayerMusic(const PlayerMusic&) = delete;
     PlayerMusic& operator=(const PlayerMusic&) = delete;
 
     // There is a sound device (the output opened).
-    bool hasOutput() const { return hasOutput_; }
+    bool hasOutput() const { return output_.hasOutput(); }
     // There is music to follow: a device and a stream.
-    bool ok() const { return stream_ != 0; }
+    bool ok() const { return output_.hasStream(); }
     // Why the music given to the constructor does not play ("not Ogg Vorbis"); empty when it
     // does or when there is no output.
     const std::string& problem() const { return problem_; }
@@ -47,9 +47,9 @@ public:
     bool reload(const char* fileName, double seconds, std::string& problem);
 
 private:
-    bool hasOutput_ = false;
     bool playing_ = false;
-    uint32_t stream_ = 0;
-    std::vector<uint8_t> bytes_;  // the file the stream plays from
+    std::vector<uint8_t> bytes_;  // the file the stream plays from: kept until the output is gone
+    // The output, closed (the stream with it, faded out) before the bytes it plays from go.
+    MusicPlayer output_{nullptr};
     std::string problem_;
 };

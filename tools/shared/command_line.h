@@ -1,23 +1,15 @@
 // The command line of every maker's tool (demo-frames, demo-capture, ebr-tool, demo-player,
 // demo-check): options
-// declared on a CLI11 app and read by one parse, the exit statuses all of them use, and their
-// ways of speaking on stderr (an error is one line, progress shows on a terminal only).
+// declared on a CLI11 app and read by one parse (ending with the statuses of exit_status.h),
+// and their ways of speaking on stderr (an error is one line, progress shows on a terminal only).
 #pragma once
+
+#include "exit_status.h"
 
 #include <CLI/CLI.hpp>
 
 #include <functional>
 #include <string>
-
-// Exit statuses, the same for every tool and written in each man page. ebr-tool info's faulty
-// file (read, but with faults the demo repairs) has one of its own. A tool ended by a signal
-// returns 128 + the signal (stopStatus()): kInterrupted for Ctrl-C, 143 for SIGTERM, 129 for
-// SIGHUP.
-constexpr int kSuccess = 0;
-constexpr int kFailure = 1;
-constexpr int kUsage = 2;
-constexpr int kFaultyFile = 3;
-constexpr int kInterrupted = 130;
 
 // What a parse found. `program` names the command that was read ("ebr-tool info" for a
 // sub-command). Help: `text` is its usage, the description it was given, or for --version

@@ -1,7 +1,8 @@
 // The build-step programs: they write all sixteen files, the same bytes on every run, and
 // every file decodes as the format its name promises (".ebr" by a small reader here, JPEG
-// through libjpeg, PNG through libpng).
+// through libjpeg, PNG through libpng); and the build's list of the data files is the demo's.
 #include "child_process.h"
+#include "demo_assets.h"
 #include "demo_meshes.h"
 #include "demo_textures.h"
 
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 
 #include <unistd.h>
@@ -48,6 +50,22 @@ std::vector<std::string> allFiles() {
     for (const MeshRecipe& r : meshRecipes()) files.push_back(r.file);
     for (const TextureRecipe& r : textureRecipes()) files.push_back(r.file);
     return files;
+}
+
+// One list of the data files: the build's (core/data_files.cmake, written to data-files.txt for
+// the release scripts) and what the generators make, with the music, are the files the demo
+// reads, each once.
+TEST(DataFileList, TheBuildsListAndTheGeneratorsFilesAreTheDemos) {
+    const std::multiset<std::string> demo(std::begin(demoDataFiles), std::end(demoDataFiles));
+    std::multiset<std::string> listed;
+    std::ifstream list(DATA_FILE_LIST);
+    ASSERT_TRUE(list) << DATA_FILE_LIST;
+    for (std::string line; std::getline(list, line);) listed.insert(line);
+    EXPECT_EQ(listed, demo);
+    std::vector<std::string> made = allFiles();
+    made.push_back(musicFile);
+    EXPECT_EQ(std::multiset<std::string>(made.begin(), made.end()), demo);
+    EXPECT_EQ(std::set<std::string>(demo.begin(), demo.end()).size(), demo.size());
 }
 
 class GeneratedData : public testing::Test {

@@ -103,8 +103,10 @@ BOOL BASS_Free() {
     return TRUE;
 }
 
-void stopMusic() {
-    if (output.source) alSourceStop(output.source);
+BOOL BASS_ChannelPause(DWORD handle) {
+    if (handle != kStream || !output.source) return FALSE;
+    alSourcePause(output.source);
+    return TRUE;
 }
 
 namespace bass_test {

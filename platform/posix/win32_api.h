@@ -1,7 +1,7 @@
 // The Windows-style window, message, display, GL-context, key, message-box and clock calls
-// that the demo is written against, with Windows' names and values: implemented on SDL2 and
-// Xlib here (win32_api.cpp), and on the page's canvas and keys in the browser
-// (platform/web/win32_api_web.cpp), which declares them through this header too.
+// that the demo is written against, with Windows' names and values, for every system but
+// Windows: implemented on SDL2 and Xlib by the Linux back end (platform/linux/window_sdl.cpp),
+// and on the page's canvas and keys by the browser's (platform/web/window_web.cpp).
 //
 // Only what the demo uses is declared. Handles are small integer ids, never pointers to freed
 // memory, so a call on a destroyed or empty handle fails cleanly instead of crashing.

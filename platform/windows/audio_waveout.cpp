@@ -160,6 +160,16 @@ BOOL BASS_StreamPlay(HSTREAM handle, BOOL, DWORD) {
     return TRUE;
 }
 
+BOOL BASS_ChannelPause(DWORD handle) {
+    Stream* s = findStream(handle);
+    if (!s) return FALSE;
+    EnterCriticalSection(&s->lock);
+    s->playing = false;
+    waveOutPause(s->device);
+    LeaveCriticalSection(&s->lock);
+    return TRUE;
+}
+
 BOOL BASS_ChannelSetPosition(DWORD handle, QWORD position) {
     Output& o = output();
     Stream* s = findStream(handle);

@@ -9,6 +9,13 @@
 // lock guards the files and resamplers, which the decoder thread works on and the calls use to
 // create and move streams. A ring has one writer at a time (whoever holds the decoder lock) and
 // one reader (the callback), and needs no lock.
+//
+// Sections, in file order:
+//   Stream                  one file's decoder, resampler and ring (convert, decode, seek, take)
+//   Output                  the device, its streams and figures; findStream, CallerLock
+//   Threads                 decodeAhead (the decoder thread), fillBuffer (SDL's callback)
+//   then the calls of bass_api.h in its order (BASS_Init to BASS_Free, then those of the SDL
+//   back end only: position, pause, free) and last the figures of bass_test.
 #include "bass_api.h"
 
 #include "library_messages.h"
