@@ -38,14 +38,24 @@ double cpuSeconds(int who) {
            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
+// Page faults of this process or of its finished children: filling fresh memory a page at a
+// time is much of a whole program's cost.
+long pageFaults(int who) {
+    rusage usage{};
+    getrusage(who, &usage);
+    return usage.ru_minflt + usage.ru_majflt;
+}
+
 struct Timing {
     double wall, cpu;
+    long faults;
 };
 
 Timing measure(int who, const std::function<void()>& f) {
     const double wall = monotonicSeconds(), cpu = cpuSeconds(who);
+    const long faults = pageFaults(who);
     f();
-    return {monotonicSeconds() - wall, cpuSeconds(who) - cpu};
+    return {monotonicSeconds() - wall, cpuSeconds(who) - cpu, pageFaults(who) - faults};
 }
 
 double median(std::vector<double> values) {
@@ -71,7 +81,7 @@ int main(int argc, char** argv) {
     // The three are interleaved run by run, so that a burst of load on the machine falls on
     // all of them alike.
     size_t parsedTriangles = 0, vertices = 0, triangles = 0;
-    std::vector<double> parseWall, parseCpu, convertWall, convertCpu, toolWall, toolCpu;
+    std::vector<double> parseWall, parseCpu, convertWall, convertCpu, toolWall, toolCpu, toolFaults;
     const std::string command = "'" EBR_TOOL "' from-obj '" + obj + "' '" + ebr + "' >/dev/null 2>&1";
     for (int run = 0; run < runs; ++run) {
         const Timing parse = measure(RUSAGE_SELF, [&] {
@@ -102,6 +112,7 @@ int main(int argc, char** argv) {
         convertCpu.push_back(convert.cpu);
         toolWall.push_back(tool.wall);
         toolCpu.push_back(tool.cpu);
+        toolFaults.push_back(static_cast<double>(tool.faults));
     }
     const double parse = median(parseCpu);
     std::printf("median of %d run(s)                              wall      CPU   CPU / parse\n", runs);
@@ -109,8 +120,8 @@ int main(int argc, char** argv) {
                 median(parseWall), parse, parsedTriangles);
     std::printf("from-obj in process (parse, convert, write)  %6.3f s  %6.3f s   %.2f   (%zu vertices, %zu triangles)\n",
                 median(convertWall), median(convertCpu), median(convertCpu) / parse, vertices, triangles);
-    std::printf("ebr-tool from-obj as a program               %6.3f s  %6.3f s   %.2f\n", median(toolWall),
-                median(toolCpu), median(toolCpu) / parse);
+    std::printf("ebr-tool from-obj as a program               %6.3f s  %6.3f s   %.2f   (%.0f page faults)\n",
+                median(toolWall), median(toolCpu), median(toolCpu) / parse, median(toolFaults));
     std::printf("one face split into triangles                 star CPU   circle CPU\n");
     for (size_t corners : {size_t(1000), size_t(3000), maxPolygonCorners}) {
         std::vector<std::array<double, 3>> star, circle;

@@ -12,6 +12,7 @@
 #include "command_line.h"
 #include "ebr_info.h"
 #include "ebr_preview.h"
+#include "large_page_heap.h"
 #include "mesh.h"
 #include "obj_export.h"
 #include "obj_import.h"
@@ -81,6 +82,10 @@ CLI::App* addFromObjCommand(CLI::App& tool, FromObjRequest& request) {
 
 int fromObj(const FromObjRequest& request) {
     progress("converting " + request.in);
+    // What the conversion holds grows with the file, to about three times its size.
+    struct stat info;
+    if (stat(request.in.c_str(), &info) == 0 && S_ISREG(info.st_mode))
+        reserveLargePageHeap(3 * static_cast<size_t>(info.st_size));
     const ObjToEbr converted = convertObjToEbr(request.in, request.out, request.options, kFromObj);
     progress("");
     for (const std::string& warning : converted.warnings)

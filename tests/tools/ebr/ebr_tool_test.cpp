@@ -207,6 +207,28 @@ TEST(EbrTool, FromObjScalesCentresAndWarns) {
     EXPECT_NE(run.err.find("3 vertices have no texture coordinate; they get (0, 0)"), std::string::npos) << run.err;
 }
 
+// The program readies its memory for a large model (large pages, freed memory kept): a
+// model of some size, written by the program and by the importer in this process, is the same
+// file byte for byte, with and without the options.
+TEST(EbrTool, FromObjAsAProgramWritesWhatTheImporterMakes) {
+    ScratchDir dir;
+    ASSERT_TRUE(writeTorusObj(dir.path("torus.obj"), 60, 400));
+    const struct {
+        const char* args;
+        ObjImportOptions options;
+    } cases[] = {{"", {}}, {" --scale 2.5 --center", {2.5f, true}}};
+    for (const auto& c : cases) {
+        ToolRun run = runTool(dir, std::string("from-obj torus.obj tool.ebr") + c.args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        const ObjImport model = importObj(dir.path("torus.obj").c_str(), c.options);
+        ASSERT_TRUE(model.ok) << model.error;
+        ASSERT_TRUE(writeEbr(dir.path("here.ebr").c_str(), model.parts));
+        const std::vector<uint8_t> tool = readBytes(dir.path("tool.ebr"));
+        EXPECT_EQ(tool.size(), ebrFileBytes(model.parts)) << c.args;
+        EXPECT_TRUE(tool == readBytes(dir.path("here.ebr"))) << c.args;
+    }
+}
+
 // Whatever the input, one line, status 1 (2 for a bad command line), and no output file left
 // behind.
 TEST(EbrTool, BadInputsGiveOneLineAndNoFile) {
