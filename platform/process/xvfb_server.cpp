@@ -75,6 +75,8 @@ XvfbServer& XvfbServer::shared(const std::string& screen) {
 bool XvfbServer::startForDrawing(const char* program, const std::string& screen) {
     // A program drawing unseen must never wait on a message box nobody can see.
     setenv("DEMO_MSGBOX", "stderr", 0);
+    // Its frames are the demo's own, never smoothed by the live demo's multisampling (DEMO_AA).
+    unsetenv("DEMO_AA");
     const bool ok = shared(screen).ok();
     if (!ok) std::fprintf(stderr, "%s: no private Xvfb; using DISPLAY as set\n", program);
     return ok;

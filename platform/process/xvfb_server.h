@@ -42,8 +42,8 @@ public:
     // is not looked at).
     static XvfbServer& shared(const std::string& screen = "800x600x24");
     // What a program that draws without a display does before it makes its window: message
-    // boxes become lines on stderr (unless DEMO_MSGBOX says otherwise already), and the shared
-    // server starts. Without one, "PROGRAM: no private Xvfb; using DISPLAY as set" on stderr
+    // boxes become lines on stderr (unless DEMO_MSGBOX says otherwise already), the live demo's
+    // multisampling setting (DEMO_AA) is dropped, and the shared server starts. Without one, "PROGRAM: no private Xvfb; using DISPLAY as set" on stderr
     // and false: the window then goes on DISPLAY as set, and no real screen's mode is switched.
     // `screen` as for shared(): a program drawing frames of another size asks for a screen of it.
     static bool startForDrawing(const char* program, const std::string& screen = "800x600x24");

@@ -217,8 +217,10 @@ int main(int argc, char** argv) {
     auto file = std::make_unique<OutputFile>(output);
     if (!file->ready("demo-capture")) return kFailure;
 
-    // A tool must never wait on a message box nobody can see.
+    // A tool must never wait on a message box nobody can see; and its frames are smoothed by
+    // --supersample alone, never by the live demo's multisampling setting (DEMO_AA).
     setenv("DEMO_MSGBOX", "stderr", 0);
+    unsetenv("DEMO_AA");
     // A screen the size of the picture as drawn, kept until after the window system's
     // exit-time cleanup. Without it the frames are drawn in a plain window on DISPLAY.
     const int drawnWidth = settings.width * settings.supersample, drawnHeight = settings.height * settings.supersample;
