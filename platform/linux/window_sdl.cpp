@@ -522,9 +522,16 @@ HWND CreateWindowExA(DWORD, const char* className, const char* windowName, DWORD
     if (!(style & WS_POPUP) && (style & WS_THICKFRAME)) flags |= SDL_WINDOW_RESIZABLE;
     if (style & WS_POPUP) flags |= SDL_WINDOW_BORDERLESS;
 
+    // Made at the desktop's size from the start: a window manager that misses the fullscreen
+    // request of a new window (weston's XWayland one, now and then) still shows all of it.
+    int createW = clientW, createH = clientH;
+    if (desktopSize && SDL_GetDesktopDisplayMode(0, &desktop) == 0) {
+        createW = desktop.w;
+        createH = desktop.h;
+    }
     if (fullscreen) startGuardian(clientW, clientH);
-    SDL_Window* sdl = SDL_CreateWindow(windowName ? windowName : "", clientX, clientY, clientW,
-                                       clientH, flags);
+    SDL_Window* sdl = SDL_CreateWindow(windowName ? windowName : "", clientX, clientY, createW,
+                                       createH, flags);
     if (!sdl) {
         stopGuardianWhenRestored();
         return nullptr;

@@ -99,7 +99,8 @@ TEST_F(NativeResolution, TheDemosWindowShowsDemoFramesPictureAtTheAreasSize) {
         WindowInfo window;
         ASSERT_TRUE(demo.findWindow("Demo", 20.0, &window)) << demo.err();
         int width = 0, height = 0;
-        const std::vector<uint8_t> shot = steadyPicture(demo, window.id, &width, &height);
+        const std::vector<uint8_t> shot = steadyPicture(demo, window.id, &width, &height, 30.0, kScreenWidth,
+                                                        kScreenHeight);
         expectSameAsDemoFrames(shot, width, height, time);
         demo.signal(SIGTERM);
         EXPECT_TRUE(demo.waitExit(10.0));
@@ -126,10 +127,15 @@ TEST_F(NativeResolution, ThePlayersFullscreenWindowShowsDemoFramesPictureAtTheAr
     ASSERT_TRUE(player.findWindow("demo-player", 20.0, &window)) << player.err();
     for (int waited = 0; waited < 200 && lastReportedTime(player).empty(); ++waited) usleep(100000);
     usleep(1500000);
+    int width = 0, height = 0;
+    // The window is made at its first size and then made fullscreen.
+    for (int waited = 0; waited < 100 && (width != kScreenWidth || height != kScreenHeight); ++waited) {
+        player.screenshot(&width, &height, window.id);
+        usleep(200000);
+    }
     // Held still, the frame on show is the last one reported.
     player.signal(SIGSTOP);
     usleep(500000);
-    int width = 0, height = 0;
     std::vector<uint8_t> shot = player.screenshot(&width, &height, window.id);
     const std::string time = lastReportedTime(player);
     player.signal(SIGCONT);
