@@ -134,6 +134,7 @@ MusicDecoder::~MusicDecoder() {
 bool MusicDecoder::seek(int64_t frame) {
     if (!file_) return false;
     ended_ = frame < 0 || frame >= frames_ || ov_pcm_seek(file_.get(), frame) != 0;
+    if (!ended_) position_ = frame;
     return !ended_;
 }
 
@@ -142,7 +143,12 @@ size_t MusicDecoder::read(int16_t* out, size_t frames, int outChannels) {
     const size_t frameBytes = static_cast<size_t>(channels_) * 2;
     size_t done = 0;
     while (done < frames && !ended_) {
-        const size_t want = std::min(frames - done, kPieceFrames);
+        if (position_ >= frames_) {
+            ended_ = true;
+            break;
+        }
+        const size_t want =
+            std::min({frames - done, kPieceFrames, static_cast<size_t>(frames_ - position_)});
         int link = 0;
         const long n = ov_read(file_.get(), reinterpret_cast<char*>(piece_.data()),
                                static_cast<int>(want * frameBytes), 0, 2, 1, &link);
@@ -166,6 +172,7 @@ size_t MusicDecoder::read(int16_t* out, size_t frames, int outChannels) {
             mixDown(piece_.data(), got, channels_, to);
         }
         done += got;
+        position_ += static_cast<int64_t>(got);
     }
     return done;
 }

@@ -61,7 +61,8 @@ public:
     // `outChannels` channels: channels() (the file's own samples), or 2, where a mono file
     // sounds on both sides and each side of a file of more channels is the mean of the channels
     // on that side (the low-frequency channel left out). Returns the frames written: fewer than
-    // asked only at the end of the sound, 0 after it and when not ok().
+    // asked only at the end of the sound, 0 after it and when not ok(). A damaged file that
+    // holds more than it says ends at frames() all the same.
     size_t read(int16_t* out, size_t frames, int outChannels);
 
     // Where a decoder reads a file held in memory (its own business; public only for the
@@ -82,6 +83,7 @@ private:
     int links_ = 0;
     int linksCut_ = 0;
     uint64_t holes_ = 0;
+    int64_t position_ = 0;  // the next frame read() gives, counted from the start
     bool ended_ = false;
     std::vector<int16_t> piece_;  // a piece of the file's own samples on its way to `out`
 };

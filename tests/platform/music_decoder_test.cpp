@@ -1,6 +1,7 @@
 // The one music decoder on chained files: a link in the first link's format goes on as the
 // same sound; a link of another rate or channel count ends the sound where it begins. A file
-// held in memory decodes as the same file on disk does, and a file refused says why.
+// held in memory decodes as the same file on disk does, and a file refused says why. A damaged
+// file never gives more than the length it reports.
 #include "music_decoder.h"
 
 #include "audio_test_support.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -108,6 +110,18 @@ TEST(MusicDecoderMemory, DecodesAsTheFileDoesAndARefusedFileSaysWhy) {
         EXPECT_EQ(decoder.read(sample, 1, 2), 0u);
     }
     EXPECT_EQ(MusicDecoder(dir.path("missing.ogg").c_str()).error(), "cannot be opened as a file");
+}
+
+// A chain whose links were damaged (found by the fuzz target): libvorbisfile reports no length
+// for it (0 frames) yet decodes sound from it, and a player counting on that length would run
+// past the end of its sound.
+TEST(MusicDecoderDamaged, NeverGivesMoreThanTheLengthItReports) {
+    const std::vector<uint8_t> bytes =
+        readBytes(std::string(std::getenv("DEMO_SOURCE_DIR")) + "/tests/platform/data/damaged_chain.ogg");
+    ASSERT_FALSE(bytes.empty());
+    MusicDecoder decoder(bytes.data(), bytes.size());
+    ASSERT_TRUE(decoder.ok()) << decoder.error();
+    EXPECT_EQ(static_cast<int64_t>(readToEnd(decoder).size() / decoder.channels()), decoder.frames());
 }
 
 }  // namespace
