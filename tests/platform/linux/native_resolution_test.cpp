@@ -3,9 +3,8 @@
 // demo-player's fullscreen window show the 1440x1080 area between the bars drawn at that size,
 // equal to demo-frames --size 1440x1080 at the same scene time, not an 800x600 frame scaled up.
 #include "demo_process.h"
-#include "png_bind.h"
 #include "picture_fit.h"
-#include "scratch_dir.h"
+#include "screen_picture.h"
 #include "steady_picture.h"
 #include "weston_server.h"
 
@@ -22,22 +21,6 @@ namespace {
 
 constexpr int kScreenWidth = 1920, kScreenHeight = 1080;
 const Viewport kPicture{240, 0, 1440, 1080};  // the 4:3 area between the bars
-
-// demo-frames' frame of scene time `time` (as text) at --size 1440x1080, RGB top row first;
-// empty after a failure.
-std::vector<uint8_t> demoFrames1440(const std::string& time) {
-    ScratchDir frames;
-    const ProgramRun run = runInFolder(frames, buildDir() + "/data", buildDir() + "/demo-frames",
-                                       {"--size", "1440x1080", "--out", frames.dir(), time});
-    const std::vector<uint8_t> png = readBytes(frames.path("frame_" + time + ".png"));
-    PngImage image;
-    if (run.status != 0 || !decodePng(png.data(), png.size(), false, &image) || image.width != 1440 ||
-        image.height != 1080 || image.channels != 3) {
-        ADD_FAILURE() << "demo-frames --size 1440x1080 " << time << ": " << run.err;
-        return {};
-    }
-    return std::vector<uint8_t>(image.pixels.get(), image.pixels.get() + size_t{1440} * 1080 * 3);
-}
 
 struct Difference {
     double share = 0.0;  // of the pixels, those with a channel more than 8 levels off
@@ -74,7 +57,7 @@ void expectSameAsDemoFrames(const std::vector<uint8_t>& shot, int width, int hei
                             Rows rows = Rows{}) {
     ASSERT_EQ(width, kScreenWidth);
     ASSERT_EQ(height, kScreenHeight);
-    const std::vector<uint8_t> frame = demoFrames1440(time);
+    const std::vector<uint8_t> frame = demoFramesPicture(time, kPicture.width, kPicture.height);
     ASSERT_FALSE(frame.empty());
     const Difference d = compare(shot, frame, rows);
     std::cout << "at " << time << " s: " << d.share * 100.0 << "% of the pixels more than 8 levels off, at most "
