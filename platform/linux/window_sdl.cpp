@@ -529,7 +529,8 @@ HWND CreateWindowExA(DWORD, const char* className, const char* windowName, DWORD
         createW = desktop.w;
         createH = desktop.h;
     }
-    if (fullscreen) startGuardian(clientW, clientH);
+    // Only a real mode switch needs a watcher to give the desktop its mode back.
+    if (fullscreen && !desktopSize) startGuardian(clientW, clientH);
     SDL_Window* sdl = SDL_CreateWindow(windowName ? windowName : "", clientX, clientY, createW,
                                        createH, flags);
     if (!sdl) {
