@@ -29,8 +29,12 @@ MAIN_FROM = 30.5
 
 def native_rates(frame_bench):
     out = subprocess.run([frame_bench], check=True, capture_output=True, text=True).stdout
-    rates = dict(re.findall(r"^(intro|main)\s.*?([0-9.]+) frames/s", out, re.M))
-    return {scene: float(rate) for scene, rate in rates.items()}
+    # The first figure of each scene: the 800 × 600 frames presented as the demo's loop does
+    # (the lines after it are the larger offscreen sizes).
+    rates = {}
+    for scene, rate in re.findall(r"^(intro|main)\s.*?([0-9.]+) frames/s", out, re.M):
+        rates.setdefault(scene, float(rate))
+    return rates
 
 
 def page_rate(browser, until_scene_time):
