@@ -12,6 +12,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <utility>
 
 Vec3 cross(Vec3 a, Vec3 b) {
     return Vec3{static_cast<float>(static_cast<double>(a.y) * b.z - static_cast<double>(a.z) * b.y),
@@ -320,6 +321,16 @@ bool readEbrFile(const char* path, std::vector<std::unique_ptr<MeshPart>>& parts
 Mesh::Mesh(const char* path) { load(path); }
 
 Mesh::~Mesh() { release(); }
+
+Mesh::Mesh(Mesh&& other) noexcept : partCount(std::exchange(other.partCount, 0)), parts(std::move(other.parts)) {}
+
+Mesh& Mesh::operator=(Mesh&& other) noexcept {
+    if (this == &other) return *this;
+    release();
+    parts.swap(other.parts);
+    partCount = std::exchange(other.partCount, 0);
+    return *this;
+}
 
 void Mesh::load(const char* path) {
     if (!readEbrFile(path, parts)) messageBox(nullptr, "Error: .ebr file not found", path);

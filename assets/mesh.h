@@ -95,6 +95,10 @@ public:
     ~Mesh();
     Mesh(const Mesh&) = delete;
     Mesh& operator=(const Mesh&) = delete;
+    // The parts change owner: `other` is left empty (partCount 0), safe to draw and destroy.
+    // Assigning frees the parts held before, so a mesh loaded anew can take an old one's place.
+    Mesh(Mesh&& other) noexcept;
+    Mesh& operator=(Mesh&& other) noexcept;
 
     // Draws every part, in file order, with the caller's GL state: one glDrawElements each.
     // Leaves the vertex, normal and texture-coordinate arrays disabled.

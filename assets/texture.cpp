@@ -13,6 +13,7 @@
 #include <GL/glu.h>
 
 #include <cctype>
+#include <utility>
 
 bool isPngPath(const char* path) {
     const char* dot = path;
@@ -63,6 +64,20 @@ Texture::Texture(const char* path) {
 // is released here rather than left to the context's end.
 Texture::~Texture() {
     if (textureName != 0) glDeleteTextures(1, &textureName);
+}
+
+Texture::Texture(Texture&& other) noexcept
+    : textureName(std::exchange(other.textureName, 0u)),
+      width(std::exchange(other.width, 0)),
+      height(std::exchange(other.height, 0)) {}
+
+Texture& Texture::operator=(Texture&& other) noexcept {
+    if (this == &other) return *this;
+    if (textureName != 0) glDeleteTextures(1, &textureName);
+    textureName = std::exchange(other.textureName, 0u);
+    width = std::exchange(other.width, 0);
+    height = std::exchange(other.height, 0);
+    return *this;
 }
 
 void Texture::setClamp() {

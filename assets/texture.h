@@ -23,6 +23,12 @@ public:
     explicit Texture(const char* path);
     Texture(const Texture&) = delete;
     Texture& operator=(const Texture&) = delete;
+    // The texture object changes owner: `other` is left owning none (name, width and height
+    // 0), safe to use and to destroy. Assigning deletes the object held before (the GL
+    // context current, as for the destructor), so a texture loaded anew can take the place of
+    // an old one.
+    Texture(Texture&& other) noexcept;
+    Texture& operator=(Texture&& other) noexcept;
 
     // The four operations are the one polymorphic interface of the program, for any kind of
     // texture: the scenes call bind and unbind through a Texture chosen at run time, and

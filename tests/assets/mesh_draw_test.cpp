@@ -83,3 +83,40 @@ TEST_F(MeshDraw, EmptyAndFailedMeshesDrawNothing) {
     missing.release();
     missing.draw();
 }
+
+// A mesh moved into another hands its parts over: the moved-from one is empty and draws
+// nothing, the moved-to one draws what the original drew, and an assignment frees the parts
+// it held before (the leak and double-free checks of the sanitized build see to that).
+TEST_F(MeshDraw, MovingHandsThePartsToTheNewOwner) {
+    const std::string left = dir.path("left.ebr"), right = dir.path("right.ebr");
+    ASSERT_TRUE(writeEbr(left.c_str(), {quad(-1.0f, 0.0f, 0.5f)}));
+    ASSERT_TRUE(writeEbr(right.c_str(), {quad(0.0f, 1.0f, 0.5f)}));
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glColor3f(1.0f, 1.0f, 1.0f);
+    // Whether the left and the right half are lit after drawing `mesh` alone.
+    const auto drawn = [&](const Mesh& mesh) {
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        mesh.draw();
+        return std::make_pair(w.pixel(w.width() / 4, w.height() / 2).r > 200,
+                              w.pixel(w.width() * 3 / 4, w.height() / 2).r > 200);
+    };
+
+    Mesh original(left.c_str());
+    Mesh taken(std::move(original));
+    EXPECT_EQ(original.partCount, 0);
+    EXPECT_TRUE(original.parts.empty());
+    EXPECT_EQ(drawn(original), std::make_pair(false, false));
+    EXPECT_EQ(taken.partCount, 1);
+    EXPECT_EQ(drawn(taken), std::make_pair(true, false));
+
+    Mesh fresh(right.c_str());
+    taken = std::move(fresh);
+    EXPECT_EQ(fresh.partCount, 0);
+    EXPECT_EQ(drawn(fresh), std::make_pair(false, false));
+    EXPECT_EQ(drawn(taken), std::make_pair(false, true));
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}

@@ -315,3 +315,36 @@ TEST_F(TextureTest, DestructionReleasesTheTextureObject) {
         EXPECT_FALSE(glIsTexture(name));
     }
 }
+
+// A texture moved into another keeps one owner of its object: the moved-from one owns and
+// deletes nothing, the moved-to one draws the same texels, and an assignment deletes the
+// object it held before.
+TEST_F(TextureTest, MovingHandsTheObjectToItsNewOwnerOnce) {
+    Texture first(writePng("first.png", 8, 8, false).c_str());
+    Texture second(writeJpeg("second.jpg", 16, 16).c_str());
+    const GLuint firstName = first.textureName, secondName = second.textureName;
+    ASSERT_NE(firstName, 0u);
+    ASSERT_NE(secondName, 0u);
+    // `to` holds `name`, side × side, and draws its texels; `from` holds nothing.
+    const auto handedOver = [&](Texture& to, const Texture& from, GLuint name, int side, GLint minFilter) {
+        EXPECT_EQ(from.textureName, 0u);
+        EXPECT_EQ(from.width, 0);
+        EXPECT_EQ(from.height, 0);
+        EXPECT_EQ(to.textureName, name);
+        EXPECT_EQ(to.width, side);
+        EXPECT_EQ(to.height, side);
+        to.bind();
+        expectFiltersRepeatAndRedOverBlue(minFilter);
+        to.unbind();
+    };
+    {
+        Texture taken(std::move(first));
+        handedOver(taken, first, firstName, 8, GL_LINEAR);
+        taken = std::move(second);
+        EXPECT_FALSE(glIsTexture(firstName)) << "the object held before the assignment is deleted";
+        handedOver(taken, second, secondName, 16, GL_LINEAR_MIPMAP_NEAREST);
+    }
+    EXPECT_FALSE(glIsTexture(secondName)) << "deleted once, by its last owner";
+    first.bind();  // the moved-from textures stay usable, bound to no object
+    EXPECT_EQ(boundName(), 0u);
+}

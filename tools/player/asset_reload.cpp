@@ -109,19 +109,14 @@ bool loadInPlace(DemoAssets& assets, const std::string& fileName) {
         Mesh fresh(slot.file);
         if (first && fresh.partCount == 0) return false;
         first = false;
-        Mesh& mesh = assets.*slot.member;
-        std::swap(mesh.parts, fresh.parts);
-        std::swap(mesh.partCount, fresh.partCount);
+        assets.*slot.member = std::move(fresh);
     }
     if (!first) return true;
     for (const DemoTextureSlot& slot : demoTextureSlots) {
         if (fileName != slot.file) continue;
         Texture fresh(slot.file);
         if (fresh.textureName == 0) return false;
-        Texture& texture = assets.*slot.member;
-        std::swap(texture.textureName, fresh.textureName);
-        std::swap(texture.width, fresh.width);
-        std::swap(texture.height, fresh.height);
+        assets.*slot.member = std::move(fresh);
         return true;
     }
     return false;
