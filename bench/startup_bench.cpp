@@ -71,19 +71,13 @@ int runSteps(bool demo, double spawnedAt) {
     if (demo) {
         DemoAssets assets;
         step();
-        initMusic(window.hwnd);
-        step();
-        loadMusic(musicFile);
-        step();
-        playMusic(0.0);
-        step();
+        MusicPlayer music(window.hwnd, musicFile, 0.0, step);
         initStarfield();
         renderIntro(0.0f, assets);
         window.present();
         glFinish();
         step();
         ms.push_back((at - spawnedAt) * 1000.0);
-        closeMusic();
     } else {
         glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);

@@ -1,5 +1,5 @@
-// The music player's three start-up steps on the audio library, its close, and the byte
-// position of a start second. Each step reports its own failure and never looks at an earlier
+// MusicPlayer's three start-up steps on the audio library, its close, and the byte position
+// of a start second. Each step reports its own failure and never looks at an earlier
 // one's outcome.
 #include "music_player.h"
 
@@ -26,22 +26,19 @@ void startStream() {
 
 }  // namespace
 
-bool initMusic(HWND window) {
+bool MusicPlayer::initMusic(HWND window) {
     musicWindow = window;
     if (BASS_Init(kOutputDevice, musicOutputRate, 0, window, nullptr)) return true;
     messageBox(window, "BASS error", kCaption);
     return false;
 }
 
-void loadMusic(const char* fileName) { musicStream = openMusicStream(fileName); }
-
-uint32_t openMusicStream(const char* fileName) {
-    const HSTREAM stream = BASS_StreamCreateFile(FALSE, fileName, 0, 0, kMusicStreamFlags);
-    if (stream == 0) reportMusicNotFound();
-    return stream;
+void MusicPlayer::loadMusic(const char* fileName) {
+    musicStream = BASS_StreamCreateFile(FALSE, fileName, 0, 0, kMusicStreamFlags);
+    if (musicStream == 0) reportMusicNotFound();
 }
 
-uint32_t openMusicStream(const uint8_t* bytes, size_t size) {
+uint32_t MusicPlayer::openMusicStream(const uint8_t* bytes, size_t size) {
     if (size > 0xFFFFFFFFu) return 0;  // the call's length is 32 bits
     return BASS_StreamCreateFile(TRUE, bytes, 0, static_cast<DWORD>(size), kMusicStreamFlags);
 }
@@ -50,21 +47,28 @@ void reportMusicNotFound() {
     messageBox(musicWindow, "BASS error, file not found?", kCaption);
 }
 
-void playMusic(double startSeconds) {
+void MusicPlayer::playMusic(double startSeconds) {
     // Playing first, then positioning: the stream starts at its beginning and moves at once.
     startStream();
     BASS_ChannelSetPosition(musicStream, musicBytePosition(startSeconds));
 }
 
-void closeMusic() {
+void MusicPlayer::closeMusic() {
     BASS_Free();
     musicStream = 0;
 }
 
-MusicPlayer::MusicPlayer(HWND window, const char* fileName, double startSeconds) {
+MusicPlayer::MusicPlayer(HWND window, const char* fileName, double startSeconds,
+                         const std::function<void()>& afterEachStep) {
+    const auto stepDone = [&] {
+        if (afterEachStep) afterEachStep();
+    };
     hasOutput_ = initMusic(window);
+    stepDone();
     loadMusic(fileName);
+    stepDone();
     playMusic(startSeconds);
+    stepDone();
 }
 
 MusicPlayer::MusicPlayer(HWND window, const char* fileName) {

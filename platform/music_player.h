@@ -11,33 +11,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
-// Opens the audio output for the window; "BASS error" (caption "BASS") when it cannot, and
-// then false.
-bool initMusic(HWND window);
-// Creates the stream; "BASS error, file not found?" when the file cannot be played.
-void loadMusic(const char* fileName);
-// loadMusic's stream creation for a caller that keeps the stream itself (the player, which
-// reloads the music): the new stream, stopped at its start, or 0 after loadMusic's message.
-uint32_t openMusicStream(const char* fileName);
-// The same stream from the whole file held in memory, `size` bytes that the caller keeps
-// unchanged until it frees the stream (the SDL back end's memory streams: see bass_api.h); 0,
-// without a message, when it cannot be played: the caller, which holds the file, finds the
-// reason itself (MusicDecoder::error).
-uint32_t openMusicStream(const uint8_t* bytes, size_t size);
-// Shows loadMusic's message for a music file that cannot be played. Tools that decode the
-// music themselves report a missing file with it, as the demo would.
+// Shows the demo's message for a music file that cannot be played ("BASS error, file not
+// found?"). Tools that decode the music themselves report a missing file with it, as the demo
+// would.
 void reportMusicNotFound();
 // The output's sample rate; the sound is 16-bit stereo.
 constexpr int musicOutputRate = 44100;
-
-// Starts the stream and moves it to startSeconds; "BASS error, can not play stream?" when it
-// cannot start. The position is set in every case.
-void playMusic(double startSeconds);
-
-// Stops the music and closes the audio output (BASS_Free) when one is open; the stream is 0
-// afterwards.
-void closeMusic();
 
 // The byte position of startSeconds in 44100 Hz, 16-bit stereo sound: startSeconds * 176400
 // truncated toward zero, low 32 bits.
@@ -47,12 +28,15 @@ double musicSecondsAt(uint64_t bytePosition);
 
 // Owns the audio output and the music's stream until the owner lets it go; the destructor runs
 // closeMusic(), which stops the music. The audio output is one for the process, so there is
-// one MusicPlayer at a time.
+// one MusicPlayer at a time. The music's start-up is three steps, each reporting its own
+// failure and never looking at an earlier one's outcome: initMusic opens the output,
+// loadMusic creates the stream, playMusic starts it at a second.
 class MusicPlayer {
 public:
-    // The demo's start-up: initMusic(window), loadMusic(fileName) and playMusic(startSeconds),
-    // each reporting its own failure.
-    MusicPlayer(HWND window, const char* fileName, double startSeconds);
+    // The demo's start-up: initMusic(window), loadMusic(fileName) and playMusic(startSeconds).
+    // `afterEachStep`, given, runs after each of the three (to time them).
+    MusicPlayer(HWND window, const char* fileName, double startSeconds,
+                const std::function<void()>& afterEachStep = nullptr);
     // initMusic(window) and, given a file, loadMusic(fileName): the stream stands stopped at its
     // start until playFrom.
     explicit MusicPlayer(HWND window, const char* fileName = nullptr);
@@ -81,7 +65,7 @@ public:
         const QWORD bytes = hasStream() ? BASS_ChannelGetPosition(stream()) : QWORD(-1);
         return bytes == QWORD(-1) ? -1.0 : musicSecondsAt(bytes);
     }
-    // Puts a stream of the whole file held in memory (openMusicStream) in place of the stream,
+    // Puts a stream of the whole file held in memory in place of the stream,
     // stopped; false, the old stream kept, when the bytes do not play. The caller keeps the
     // bytes unchanged until the stream is replaced again or the player is gone.
     bool replaceStream(const uint8_t* bytes, size_t size) {
@@ -93,6 +77,23 @@ public:
     }
 
 private:
+    // Opens the audio output for the window; "BASS error" (caption "BASS") when it cannot, and
+    // then false.
+    static bool initMusic(HWND window);
+    // Creates the stream; "BASS error, file not found?" when the file cannot be played.
+    static void loadMusic(const char* fileName);
+    // Starts the stream and moves it to startSeconds; "BASS error, can not play stream?" when
+    // it cannot start. The position is set in every case.
+    static void playMusic(double startSeconds);
+    // Stops the music and closes the audio output (BASS_Free) when one is open; the stream is
+    // 0 afterwards.
+    static void closeMusic();
+    // The stream from the whole file held in memory, `size` bytes that the caller keeps
+    // unchanged until it frees the stream (the SDL back end's memory streams: see bass_api.h);
+    // 0, without a message, when it cannot be played: the caller, which holds the file, finds
+    // the reason itself (MusicDecoder::error).
+    static uint32_t openMusicStream(const uint8_t* bytes, size_t size);
+
     uint32_t stream() const;
     void setStream(uint32_t stream);
     bool hasOutput_ = false;

@@ -40,8 +40,7 @@ int loadAsTheDemoDoes(const HostileFile& file) {
         return parts.empty() && mesh.partCount == 0 ? 0 : 3;
     }
     if (endsWith(name, ".ogg")) {
-        initMusic(nullptr);
-        loadMusic(name.c_str());
+        const MusicPlayer music(nullptr, name.c_str());
         return 0;
     }
     if (endsWith(name, ".png")) {

@@ -148,14 +148,14 @@ double secondsToFirstSound(const std::map<std::string, std::string>& env, const 
         for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
         setenv("DEMO_MSGBOX", "stderr", 1);
         alarm(20);
-        initMusic(nullptr);
-        loadMusic(ogg.c_str());
-        usleep(500000);  // the output runs, as it does in the demo while it loads
-        const double called = monotonicSeconds();
-        playMusic(0.0);
-        if (write(fds[1], &called, sizeof called) != sizeof called) std::exit(2);
-        usleep(700000);
-        closeMusic();  // the output fades and closes, as at the demo's shutdown
+        {
+            MusicPlayer music(nullptr, ogg.c_str());
+            usleep(500000);  // the output runs, as it does in the demo while it loads
+            const double called = monotonicSeconds();
+            music.playFrom(0.0);
+            if (write(fds[1], &called, sizeof called) != sizeof called) std::exit(2);
+            usleep(700000);
+        }  // the output fades and closes, as at the demo's shutdown
         std::exit(0);
     }
     close(fds[1]);

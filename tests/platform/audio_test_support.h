@@ -60,7 +60,7 @@ void waitForStreamsToEnd(double timeoutSeconds = 20);
 
 // Plays `ogg` through the music player in a forked child, as the demo starts its music, with
 // `unset` removed from and `env` added to the child's environment; returns the seconds from the
-// call of BASS_StreamPlay (inside playMusic) to the first sound appended to `recording` (a
+// call of BASS_StreamPlay (inside MusicPlayer::playFrom) to the first sound appended to `recording` (a
 // sound server's monitor being recorded), or -1 when none arrives within 2 s. The output runs
 // half a second before the play, as it does while the demo loads.
 double secondsToFirstSound(const std::map<std::string, std::string>& env, const std::vector<std::string>& unset,

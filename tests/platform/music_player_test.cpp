@@ -41,9 +41,7 @@ std::string startMusicInChild(const std::string& dir, const char* file, const ch
     ChildRun run = runInChild([&] {
         setenv("SDL_AUDIODRIVER", driver, 1);
         if (chdir(dir.c_str()) != 0) return;
-        initMusic(nullptr);
-        loadMusic(file);
-        playMusic(0.0);
+        const MusicPlayer music(nullptr, file, 0.0);
         std::fprintf(stderr, "carried on\n");
     });
     EXPECT_EQ(run.exitCode, 0) << run.err;
