@@ -15,9 +15,9 @@
 #include "display_mode_guardian.h"
 #include "library_messages.h"
 #include "monotonic_clock.h"
+#include "fitted_frame.h"
 #include "offscreen_frame.h"
 #include "os_test.h"
-#include "picture_fit.h"
 #include "stop_signals.h"
 
 #include <SDL.h>
@@ -60,9 +60,9 @@ struct WindowRecord {
 struct ContextRecord {
     SDL_GLContext sdl = nullptr;
     // Where drawing goes while the fullscreen window it draws into has another size than it
-    // asked for (see SwapBuffers); none while the sizes agree.
-    std::unique_ptr<OffscreenFrame> frame;
-    bool noFrames = false;  // the context has no framebuffer objects: drawing goes straight on
+    // asked for, or multisampling is asked (see SwapBuffers); made at the first swap, for the
+    // window drawn into then.
+    std::unique_ptr<FittedFrame> fitted;
 };
 
 struct State {
@@ -121,7 +121,7 @@ uintptr_t windowIdOfSdl(Uint32 sdlWindowId) {
 // --- Keys ---------------------------------------------------------------------------------
 
 // The keys the programs use, each with its virtual-key code, SDL key and X keysym: Escape ends
-// the demo, Alt+F4 closes its window, the player reads the rest. Keys not listed make no
+// the demo, Alt+F4 closes its window, the rest are for programs that take more keys. Keys not listed make no
 // messages.
 struct KeyName {
     int virtualKey;
@@ -875,7 +875,7 @@ BOOL wglDeleteContext(HGLRC context) {
     State& s = state();
     auto it = s.contexts.find(idOf(context));
     if (it == s.contexts.end()) return FALSE;
-    it->second.frame.reset();  // its objects go with the context when it is not current
+    it->second.fitted.reset();  // its objects go with the context when it is not current
     if (SDL_GL_GetCurrentContext() == it->second.sdl) SDL_GL_MakeCurrent(nullptr, nullptr);
     SDL_GL_DeleteContext(it->second.sdl);
     s.contexts.erase(it);
@@ -911,34 +911,15 @@ BOOL SwapBuffers(HDC dc) {
     if (!w) return FALSE;
     ContextRecord* c = contextDrawingInto(*w);
     int drawableW = 0, drawableH = 0;
-    bool fit = false;
-    Viewport size;
     if (c) {
+        if (!c->fitted) c->fitted = std::make_unique<FittedFrame>(w->width, w->height, w->samples, w->fullscreen);
         SDL_GL_GetDrawableSize(w->sdl, &drawableW, &drawableH);
-        fit = drawableW > 0 && drawableH > 0 &&
-              ((w->fullscreen && (drawableW != w->width || drawableH != w->height)) || w->samples > 0);
-        size = drawnSize(w->width, w->height, drawableW, drawableH);
-        if (fit && !c->frame && !c->noFrames) {
-            c->frame = std::make_unique<OffscreenFrame>(size.width, size.height, drawableW, drawableH,
-                                                        w->width, w->height, w->samples);
-            if (!c->frame->ok()) {
-                c->frame.reset();
-                c->noFrames = true;
-            }
-        }
-        if (c->frame) c->frame->showIn(drawableW, drawableH);
+        // Without framebuffer objects drawing goes straight on, as it always has: no message.
+        c->fitted->takeDrawn(drawableW, drawableH);
+        c->fitted->show();
     }
     SDL_GL_SwapWindow(w->sdl);
-    if (c && c->frame) {
-        if (!fit) {
-            c->frame.reset();
-        } else if (c->frame->width() != size.width || c->frame->height() != size.height) {
-            c->frame.reset();  // first, so that the viewport it kept is the one kept again
-            c->frame = std::make_unique<OffscreenFrame>(size.width, size.height, 0, 0, 0, 0, w->samples);
-        } else {
-            c->frame->bind();
-        }
-    }
+    if (c) c->fitted->follow(drawableW, drawableH);
     ++state().swaps;
     return TRUE;
 }

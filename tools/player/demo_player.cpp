@@ -25,6 +25,7 @@
 #include "message_box.h"
 #include "monotonic_clock.h"
 #include "obj_conversions.h"
+#include "fitted_frame.h"
 #include "offscreen_frame.h"
 #include "picture_fit.h"
 #include "player_clock.h"
@@ -235,58 +236,67 @@ CLI::Validator loopCheck(LoopRange& loop) {
         "A:B");
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    // Start-up: the command line, the data folder, the window, the assets, the music.
-    catchStopSignals();
+// What the command line asks for.
+struct PlayerOptions {
     std::string dataDir;
     float at = 0.0f;
     LoopRange loop;
     int width = screenWidth, height = screenHeight;
     bool fullscreen = false, report = false, watchObj = false;
+    int samples = 0;  // of each pixel of the player's own frame: --aa, or DEMO_AA=1 and no --no-aa
+};
+
+// Reads the command line into `options`; false when the program ends here, with `status`.
+bool readCommandLine(int argc, char** argv, PlayerOptions& options, int& status) {
     CLI::App app("", kProgram);
     setUpCommand(app, kPlayerUsage);
-    app.add_option("--data", dataDir);
+    app.add_option("--data", options.dataDir);
     char sceneTime[64];
     std::snprintf(sceneTime, sizeof sceneTime, "a scene time from 0 to under %g", static_cast<double>(timelineSeconds));
-    app.add_option("--at", at)->check(numberCheck(sceneTime, [](double t) { return t >= 0.0 && t < timelineSeconds; }));
+    app.add_option("--at", options.at)
+        ->check(numberCheck(sceneTime, [](double t) { return t >= 0.0 && t < timelineSeconds; }));
     std::string loopText, sizeText;
-    app.add_option("--loop", loopText)->check(loopCheck(loop));
-    CLI::Option* size = app.add_option("--size", sizeText)->check(pictureSize(width, height, 16, 16384));
-    app.add_flag("--fullscreen", fullscreen)->excludes(size);
-    app.add_flag("--watch-obj", watchObj);
-    app.add_flag("--report", report);
+    app.add_option("--loop", loopText)->check(loopCheck(options.loop));
+    CLI::Option* size = app.add_option("--size", sizeText)->check(pictureSize(options.width, options.height, 16, 16384));
+    app.add_flag("--fullscreen", options.fullscreen)->excludes(size);
+    app.add_flag("--watch-obj", options.watchObj);
+    app.add_flag("--report", options.report);
     bool aa = false, noAa = false;
     CLI::Option* aaOption = app.add_flag("--aa", aa);
     app.add_flag("--no-aa", noAa)->excludes(aaOption);
-    int status = kSuccess;
-    if (endsAtParse(parseCommandLine(app, argc, argv), status)) return status;
+    if (endsAtParse(parseCommandLine(app, argc, argv), status)) return false;
     // Its own frame is multisampled with --aa (or DEMO_AA=1 and no --no-aa); the window layer
     // is left out of it, as it would draw through a frame of its own.
     if (aa || noAa) setenv("DEMO_AA", aa ? "1" : "0", 1);
-    const int samples = samplesAsked();
+    options.samples = samplesAsked();
     unsetenv("DEMO_AA");
+    return true;
+}
 
+// Enters the data folder (the one named, or the default) and checks that it holds the demo's
+// data and that there is a display; false, with the message shown, when it cannot start.
+bool enterDemoData(std::string dataDir) {
     if (dataDir.empty()) dataDir = defaultDataFolder(kProgram);
     std::string error;
-    if (!dataDir.empty() && !enterDataFolder(dataDir, {}, error)) return fail(kProgram, "--data " + dataDir + ": " + error);
-    if (!holdsDemoData(kProgram, dataDir)) return kFailure;
-    routeMessageBoxes(onMessageBox);
-    if (!displaySystem()) {
-        const char* display = std::getenv("DISPLAY");
-        return fail(kProgram, display && *display ? std::string("no display: cannot open DISPLAY ") + display
-                                                  : std::string("no display: DISPLAY is not set"));
+    if (!dataDir.empty() && !enterDataFolder(dataDir, {}, error)) {
+        fail(kProgram, "--data " + dataDir + ": " + error);
+        return false;
     }
-    FileWatch watch(".");
-    if (!watch.ok()) notify("cannot watch the data folder (" + watch.error() + "): no live reload");
-    // How the files looked when loaded, for when the watch loses track (before the loads, so
-    // that a save during them counts as one).
-    FileStamps stamps;
-    for (const std::string& name : watchedFiles(watchObj)) stamps.note(name);
+    if (!holdsDemoData(kProgram, dataDir)) return false;
+    routeMessageBoxes(onMessageBox);
+    if (displaySystem()) return true;
+    const char* display = std::getenv("DISPLAY");
+    fail(kProgram, display && *display ? std::string("no display: cannot open DISPLAY ") + display
+                                       : std::string("no display: DISPLAY is not set"));
+    return false;
+}
 
+// The player's window: framed at the asked size, or with --fullscreen a popup covering the
+// desktop at its size.
+GLWindow openWindow(const PlayerOptions& options) {
+    int width = options.width, height = options.height;
     DWORD style = WS_OVERLAPPEDWINDOW | WS_VISIBLE;
-    if (fullscreen) {
+    if (options.fullscreen) {
         DEVMODEA desktop{};
         desktop.dmSize = sizeof desktop;
         if (EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &desktop)) {
@@ -295,15 +305,114 @@ int main(int argc, char** argv) {
             style = WS_POPUP | WS_VISIBLE;
         }
     }
-    GLWindow window(width, height, style, kProgram);
+    return GLWindow(width, height, style, kProgram);
+}
+
+// The files saved since the last look, each loaded again; true when there was any, or a
+// conversion of an OBJ source ended (the picture may change).
+bool reloadSavedFiles(FileWatch& watch, FileStamps& stamps, bool watchObj, DemoAssets& assets, PlayerMusic& music,
+                      PlayerClock& clock, ObjConversions* conversions) {
+    bool any = false;
+    for (const std::string& name : savedFiles(watch, stamps, watchObj)) {
+        reloadFile(name, assets, music, clock, conversions);
+        any = true;
+    }
+    if (conversions)
+        for (const std::string& notice : conversions->ended()) {
+            notify(notice);
+            any = true;
+        }
+    return any;
+}
+
+// Frames shown a second, counted over half a second or more.
+class FrameRate {
+public:
+    void count() {
+        ++frames_;
+        const double now = monotonicSeconds();
+        if (now - since_ < 0.5) return;
+        perSecond_ = frames_ / (now - since_);
+        since_ = now;
+        frames_ = 0;
+    }
+    double perSecond() const { return perSecond_; }
+
+private:
+    double since_ = monotonicSeconds();
+    long frames_ = 0;
+    double perSecond_ = 0.0;
+};
+
+// The overlay over the whole client area: the time, the scene, the loop, the notices and the
+// time bar.
+void drawPlayerOverlay(float t, const PlayerClock& clock, const Controls& controls, double fps, const RECT& client) {
+    OverlayFacts facts;
+    facts.time = t;
+    facts.scene = sceneName(t);
+    facts.framesPerSecond = fps;
+    facts.loop = clock.loop;
+    facts.playing = clock.playing();
+    facts.notices[0] = notices[0];
+    facts.notices[1] = notices[1];
+    facts.beats = &controls.beats;
+    drawOverlay(facts, client.right, client.bottom);
+}
+
+// One frame at scene time t: drawn into the window or its fitted frame, written out when F12
+// asked for it, shown, the overlay drawn over it into the window, presented. False when the
+// window needs a frame and the GL context cannot make one.
+bool playFrame(GLWindow& window, FittedFrame& fitted, float t, DemoAssets& assets, ReplayedRun& run,
+               const PlayerClock& clock, Controls& controls, double fps) {
+    RECT client{};
+    GetClientRect(window.hwnd, &client);
+    if (!fitted.follow(client.right, client.bottom)) return false;
+    const Viewport drawn = fitted.drawn();
+    glViewport(0, 0, drawn.width, drawn.height);
+    run.drawFrame(t, assets);
+    if (controls.screenshot) {
+        controls.screenshot = false;
+        fitted.resolve();
+        writeScreenshot(t, drawn.width, drawn.height);
+    }
+    fitted.show();
+    if (controls.overlay) drawPlayerOverlay(t, clock, controls, fps, client);
+    glFlush();
+    SwapBuffers(window.hdc);
+    fitted.bind();
+    return true;
+}
+
+// --report's line for a frame shown.
+void reportFrame(float t, const PlayerClock& clock) {
+    std::printf("time %.9g frame %ld %s\n", static_cast<double>(t), framesBefore(t), clock.playing() ? "playing" : "paused");
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Start-up: the command line, the data folder, the window, the assets, the music.
+    catchStopSignals();
+    PlayerOptions options;
+    int status = kSuccess;
+    if (!readCommandLine(argc, argv, options, status)) return status;
+    if (!enterDemoData(options.dataDir)) return kFailure;
+    FileWatch watch(".");
+    if (!watch.ok()) notify("cannot watch the data folder (" + watch.error() + "): no live reload");
+    // How the files looked when loaded, for when the watch loses track (before the loads, so
+    // that a save during them counts as one).
+    FileStamps stamps;
+    for (const std::string& name : watchedFiles(options.watchObj)) stamps.note(name);
+
+    GLWindow window = openWindow(options);
     if (!window.hrc) return fail(kProgram, "no window with a GL context");
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     // Drawn straight into a window of the demo's size, as the demo draws; else into a frame
     // shown fitted into the window (made when the sizes part, made again when the window's
     // size changes, gone when they agree again), of the fitted area's own size where that is
     // larger (drawn at the screen's resolution), else of the demo's size, scaled down.
-    RECT client{};
-    std::unique_ptr<OffscreenFrame> frame;
+    FittedFrame fitted(screenWidth, screenHeight, options.samples, true);
 
     // A broken file, at start-up or saved later, leaves its asset empty or as it was.
     keepRunningOnJpegErrors();
@@ -312,84 +421,31 @@ int main(int argc, char** argv) {
     PlayerMusic music(musicFile);
     if (!music.hasOutput()) notify("no sound device: the clock runs on the timer");
     else if (!music.ok()) notify(std::string(musicFile) + ": " + music.problem() + ": the clock runs on the timer");
-    PlayerClock clock(at, monotonicSeconds, &music);
-    clock.loop = loop;
-    if (loop.on) clock.jumpTo(std::max(at, loop.start));
+    PlayerClock clock(options.at, monotonicSeconds, &music);
+    clock.loop = options.loop;
+    if (options.loop.on) clock.jumpTo(std::max(options.at, options.loop.start));
     ReplayedRun run;
     Controls controls;
     std::unique_ptr<ObjConversions> conversions;
-    if (watchObj) conversions = std::make_unique<ObjConversions>();
+    if (options.watchObj) conversions = std::make_unique<ObjConversions>();
 
-    // Frame loop.
-    double fpsSince = monotonicSeconds();
-    long framesSince = 0;
-    double fps = 0.0;
-    // Paused, an unchanged picture is not drawn again: the loop waits for a message (input, a
-    // new size, an exposed window), looking at the data folder between waits.
+    // Frame loop. Paused, an unchanged picture is not drawn again: the loop waits for a message
+    // (input, a new size, an exposed window), looking at the data folder between waits.
     constexpr DWORD kPausedWaitMilliseconds = 100;
+    FrameRate rate;
     bool redraw = true;
     while (handleMessages(window, clock, controls, redraw)) {
-        for (const std::string& name : savedFiles(watch, stamps, watchObj)) {
-            reloadFile(name, *assets, music, clock, conversions.get());
-            redraw = true;
-        }
-        if (conversions)
-            for (const std::string& notice : conversions->ended()) {
-                notify(notice);
-                redraw = true;
-            }
+        if (reloadSavedFiles(watch, stamps, options.watchObj, *assets, music, clock, conversions.get())) redraw = true;
         if (!clock.playing() && !redraw) {
             MsgWaitForMultipleObjects(0, nullptr, FALSE, kPausedWaitMilliseconds, QS_ALLINPUT);
             continue;
         }
         redraw = false;
-
         const float t = clock.frameTime();
-        GetClientRect(window.hwnd, &client);
-        const Viewport drawn = drawnSize(screenWidth, screenHeight, client.right, client.bottom);
-        if (client.right == screenWidth && client.bottom == screenHeight && samples == 0) {
-            frame.reset();
-        } else if (!frame || frame->width() != drawn.width || frame->height() != drawn.height) {
-            frame.reset();
-            frame = std::make_unique<OffscreenFrame>(drawn.width, drawn.height, client.right, client.bottom, 0, 0,
-                                                     samples);
-            if (!frame->ok()) return fail(kProgram, "no framebuffer objects in this GL context for another size");
-        }
-        glViewport(0, 0, drawn.width, drawn.height);
-        run.drawFrame(t, *assets);
-        if (controls.screenshot) {
-            controls.screenshot = false;
-            if (frame) frame->resolve();
-            writeScreenshot(t, drawn.width, drawn.height);
-        }
-        if (frame) frame->showIn(client.right, client.bottom);
-        if (controls.overlay) {
-            OverlayFacts facts;
-            facts.time = t;
-            facts.scene = sceneName(t);
-            facts.framesPerSecond = fps;
-            facts.loop = clock.loop;
-            facts.playing = clock.playing();
-            facts.notices[0] = notices[0];
-            facts.notices[1] = notices[1];
-            facts.beats = &controls.beats;
-            drawOverlay(facts, client.right, client.bottom);
-        }
-        glFlush();
-        SwapBuffers(window.hdc);
-        if (frame) frame->bind();
-        if (report) {
-            std::printf("time %.9g frame %ld %s\n", static_cast<double>(t), framesBefore(t),
-                        clock.playing() ? "playing" : "paused");
-            std::fflush(stdout);
-        }
-        ++framesSince;
-        const double now = monotonicSeconds();
-        if (now - fpsSince >= 0.5) {
-            fps = framesSince / (now - fpsSince);
-            fpsSince = now;
-            framesSince = 0;
-        }
+        if (!playFrame(window, fitted, t, *assets, run, clock, controls, rate.perSecond()))
+            return fail(kProgram, "no framebuffer objects in this GL context for another size");
+        if (options.report) reportFrame(t, clock);
+        rate.count();
     }
 
     // Shutdown: everything goes in reverse order of creation, the frame's objects before the

@@ -1,6 +1,8 @@
 // OffscreenFrame on the private Xvfb's 800x600 window: a frame drawn off the screen lands
 // scaled, centred, upright and black around it in drawables of other shapes; it starts with
-// the frame drawn before it; and drawing goes back to the window once it is gone.
+// the frame drawn before it; and drawing goes back to the window once it is gone. FittedFrame's
+// rules for when a window draws through such a frame.
+#include "fitted_frame.h"
 #include "gl_test_window.h"
 #include "offscreen_frame.h"
 
@@ -122,6 +124,85 @@ TEST_F(OffscreenFrameTest, DrawingGoesToTheFrameWhileItIsThereAndToTheWindowAfte
     frame.reset();
     EXPECT_EQ(colourAt(w, 400, 300), "r");
     paint(0, 0, 1);
+    EXPECT_EQ(colourAt(w, 400, 300), "b");
+}
+
+// The frame a window asking for 400 × 300 draws into, drawable after drawable: none while the
+// sizes agree (or the drawable has none), one of drawnSize while they differ, made again only
+// when that size changes, and none for a window that follows its drawable itself unless
+// multisampling is asked.
+TEST_F(OffscreenFrameTest, FittedFrameIsMadeRemadeAndDroppedWithTheDrawable) {
+    struct Step {
+        int samples;
+        bool anySize;
+        int drawableWidth, drawableHeight;
+        int frameWidth, frameHeight;  // 0: drawn straight into the window
+        bool sameFrame;               // the frame of the step before kept, with what it holds
+    };
+    const Step steps[] = {
+        {0, true, 400, 300, 0, 0, false},     // the asked size
+        {0, true, 800, 600, 800, 600, false}, // larger: drawn at the fitted area's own size
+        {0, true, 800, 600, 800, 600, true},  // unchanged: the same frame
+        {0, true, 800, 500, 667, 500, false}, // wider: the fitted area
+        {0, true, 200, 150, 400, 300, false}, // smaller: the asked size, scaled down
+        {0, true, 400, 300, 0, 0, false},     // agreeing again: dropped
+        {0, true, 0, 0, 0, 0, false},         // no drawable size yet
+        {0, false, 800, 600, 0, 0, false},    // sizes that matter only with multisampling
+        {4, false, 400, 300, 400, 300, false},
+        {4, true, 400, 300, 400, 300, false},
+    };
+    std::unique_ptr<FittedFrame> fitted;
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        const Step& s = steps[i];
+        SCOPED_TRACE("step " + std::to_string(i));
+        if (i == 0 || s.samples != steps[i - 1].samples || s.anySize != steps[i - 1].anySize) {
+            fitted.reset();
+            fitted = std::make_unique<FittedFrame>(400, 300, s.samples, s.anySize);
+        }
+        EXPECT_TRUE(fitted->follow(s.drawableWidth, s.drawableHeight));
+        const OffscreenFrame* frame = fitted->frame();
+        EXPECT_EQ(fitted->calledFor(s.drawableWidth, s.drawableHeight), s.frameWidth > 0);
+        if (s.frameWidth == 0) {
+            EXPECT_EQ(frame, nullptr);
+        } else {
+            ASSERT_NE(frame, nullptr);
+            EXPECT_EQ(frame->width(), s.frameWidth);
+            EXPECT_EQ(frame->height(), s.frameHeight);
+            EXPECT_EQ(fitted->drawn().width, s.frameWidth);
+            EXPECT_EQ(fitted->drawn().height, s.frameHeight);
+            // Read from the frame, bound for reading: green where it was kept, black where
+            // it was made anew.
+            fitted->resolve();
+            EXPECT_EQ(colourAt(w, 1, 1), s.sameFrame ? "g" : "black");
+            fitted->bind();
+            paint(0, 1, 0);
+        }
+    }
+}
+
+// At the swap (SwapBuffers' order): the picture drawn into the window at the asked size is
+// taken into a new frame and shown fitted. Drawing goes into a frame while there is one, and
+// back into the window once the sizes agree again. (The window is read with no frame left:
+// a frame is the read target while it lives.)
+TEST_F(OffscreenFrameTest, FittedFrameTakesThePictureDrawnAndHandsDrawingBack) {
+    FittedFrame fitted(400, 300, 0, true);
+    paint(0, 0, 1);
+    paint(1, 0, 0, 0, 0, 400, 300);  // the picture, drawn at the asked size
+    ASSERT_TRUE(fitted.takeDrawn(800, 600));
+    ASSERT_NE(fitted.frame(), nullptr);
+    EXPECT_TRUE(fitted.takeDrawn(800, 600));  // a frame there already: kept as it is
+    fitted.show();
+    EXPECT_TRUE(fitted.follow(400, 300));
+    ASSERT_EQ(fitted.frame(), nullptr);
+    EXPECT_EQ(colourAt(w, 10, 10), "r");
+    EXPECT_EQ(colourAt(w, 790, 590), "r") << "the picture scaled over the whole 800 x 600";
+
+    EXPECT_TRUE(fitted.follow(800, 600));
+    ASSERT_NE(fitted.frame(), nullptr);
+    paint(0, 1, 0);  // into the frame, never shown
+    EXPECT_TRUE(fitted.follow(400, 300));
+    EXPECT_EQ(colourAt(w, 400, 300), "r");
+    paint(0, 0, 1);  // into the window again
     EXPECT_EQ(colourAt(w, 400, 300), "b");
 }
 
