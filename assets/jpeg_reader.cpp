@@ -21,7 +21,7 @@ void Image::clear() {
 
 namespace {
 
-// The words before libjpeg's own message, for the demo's reader and the player's alike.
+// The words before libjpeg's own message, for the demo's reader and the lenient one alike.
 #define JPEG_DAMAGED "%s: JPEG file damaged; decoded as far as it goes:"
 #define JPEG_UNDECODABLE "%s: JPEG file cannot be decoded:"
 

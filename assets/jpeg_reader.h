@@ -39,8 +39,8 @@ constexpr int maxJpegScans = 100;
 // The first warning (data that ends early, say) is written after a line "<path>: JPEG file
 // damaged; decoded as far as it goes:". A picture that decodeJpeg refuses gives an empty Image.
 std::unique_ptr<Image> loadJpeg(const char* path, const PictureLimits& limits = PictureLimits());
-// For a program that must outlive a broken file (the player, which reloads files as a maker
-// saves them): from now on loadJpeg decodes as decodeJpegFile does, reading the file as the
+// For a program that must outlive a broken file (one that reloads files as a maker saves
+// them): from now on loadJpeg decodes as decodeJpegFile does, reading the file as the
 // decode goes (never whole); where libjpeg finds an error it writes "<path>: JPEG file cannot
 // be decoded: <reason>" on stderr and gives an empty Image instead of ending the process, and
 // it writes the first warning as the demo does. The demo never calls it.

@@ -11,7 +11,7 @@ public:
     // The object is then still safe to present, start music on and destroy. `name` is kept by
     // pointer (class name, title, unregistration) and must outlive the object.
     GLWindow(int width, int height, int colourBits, bool fullscreen, const char* name);
-    // The same window without any display-mode switch, for the player: `style` as
+    // The same window without any display-mode switch: `style` as
     // CreateWindowExA takes it (WS_OVERLAPPEDWINDOW for a framed window the user may resize, or
     // WS_POPUP with a client area the desktop's size, which then covers the desktop as it is),
     // with 32-bit colour and the same GL state.

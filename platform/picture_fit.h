@@ -1,7 +1,7 @@
 // Where a picture lands in an area of another shape: as large as it fits without changing its
 // shape, centred, the rest left to black bars; and the size to draw it at there. Shared by the
 // window layer, which shows the demo's picture in whatever drawable a fullscreen window was
-// given, the player, and the tools, which lay it out in a video frame or picture of any size.
+// given, and by programs that lay it out in a window, video frame or picture of any size.
 #pragma once
 
 // A rectangle in the area's pixels: x from the left, y from whichever edge the caller counts

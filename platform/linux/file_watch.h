@@ -1,5 +1,5 @@
 // Which files of one folder have been written or replaced, from the system's own notices
-// (inotify), for the player's live reload: an editor saves either by writing the file in place
+// (inotify), for a program that reloads files as they are saved: an editor saves either by writing the file in place
 // or by writing another and renaming it over the old one.
 #pragma once
 

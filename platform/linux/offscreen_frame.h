@@ -1,7 +1,7 @@
 // A frame drawn off the screen, shown in the drawable that the window really got: the whole
 // picture at its own shape, centred between black bars. For the Linux window layer
 // (window_sdl.cpp): XWayland, a Wayland compositor or a window manager may give a fullscreen
-// window another size than the display mode it set; and for demo-player, whose window of any
+// window another size than the display mode it set; and for a program whose window of any
 // size shows the demo's 4:3 frame. Where the fitted area is larger than the picture asked for,
 // the frame is made at the area's own size (drawnSize) and shown pixel for pixel.
 #pragma once
@@ -9,7 +9,7 @@
 struct FramebufferCalls;
 
 // The samples of each pixel where multisampling is asked for, by DEMO_AA=1 in the environment
-// (set by the installed command's --aa and by demo-player's --aa): 4. Otherwise (unset, or
+// (set by the installed command's --aa and by the tools' --aa): 4. Otherwise (unset, or
 // DEMO_AA=0 from --no-aa) 0, the default.
 int samplesAsked();
 

@@ -80,7 +80,7 @@ constexpr UINT PM_NOREMOVE = 0x0000;
 constexpr UINT PM_REMOVE = 0x0001;
 
 // Virtual-key codes of the keys the programs use: Escape ends the demo, Alt+F4 closes its
-// window; the player (tools/player) reads the rest. Other keys make no key messages.
+// window; the rest are for programs that take more keys. Other keys make no key messages.
 constexpr int VK_MENU = 0x12, VK_ESCAPE = 0x1B, VK_F4 = 0x73;
 constexpr int VK_TAB = 0x09, VK_SHIFT = 0x10, VK_SPACE = 0x20, VK_END = 0x23, VK_HOME = 0x24,
               VK_LEFT = 0x25, VK_RIGHT = 0x27, VK_F12 = 0x7B, VK_OEM_COMMA = 0xBC,
