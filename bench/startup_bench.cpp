@@ -77,8 +77,9 @@ int runSteps(bool demo, double spawnedAt) {
         step();
         playMusic(0.0);
         step();
-        initStarfield();
-        renderIntro(0.0f, assets);
+        Starfield stars;
+        initStarfield(stars);
+        renderIntro(0.0f, assets, stars);
         window.present();
         glFinish();
         step();
