@@ -1,11 +1,9 @@
 // The demo's entry point: start-up, the frame loop over the 90-second timeline, and shutdown
 // in the exact reverse of start-up.
 #include "demo_assets.h"
-#include "demo_frame.h"
+#include "demo_run.h"
 #include "gl_window.h"
-#include "main_scene.h"
 #include "picture_prefetch.h"
-#include "starfield.h"
 #include "timeline.h"
 #include "timer.h"
 #include "os_api.h"
@@ -50,11 +48,10 @@ int main() {
     PeekMessageA(&firstLook, nullptr, 0, 0, PM_NOREMOVE);
     DemoAssets assets;
     Timer timer;
-    initStarfield();
     // Without a window (no context) the demo still runs its timeline and plays its music.
     if (wglGetCurrentContext()) glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-    const Timeline timeline(static_cast<float>(timer.elapsed()));
-    MainSceneState sceneState = initialMainSceneState(timeline.introEnd);
+    // The run: its timeline fixed from the clock's reading, its starfield laid out.
+    DemoRun run(static_cast<float>(timer.elapsed()));
     const MusicPlayer music = window.startMusic(musicFile, 0.0f);
     FrameStats stats;
 
@@ -62,7 +59,7 @@ int main() {
     bool running = !escapePressed();
     while (running) {
         const float t = static_cast<float>(timer.elapsed());
-        const SceneChoice scene = renderFrame(t, timeline, assets, sceneState);
+        const SceneChoice scene = run.drawFrame(t, assets);
         if (scene == SceneChoice::End) break;
         ++(scene == SceneChoice::Intro ? stats.introFrames : stats.mainFrames);
         stats.seconds = t;

@@ -6,12 +6,10 @@
 // webStill draws the frame of one scene time as a run at 60 frames a second shows it (the
 // frame tool's rule) and holds it, so the browser's frame can be compared with that tool's.
 #include "demo_assets.h"
-#include "demo_frame.h"
+#include "demo_run.h"
 #include "frame_replay.h"
 #include "gl_window.h"
-#include "main_scene.h"
 #include "music_player.h"
-#include "starfield.h"
 #include "timeline.h"
 #include "timer.h"
 #include "web_page.h"
@@ -30,8 +28,7 @@ struct WebDemo {
     std::unique_ptr<DemoAssets> assets;
     std::unique_ptr<MusicPlayer> music;
     Timer timer;
-    Timeline timeline{0.0f};
-    MainSceneState sceneState = initialMainSceneState(timeline.introEnd);
+    DemoRun run{0.0f};  // started afresh by webStart
     bool running = false;
 };
 std::unique_ptr<WebDemo> demo;
@@ -51,7 +48,7 @@ void frame() {
     int width = 0, height = 0;
     if (emscripten_get_canvas_element_size("#canvas", &width, &height) == EMSCRIPTEN_RESULT_SUCCESS)
         glViewport(0, 0, width, height);
-    const SceneChoice scene = renderFrame(t, demo->timeline, *demo->assets, demo->sceneState);
+    const SceneChoice scene = demo->run.drawFrame(t, *demo->assets);
     if (scene == SceneChoice::End) {
         endRun();
         return;
@@ -88,18 +85,16 @@ EMSCRIPTEN_KEEPALIVE int webLoad(int keepFrames) {
     return 1;
 }
 
-// Starts (or starts again) the run from scene time 0: the clock, the timeline, the starfield
-// and the pulse machine as the native program sets them up, then the music at 0.
+// Starts (or starts again) the run from scene time 0: the clock, then the run (its timeline,
+// starfield and pulse machine) as the native program sets them up, then the music at 0.
 EMSCRIPTEN_KEEPALIVE void webStart() {
     if (!demo || !demo->assets) return;
     // An Escape that ended the last run is not this run's.
     MSG pending{};
     while (PeekMessageA(&pending, nullptr, 0, 0, PM_REMOVE)) {}
     GetAsyncKeyState(VK_ESCAPE);
-    initStarfield();
     demo->timer.reset();
-    demo->timeline = Timeline(static_cast<float>(demo->timer.elapsed()));
-    demo->sceneState = initialMainSceneState(demo->timeline.introEnd);
+    demo->run.restart(static_cast<float>(demo->timer.elapsed()));
     demo->music->playFrom(0.0);
     demo->running = true;
     frame();

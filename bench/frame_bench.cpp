@@ -86,8 +86,9 @@ int main(int argc, char** argv) {
     printLoadAverage("at start");
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
 
-    initStarfield();
-    measure("intro", frames, 0.0f, window, [&](float t) { renderIntro(t, assets); });
+    Starfield stars;
+    initStarfield(stars);
+    measure("intro", frames, 0.0f, window, [&](float t) { renderIntro(t, assets, stars); });
     MainSceneState state = initialMainSceneState(replayIntroEnd);
     measure("main", frames, replayIntroEnd, window,
             [&](float t) { renderMain(t, assets, state); });
@@ -108,8 +109,8 @@ int main(int argc, char** argv) {
             const int n = std::max(10, static_cast<int>(frames * (screenWidth * screenHeight) / pixels));
             std::printf("%dx%d, %s:\n", size.width, size.height,
                         frame.samples() > 0 ? "multisampled (4 samples)" : "not multisampled");
-            initStarfield();
-            const double intro = measure("intro", n, 0.0f, window, [&](float t) { renderIntro(t, assets); }, &frame);
+            initStarfield(stars);
+            const double intro = measure("intro", n, 0.0f, window, [&](float t) { renderIntro(t, assets, stars); }, &frame);
             state = initialMainSceneState(replayIntroEnd);
             const double main = measure("main", n, replayIntroEnd, window,
                                         [&](float t) { renderMain(t, assets, state); }, &frame);

@@ -123,7 +123,7 @@ int main(int argc, char** argv) {
              run.advanceTo(timeOfFrame(k * frameStep));
              clearFrame();
              setIntroView();
-             drawStarfield();
+             drawStarfield(run.starfield());
          },
          {}, {}},
         {"  clear + the knot untextured (its triangles alone)",

@@ -72,8 +72,9 @@ int runSteps(bool demo, double spawnedAt) {
         DemoAssets assets;
         step();
         MusicPlayer music(window.hwnd, musicFile, 0.0, step);
-        initStarfield();
-        renderIntro(0.0f, assets);
+        Starfield stars;
+        initStarfield(stars);
+        renderIntro(0.0f, assets, stars);
         window.present();
         glFinish();
         step();

@@ -1,7 +1,6 @@
 // Frame replay: the carried state of a 60-frames-a-second run, computed up to a given time.
 #include "frame_replay.h"
 
-#include "demo_frame.h"
 #include "starfield.h"
 
 #include <algorithm>
@@ -27,26 +26,24 @@ float timeOfFrame(long frame) {
     return t;
 }
 
-ReplayedRun::ReplayedRun() : timeline_(0.0f) { restart(); }
-
-void ReplayedRun::restart() {
-    initStarfield();
-    state_ = initialMainSceneState(timeline_.introEnd);
-    framesDrawn_ = 0;
-}
+ReplayedRun::ReplayedRun() : run_(0.0f) {}
 
 void ReplayedRun::advanceTo(float t) {
     const long target = framesBefore(t);
-    if (target < framesDrawn_) restart();
-    const long introFrames = framesBefore(timeline_.introEnd);
-    if (framesDrawn_ < introFrames) advanceStarfield(std::min(target, introFrames) - framesDrawn_);
-    for (long k = std::max(framesDrawn_, introFrames); k < target; ++k) lookAtFrame(k, state_);
+    if (target < framesDrawn_) {
+        run_.restart(0.0f);
+        framesDrawn_ = 0;
+    }
+    const long introFrames = framesBefore(run_.timeline().introEnd);
+    if (framesDrawn_ < introFrames)
+        advanceStarfield(run_.starfield(), std::min(target, introFrames) - framesDrawn_);
+    for (long k = std::max(framesDrawn_, introFrames); k < target; ++k) lookAtFrame(k, run_.mainSceneState());
     framesDrawn_ = std::max(framesDrawn_, target);
 }
 
 SceneChoice ReplayedRun::drawFrame(float t, DemoAssets& assets) {
     advanceTo(t);
-    const SceneChoice scene = renderFrame(t, timeline_, assets, state_);
+    const SceneChoice scene = run_.drawFrame(t, assets);
     framesDrawn_ = framesBefore(t) + 1;
     return scene;
 }

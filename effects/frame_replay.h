@@ -5,7 +5,9 @@
 #pragma once
 
 #include "demo_assets.h"
+#include "demo_run.h"
 #include "main_scene.h"
+#include "starfield.h"
 #include "timeline.h"
 
 #include <vector>
@@ -22,10 +24,10 @@ long framesBefore(float t);
 // k / 60, or the float just above it where k / 60 falls short (5399 / 60 → 89.98333).
 float timeOfFrame(long frame);
 
-// The replayed run itself: the starfield (module state, laid out afresh on construction) and
-// the main scene's state, kept between frames so that a sequence of times going forward costs
-// only the frames between them. Only one should be in use at a time, as the starfield is
-// shared.
+// The replayed run itself: a DemoRun whose clock read 0 at start-up (its starfield and main
+// scene's state kept between frames, so that a sequence of times going forward costs only the
+// frames between them) and the count of the frames it has drawn. Each ReplayedRun is a run of
+// its own: several may be used side by side.
 class ReplayedRun {
 public:
     ReplayedRun();
@@ -34,17 +36,16 @@ public:
     // them: one starfield step per intro frame, one look of the machine per main-scene frame
     // (at introEnd + k/60). A time earlier than the last frame drawn starts the run afresh.
     void advanceTo(float t);
-    // advanceTo(t), then the frame of scene time t through renderFrame, left in the back
+    // advanceTo(t), then the frame of scene time t through DemoRun::drawFrame, left in the back
     // buffer unpresented; the run has then drawn that frame too. Returns the scene drawn.
     SceneChoice drawFrame(float t, DemoAssets& assets);
 
-    const MainSceneState& mainSceneState() const { return state_; }
+    const MainSceneState& mainSceneState() const { return run_.mainSceneState(); }
+    // The run's stars, where advanceTo leaves them.
+    Starfield& starfield() { return run_.starfield(); }
 
 private:
-    void restart();
-
-    Timeline timeline_;
-    MainSceneState state_;
+    DemoRun run_;
     long framesDrawn_ = 0;
 };
 

@@ -49,7 +49,7 @@ float introVisibleRadius() {
     return static_cast<float>(modelDistance * std::sin(halfAngle));
 }
 
-void renderIntro(float t, DemoAssets& assets) {
+void renderIntro(float t, DemoAssets& assets, Starfield& stars) {
     if (!wglGetCurrentContext()) return;  // no window to draw on: nothing is drawn
     // Clearing first: the matrices set next do not touch the clear.
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
@@ -57,7 +57,7 @@ void renderIntro(float t, DemoAssets& assets) {
     setIntroView();
 
     // The stars go first, untextured; they leave the colour black, hence the white after.
-    drawStarfield();
+    drawStarfield(stars);
     glColor3ub(255, 255, 255);
     drawIntroModel(t, assets.b2, assets.current2);
 }

@@ -3,10 +3,11 @@
 #pragma once
 
 #include "demo_assets.h"
+#include "starfield.h"
 
-// Draws one complete intro frame for scene time t and advances the starfield one step.
-// Without a current GL context it does nothing.
-void renderIntro(float t, DemoAssets& assets);
+// Draws one complete intro frame for scene time t with the run's stars and advances them one
+// step. Without a current GL context it does nothing, the stars included.
+void renderIntro(float t, DemoAssets& assets, Starfield& stars);
 
 // The intro's two halves, for tools that draw another model the way the intro draws its own.
 // setIntroView: the intro's projection and camera (the viewer at the origin looking down -z);

@@ -1,4 +1,4 @@
-// The starfield: its generator, the layout and the per-frame streaks.
+// The starfield: its generator, the layout and the per-frame streaks of one run's stars.
 #include "starfield.h"
 
 #include "timeline.h"
@@ -8,10 +8,6 @@
 #include <algorithm>
 
 namespace {
-
-std::vector<Star> stars;
-// The streaks' vertices of the frame being drawn, kept between frames for their storage.
-std::vector<float> streakPositions, streakColours;
 
 // The layout's constants as single-precision values; the products are formed in double.
 constexpr float inverseRandMax = 1.0f / 32767.0f;
@@ -27,8 +23,9 @@ int CrtRandom::next() {
     return static_cast<int>((state_ >> 16) & 0x7fff);
 }
 
-void initStarfield() {
+void initStarfield(Starfield& field) {
     CrtRandom random;
+    std::vector<Star>& stars = field.stars;
     stars.assign(starCount, Star{});
     for (Star& star : stars) {
         const int r1 = random.next();
@@ -49,11 +46,14 @@ void advanceStar(Star& star) {
     if (star.z > 0.0f) star.z = -10.0f;
 }
 
-void drawStarfield() {
+void drawStarfield(Starfield& field) {
     // Each star is one segment, bright at its head and black at its tail; one batch of
     // independent segments draws the same pixels as a two-point strip for each star. The
     // segments go from arrays in a single draw: the same vertices as a glBegin batch gives,
     // without two calls a vertex (each a call into the browser's GL emulation).
+    std::vector<Star>& stars = field.stars;
+    std::vector<float>& streakPositions = field.streakPositions;
+    std::vector<float>& streakColours = field.streakColours;
     streakPositions.resize(stars.size() * 6);
     streakColours.resize(stars.size() * 6);
     float* position = streakPositions.data();
@@ -76,9 +76,7 @@ void drawStarfield() {
     glColor3f(0.0f, 0.0f, 0.0f);
 }
 
-void advanceStarfield(long frames) {
-    for (Star& star : stars)
+void advanceStarfield(Starfield& field, long frames) {
+    for (Star& star : field.stars)
         for (long i = 0; i < frames; ++i) advanceStar(star);
 }
-
-const std::vector<Star>& starfield() { return stars; }

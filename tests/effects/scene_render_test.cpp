@@ -1,7 +1,7 @@
 // The intro and main scenes drawn for real with small made-up meshes and solid-colour
 // textures, checked by the colours a viewer would see, and the GL state each scene leaves.
 #include "demo_assets.h"
-#include "demo_frame.h"
+#include "demo_run.h"
 #include "frame_replay.h"
 #include "gl_test_window.h"
 #include "intro_scene.h"
@@ -152,8 +152,9 @@ void expectResting() {
 
 TEST_F(SceneRender, IntroMeshIsCentredAndUnrotatedAtZero) {
     load({"b2.ebr"});
-    initStarfield();
-    renderIntro(0.0f, *assets);
+    Starfield stars;
+    initStarfield(stars);
+    renderIntro(0.0f, *assets, stars);
     const std::vector<bool> m = mask(current2Colour);
     const Box b = boundsOf(m, window->width());
     ASSERT_GE(b.right, 0) << "the mesh is not on screen";
@@ -167,9 +168,10 @@ TEST_F(SceneRender, IntroMeshIsCentredAndUnrotatedAtZero) {
 
 TEST_F(SceneRender, IntroMeshTurnsOnceEveryTwelveSeconds) {
     load({"b2.ebr"});
+    Starfield stars;
     auto drawnAt = [&](float t) {
-        initStarfield();  // the same stars in front of the mesh each time
-        renderIntro(t, *assets);
+        initStarfield(stars);  // the same stars in front of the mesh each time
+        renderIntro(t, *assets, stars);
         return mask(current2Colour);
     };
     const std::vector<bool> atZero = drawnAt(0.0f);
@@ -184,15 +186,16 @@ TEST_F(SceneRender, IntroMeshTurnsOnceEveryTwelveSeconds) {
 
 TEST_F(SceneRender, IntroStarsMoveOneStepPerFrameWhateverT) {
     load({});
-    initStarfield();
-    renderIntro(5.0f, *assets);
+    Starfield stars;
+    initStarfield(stars);
+    renderIntro(5.0f, *assets, stars);
     const std::vector<uint8_t> first = window->readPixels();
-    renderIntro(5.0f, *assets);
+    renderIntro(5.0f, *assets, stars);
     const std::vector<uint8_t> second = window->readPixels();
     EXPECT_NE(first, second);
-    initStarfield();
-    advanceStarfield(1);
-    renderIntro(5.0f, *assets);
+    initStarfield(stars);
+    advanceStarfield(stars, 1);
+    renderIntro(5.0f, *assets, stars);
     EXPECT_EQ(window->readPixels(), second);
 }
 
@@ -243,9 +246,10 @@ TEST_F(SceneRender, ScenesLeaveTheGLStateAsTheyFoundIt) {
     for (const std::set<std::string>& meshes : {everything, std::set<std::string>{}}) {
         SCOPED_TRACE(meshes.empty() ? "no mesh loaded" : "every mesh loaded");
         load(meshes);
-        initStarfield();
+        Starfield stars;
+        initStarfield(stars);
         for (float t : {0.0f, 17.3f, 29.99f}) {
-            renderIntro(t, *assets);
+            renderIntro(t, *assets, stars);
             expectResting();
         }
         MainSceneState state;
@@ -277,17 +281,13 @@ TEST_F(SceneRender, ReplayedFrameIsTheFrameOfASixtyFramesASecondRun) {
     // The intro from its start, and the main scene from its start into its second beat.
     for (const Case& c : {Case{0, 200}, Case{1800, 2060}}) {
         SCOPED_TRACE(c.last);
-        initStarfield();
-        MainSceneState state = initialMainSceneState(30.0f);
-        const Timeline timeline(0.0f);
+        DemoRun demo(0.0f);
         float t = 0.0f;
         for (long k = c.first; k <= c.last; ++k) {
             t = static_cast<float>(k / 60.0);
-            renderFrame(t, timeline, *assets, state);
+            demo.drawFrame(t, *assets);
         }
         const std::vector<uint8_t> run = window->readPixels();
-        initStarfield();
-        advanceStarfield(777);  // whatever state it is in, the replay starts afresh
         renderReplayedFrame(t, *assets);
         EXPECT_EQ(window->readPixels(), run);
 
@@ -303,6 +303,29 @@ TEST_F(SceneRender, ReplayedFrameIsTheFrameOfASixtyFramesASecondRun) {
         replay.drawFrame(static_cast<float>(c.first / 60.0), *assets);
         EXPECT_EQ(window->readPixels(), fresh);
     }
+}
+
+TEST_F(SceneRender, RunsSideBySideShowTheFramesEachShowsAlone) {
+    load({"b2.ebr", "smult.ebr", "zkube.ebr"});
+    // Two replayed runs going forward at their own pace: one through the intro's start, the
+    // other across the intro's end into the main scene's first beat, both moving stars.
+    const std::vector<float> timesOf[2] = {{0.0f, 0.25f, 0.5f, 1.0f, 1.5f, 2.0f},
+                                           {29.0f, 29.5f, 29.9f, 30.2f, 30.6f, 31.1f}};
+    std::vector<std::vector<uint8_t>> alone[2];
+    for (int r = 0; r < 2; ++r) {
+        ReplayedRun run;
+        for (float t : timesOf[r]) {
+            run.drawFrame(t, *assets);
+            alone[r].push_back(window->readPixels());
+        }
+    }
+    ReplayedRun runs[2];
+    for (size_t i = 0; i < timesOf[0].size(); ++i)
+        for (int r = 0; r < 2; ++r) {
+            SCOPED_TRACE(timesOf[r][i]);
+            runs[r].drawFrame(timesOf[r][i], *assets);
+            EXPECT_EQ(window->readPixels(), alone[r][i]);
+        }
 }
 
 TEST_F(SceneRender, LargeOkubeFadesWithTheSineAndTheColourComesBackWhite) {

@@ -25,11 +25,12 @@ TEST(CrtRandom, StaysWithinItsRange) {
 }
 
 TEST(Starfield, LayoutIsTheSameOnEveryRunAndFollowsTheGenerator) {
-    initStarfield();
-    const std::vector<Star> first = starfield();
-    advanceStarfield(500);
-    initStarfield();
-    const std::vector<Star>& second = starfield();
+    Starfield field;
+    initStarfield(field);
+    const std::vector<Star> first = field.stars;
+    advanceStarfield(field, 500);
+    initStarfield(field);
+    const std::vector<Star>& second = field.stars;
     ASSERT_EQ(first.size(), static_cast<size_t>(starCount));
     ASSERT_EQ(second.size(), first.size());
     EXPECT_EQ(std::memcmp(first.data(), second.data(), first.size() * sizeof(Star)), 0);
@@ -77,10 +78,11 @@ TEST(Starfield, AdvanceWrapsOnlyPastZero) {
 }
 
 TEST(Starfield, AdvancingNFramesEqualsNSteps) {
-    initStarfield();
-    std::vector<Star> stepped = starfield();
+    Starfield field;
+    initStarfield(field);
+    std::vector<Star> stepped = field.stars;
     for (int frame = 0; frame < 3000; ++frame)
         for (Star& star : stepped) advanceStar(star);
-    advanceStarfield(3000);
-    EXPECT_EQ(std::memcmp(stepped.data(), starfield().data(), stepped.size() * sizeof(Star)), 0);
+    advanceStarfield(field, 3000);
+    EXPECT_EQ(std::memcmp(stepped.data(), field.stars.data(), stepped.size() * sizeof(Star)), 0);
 }
