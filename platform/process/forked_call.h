@@ -36,8 +36,9 @@ public:
     // The read end of the child's standard output, for a caller that reads it while the child
     // runs (-1 when it never started); finish() reads what is left.
     int outputFd() const { return out_; }
-    // Reads the child's output and waits for its end, until the time limit (counted from the
-    // fork) runs out; then kills it.
+    // Reads the child's output until it is closed, then waits for the child's end, until the
+    // time limit (counted from the fork) runs out; then kills it. A process the child started
+    // that keeps its output open holds the reading up to the limit.
     ForkedEnd finish();
 
 private:
