@@ -157,124 +157,173 @@ struct Faults {
     }
 };
 
+// The steps of reading a file's parts, in order: the part count; for each part its head (the
+// three counts, checked against the bytes left), its name, its vertex records and its
+// triangles (those naming a missing vertex dropped); a part keeping triangles gets its normals
+// and goes into `parts`. A step that fails adds its fault and stops the reading: the parts
+// read before it are kept.
+template <class Source>
+class PartReader {
+public:
+    PartReader(Source& in, std::vector<std::unique_ptr<MeshPart>>& parts, EbrReport& report, bool keepNames)
+        : in_(in), parts_(parts), report_(report), faults_{report}, keepNames_(keepNames) {}
+
+    void readAll() {
+        if (in_.left() < 4) {
+            faults_.add("no part count (file of " + std::to_string(in_.left()) + " bytes)");
+            return;
+        }
+        const int32_t partCount = takeI32(in_);
+        if (!in_.ok()) faults_.add("read error");
+        if (partCount < 0) faults_.add("negative part count " + std::to_string(partCount));
+        // A part that is kept has a head and a triangle: never reserve more than the bytes can back.
+        if (partCount > 0)
+            parts_.reserve(std::min<size_t>(static_cast<size_t>(partCount), in_.left() / (headBytes + triangleBytes)));
+        for (int32_t p = 0; p < partCount; ++p)
+            if (!readPart(p, partCount)) return;
+    }
+
+private:
+    struct Head {
+        int32_t vertexCount, triangleCount, nameLength;  // each 0 or more
+    };
+
+    // Part p of partCount; false when the reading stops.
+    bool readPart(int32_t p, int32_t partCount) {
+        const std::string where = "part " + std::to_string(p);
+        Head head;
+        if (!readHead(where, partCount, head)) return false;
+        std::string wholeName = readName(head.nameLength);
+        // A part without triangles draws nothing: its vertices are skipped, not kept.
+        if (head.triangleCount == 0) {
+            in_.skip(vertexBytes * static_cast<size_t>(head.vertexCount));
+            if (in_.ok()) return true;
+            faults_.add("read error in " + where);
+            return false;
+        }
+        auto part = std::make_unique<MeshPart>(head.vertexCount, head.triangleCount);
+        if (part->vertexCount != head.vertexCount || part->triangleCount != head.triangleCount) {
+            faults_.add(where + ": out of memory");
+            return false;
+        }
+        readVertices(*part);
+        const int32_t kept = readTriangles(*part);
+        if (!in_.ok()) {
+            faults_.add("read error in " + where);
+            return false;
+        }
+        if (kept < head.triangleCount)
+            faults_.add(where + ": dropped " + std::to_string(head.triangleCount - kept) +
+                        " triangle(s) naming a vertex not below " + std::to_string(head.vertexCount));
+        if (kept == 0) return true;  // nothing of it would be drawn
+        part->triangleCount = kept;
+        part->computeNormals();
+        parts_.push_back(std::move(part));
+        if (keepNames_) {
+            report_.partRecords.push_back(p);
+            report_.partNames.push_back(std::move(wholeName));
+        }
+        return true;
+    }
+
+    // The head's counts (a negative one is a fault, taken as 0); false when the bytes left
+    // hold neither the head nor what its counts need.
+    bool readHead(const std::string& where, int32_t partCount, Head& head) {
+        if (in_.left() < headBytes) {
+            faults_.add("file ends in the head of " + where + " of " + std::to_string(partCount));
+            return false;
+        }
+        head.vertexCount = takeI32(in_);
+        head.triangleCount = takeI32(in_);
+        head.nameLength = takeI32(in_);
+        if (head.vertexCount < 0) faults_.add(where + ": negative vertexCount " + std::to_string(head.vertexCount));
+        if (head.triangleCount < 0)
+            faults_.add(where + ": negative triangleCount " + std::to_string(head.triangleCount));
+        if (head.nameLength < 0) faults_.add(where + ": negative nameLength " + std::to_string(head.nameLength));
+        head.vertexCount = std::max(head.vertexCount, 0);
+        head.triangleCount = std::max(head.triangleCount, 0);
+        head.nameLength = std::max(head.nameLength, 0);
+
+        const uint64_t need = static_cast<uint64_t>(head.nameLength) +
+                              vertexBytes * static_cast<uint64_t>(head.vertexCount) +
+                              triangleBytes * static_cast<uint64_t>(head.triangleCount);
+        if (need <= in_.left()) return true;
+        faults_.add("file ends in " + where + " (" + std::to_string(head.vertexCount) + " vertices, " +
+                    std::to_string(head.triangleCount) + " triangles need " + std::to_string(need) + " bytes, " +
+                    std::to_string(in_.left()) + " left)");
+        return false;
+    }
+
+    // The name: whole for a report (its length is bounded by the bytes left, checked in the
+    // head), else skipped. The demo does not use it, and a longer name than the buffer's is legal.
+    std::string readName(int32_t nameLength) {
+        char name[nameBufferSize];
+        std::string wholeName;
+        const size_t nameKept = std::min(static_cast<size_t>(nameLength), nameBufferSize);
+        in_.take(name, nameKept);
+        if (!keepNames_) {
+            in_.skip(static_cast<size_t>(nameLength) - nameKept);
+            return wholeName;
+        }
+        wholeName.assign(name, nameKept);
+        for (size_t left = static_cast<size_t>(nameLength) - nameKept; left > 0;) {
+            const size_t n = std::min(left, nameBufferSize);
+            in_.take(name, n);
+            wholeName.append(name, n);
+            left -= n;
+        }
+        return wholeName;
+    }
+
+    // Vertex records go through a small staging chunk into the two packed arrays.
+    void readVertices(MeshPart& part) {
+        const int32_t vertexCount = part.vertexCount;
+        chunk_.resize(vertexBytes * std::min<size_t>(chunkVertices, static_cast<size_t>(vertexCount)));
+        for (int32_t first = 0; first < vertexCount; first += static_cast<int32_t>(chunkVertices)) {
+            int32_t count = std::min<int32_t>(static_cast<int32_t>(chunkVertices), vertexCount - first);
+            in_.take(chunk_.data(), vertexBytes * static_cast<size_t>(count));
+            const uint8_t* record = chunk_.data();
+            for (int32_t j = first; j < first + count; ++j, record += vertexBytes) {
+                std::memcpy(&part.positions[j], record, 12);
+                std::memcpy(&part.texCoords[2 * j], record + 12, 8);
+            }
+        }
+    }
+
+    // Triangles straight into the index array, then checked in place: a triangle naming a
+    // vertex the part does not have is dropped. Gives the number kept, packed at the front.
+    int32_t readTriangles(MeshPart& part) {
+        const int32_t triangleCount = part.triangleCount;
+        in_.take(part.indices, triangleBytes * static_cast<size_t>(triangleCount));
+        int32_t kept = 0;
+        const uint32_t limit = static_cast<uint32_t>(part.vertexCount);
+        uint32_t* indices = part.indices;
+        for (int32_t k = 0; k < triangleCount; ++k) {
+            uint32_t i0 = indices[3 * k], i1 = indices[3 * k + 1], i2 = indices[3 * k + 2];
+            if (i0 >= limit || i1 >= limit || i2 >= limit) continue;
+            indices[3 * kept] = i0;
+            indices[3 * kept + 1] = i1;
+            indices[3 * kept + 2] = i2;
+            ++kept;
+        }
+        return kept;
+    }
+
+    Source& in_;
+    std::vector<std::unique_ptr<MeshPart>>& parts_;
+    EbrReport& report_;
+    Faults faults_;
+    const bool keepNames_;
+    std::vector<uint8_t> chunk_;  // vertex records staged, kept from part to part
+};
+
 template <class Source>
 void readParts(Source& in, const char* label, std::vector<std::unique_ptr<MeshPart>>& parts,
                EbrReport* callersReport) {
     EbrReport localReport;
     EbrReport& report = callersReport ? *callersReport : localReport;
     // Names are kept only for a caller who asked for a report; the demo does not use them.
-    const bool keepNames = callersReport != nullptr;
-    Faults faults{report};
-    if (in.left() < 4) {
-        faults.add("no part count (file of " + std::to_string(in.left()) + " bytes)");
-    } else {
-        int32_t partCount = takeI32(in);
-        if (!in.ok()) faults.add("read error");
-        if (partCount < 0) faults.add("negative part count " + std::to_string(partCount));
-        // A part that is kept has a head and a triangle: never reserve more than the bytes can back.
-        if (partCount > 0)
-            parts.reserve(std::min<size_t>(static_cast<size_t>(partCount), in.left() / (headBytes + triangleBytes)));
-        std::vector<uint8_t> chunk;
-        for (int32_t p = 0; p < partCount; ++p) {
-            std::string where = "part " + std::to_string(p);
-            if (in.left() < headBytes) {
-                faults.add("file ends in the head of " + where + " of " + std::to_string(partCount));
-                break;
-            }
-            int32_t vertexCount = takeI32(in);
-            int32_t triangleCount = takeI32(in);
-            int32_t nameLength = takeI32(in);
-            if (vertexCount < 0) faults.add(where + ": negative vertexCount " + std::to_string(vertexCount));
-            if (triangleCount < 0)
-                faults.add(where + ": negative triangleCount " + std::to_string(triangleCount));
-            if (nameLength < 0) faults.add(where + ": negative nameLength " + std::to_string(nameLength));
-            if (vertexCount < 0) vertexCount = 0;
-            if (triangleCount < 0) triangleCount = 0;
-            if (nameLength < 0) nameLength = 0;
-
-            uint64_t need = static_cast<uint64_t>(nameLength) + vertexBytes * static_cast<uint64_t>(vertexCount) +
-                            triangleBytes * static_cast<uint64_t>(triangleCount);
-            if (need > in.left()) {
-                faults.add("file ends in " + where + " (" + std::to_string(vertexCount) + " vertices, " +
-                           std::to_string(triangleCount) + " triangles need " + std::to_string(need) +
-                           " bytes, " + std::to_string(in.left()) + " left)");
-                break;
-            }
-            // The demo does not use the name: keep at most the buffer's worth and skip the rest
-            // (a longer name is legal). A report gets it whole (its length is bounded by the
-            // bytes left, checked above).
-            char name[nameBufferSize];
-            std::string wholeName;
-            const size_t nameKept = std::min(static_cast<size_t>(nameLength), nameBufferSize);
-            in.take(name, nameKept);
-            if (keepNames) {
-                wholeName.assign(name, nameKept);
-                for (size_t left = static_cast<size_t>(nameLength) - nameKept; left > 0;) {
-                    const size_t n = std::min(left, nameBufferSize);
-                    in.take(name, n);
-                    wholeName.append(name, n);
-                    left -= n;
-                }
-            } else {
-                in.skip(static_cast<size_t>(nameLength) - nameKept);
-            }
-            // A part without triangles draws nothing: its vertices are skipped, not kept.
-            if (triangleCount == 0) {
-                in.skip(vertexBytes * static_cast<size_t>(vertexCount));
-                if (!in.ok()) {
-                    faults.add("read error in " + where);
-                    break;
-                }
-                continue;
-            }
-
-            auto part = std::make_unique<MeshPart>(vertexCount, triangleCount);
-            if (part->vertexCount != vertexCount || part->triangleCount != triangleCount) {
-                faults.add(where + ": out of memory");
-                break;
-            }
-            // Vertex records go through a small staging chunk into the two packed arrays.
-            chunk.resize(vertexBytes * std::min<size_t>(chunkVertices, static_cast<size_t>(vertexCount)));
-            for (int32_t first = 0; first < vertexCount; first += static_cast<int32_t>(chunkVertices)) {
-                int32_t count = std::min<int32_t>(static_cast<int32_t>(chunkVertices), vertexCount - first);
-                in.take(chunk.data(), vertexBytes * static_cast<size_t>(count));
-                const uint8_t* record = chunk.data();
-                for (int32_t j = first; j < first + count; ++j, record += vertexBytes) {
-                    std::memcpy(&part->positions[j], record, 12);
-                    std::memcpy(&part->texCoords[2 * j], record + 12, 8);
-                }
-            }
-            // Triangles straight into the index array, then checked in place: a triangle
-            // naming a vertex the part does not have is dropped.
-            in.take(part->indices, triangleBytes * static_cast<size_t>(triangleCount));
-            int32_t kept = 0;
-            const uint32_t limit = static_cast<uint32_t>(vertexCount);
-            uint32_t* indices = part->indices;
-            for (int32_t k = 0; k < triangleCount; ++k) {
-                uint32_t i0 = indices[3 * k], i1 = indices[3 * k + 1], i2 = indices[3 * k + 2];
-                if (i0 >= limit || i1 >= limit || i2 >= limit) continue;
-                indices[3 * kept] = i0;
-                indices[3 * kept + 1] = i1;
-                indices[3 * kept + 2] = i2;
-                ++kept;
-            }
-            if (!in.ok()) {
-                faults.add("read error in " + where);
-                break;
-            }
-            if (kept < triangleCount)
-                faults.add(where + ": dropped " + std::to_string(triangleCount - kept) +
-                           " triangle(s) naming a vertex not below " + std::to_string(vertexCount));
-            if (kept == 0) continue;  // nothing of it would be drawn
-            part->triangleCount = kept;
-            part->computeNormals();
-            parts.push_back(std::move(part));
-            if (keepNames) {
-                report.partRecords.push_back(p);
-                report.partNames.push_back(std::move(wholeName));
-            }
-        }
-    }
+    PartReader<Source>(in, parts, report, callersReport != nullptr).readAll();
     if (!callersReport && !report.faults.empty()) {
         const long more = static_cast<long>(report.faults.size()) - 1 + report.moreFaults;
         std::fprintf(stderr, "%s\n", malformedLine(label, report.faults.front(), more).c_str());

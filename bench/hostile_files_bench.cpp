@@ -6,13 +6,13 @@
 // a child process, since an undecodable file ends the process.
 // Usage: hostile_files_bench [build folder]   (default: the build folder it was built in)
 #include "demo_process.h"
+#include "forked_call.h"
 #include "hostile_files.h"
 #include "mesh.h"
 #include "monotonic_clock.h"
 #include "scratch_dir.h"
 #include "texture.h"
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -60,27 +60,22 @@ Run runDemo(const std::string& buildDir, const std::string& dataDir) {
 double loadAloneMs(const std::string& dir, const std::string& name) {
     const bool mesh = name.find(".ebr") != std::string::npos;
     if (!mesh && name.find(".jpg") == std::string::npos && name.find(".png") == std::string::npos) return -1;
-    int fds[2];
-    if (pipe(fds) != 0) return -1;
-    pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        if (FILE* quiet = std::freopen("/dev/null", "w", stderr)) (void)quiet;
-        if (chdir(dir.c_str()) != 0) _exit(2);
-        const double start = monotonicSeconds();
-        if (mesh)
-            Mesh loaded(name.c_str());
-        else
-            Texture loaded(name.c_str());
-        double ms = (monotonicSeconds() - start) * 1000;
-        ssize_t written = write(fds[1], &ms, sizeof ms);
-        _exit(written == sizeof ms ? 0 : 2);
-    }
-    close(fds[1]);
+    // The child's messages are captured and dropped; its one output is the time, as bytes.
+    const ForkedEnd end = runForked(
+        [&]() -> int {
+            if (chdir(dir.c_str()) != 0) _exit(2);
+            const double start = monotonicSeconds();
+            if (mesh)
+                Mesh loaded(name.c_str());
+            else
+                Texture loaded(name.c_str());
+            const double ms = (monotonicSeconds() - start) * 1000;
+            const bool written = std::fwrite(&ms, sizeof ms, 1, stdout) == 1 && std::fflush(stdout) == 0;
+            _exit(written ? 0 : 2);
+        },
+        60);
     double ms = -1;
-    if (read(fds[0], &ms, sizeof ms) != sizeof ms) ms = -1;
-    close(fds[0]);
-    waitpid(pid, nullptr, 0);
+    if (end.out.size() == sizeof ms) std::memcpy(&ms, end.out.data(), sizeof ms);
     return ms;
 }
 

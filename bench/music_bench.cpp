@@ -5,10 +5,10 @@
 //
 // music_bench [seconds of real-time play under load, default 20]
 #include "bass_api.h"
+#include "forked_call.h"
 #include "monotonic_clock.h"
 #include "ogg_encoder.h"
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -63,19 +64,20 @@ void printFigures(const char* title, const bass_test::OutputFigures& f, double w
     std::fflush(stdout);
 }
 
-template <typename Body>
-void inChild(Body body) {
-    std::fflush(nullptr);
-    pid_t pid = fork();
-    if (pid == 0) {
-        body();
-        BASS_Free();
-        std::exit(0);
-    }
-    int status = 0;
-    if (pid > 0) waitpid(pid, &status, 0);
-    if (pid < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        std::printf("  the run ended abnormally (status %d)\n", status);
+// Runs `body` in a forked child, its figures printed once it has ended; a child still running
+// after `seconds` is stopped.
+void inChild(double seconds, const std::function<void()>& body) {
+    const ForkedEnd end = runForked(
+        [&] {
+            body();
+            BASS_Free();
+            return 0;
+        },
+        seconds);
+    std::fputs(end.out.c_str(), stdout);
+    std::fputs(end.err.c_str(), stderr);
+    if (!end.ended || end.status != 0) std::printf("  the run ended abnormally (status %d)\n", end.status);
+    std::fflush(stdout);
 }
 
 // Plays the file and waits until it has ended or `seconds` have passed; returns wall time.
@@ -108,7 +110,7 @@ int main(int argc, char** argv) {
 
     // 1. Decoding alone, as fast as the disk output takes it: the time spent filling buffers
     //    per second of sound is the share of one core that playing costs.
-    inChild([&] {
+    inChild(120 + 60, [&] {
         setenv("SDL_AUDIODRIVER", "disk", 1);
         setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
         setenv("SDL_DISKAUDIODELAY", "0", 1);
@@ -118,7 +120,7 @@ int main(int argc, char** argv) {
     });
 
     // 2. Real-time output (the dummy driver keeps a sound card's pace) while two threads spin.
-    inChild([&] {
+    inChild(loadSeconds + 60, [&] {
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         std::atomic<bool> stop{false};
         std::vector<std::thread> load;

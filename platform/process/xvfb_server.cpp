@@ -67,17 +67,19 @@ std::string XvfbServer::absentDisplay() {
     return ":4999";
 }
 
-XvfbServer& XvfbServer::shared(const std::string& screen) {
-    static XvfbServer server(screen);
+XvfbServer& XvfbServer::shared(const std::string& screen, int abandonFd) {
+    static XvfbServer server(screen, abandonFd);
     return server;
 }
 
-bool XvfbServer::startForDrawing(const char* program, const std::string& screen) {
+bool XvfbServer::startForDrawing(const char* program, const std::string& screen, int abandonFd) {
     // A program drawing unseen must never wait on a message box nobody can see.
     setenv("DEMO_MSGBOX", "stderr", 0);
     // Its frames are the demo's own, never smoothed by the live demo's multisampling (DEMO_AA).
     unsetenv("DEMO_AA");
-    const bool ok = shared(screen).ok();
-    if (!ok) std::fprintf(stderr, "%s: no private Xvfb; using DISPLAY as set\n", program);
+    const bool ok = shared(screen, abandonFd).ok();
+    pollfd stop{abandonFd, POLLIN, 0};  // -1 is not watched
+    const bool abandoned = abandonFd >= 0 && poll(&stop, 1, 0) == 1;
+    if (!ok && !abandoned) std::fprintf(stderr, "%s: no private Xvfb; using DISPLAY as set\n", program);
     return ok;
 }

@@ -38,15 +38,17 @@ public:
     // program with no display at all.
     static std::string absentDisplay();
 
-    // One server for the whole program, started on first use with `screen` (later calls' screen
-    // is not looked at).
-    static XvfbServer& shared(const std::string& screen = "800x600x24");
+    // One server for the whole program, started on first use with `screen` and `abandonFd` (as
+    // for the constructor; later calls' are not looked at).
+    static XvfbServer& shared(const std::string& screen = "800x600x24", int abandonFd = -1);
     // What a program that draws without a display does before it makes its window: message
     // boxes become lines on stderr (unless DEMO_MSGBOX says otherwise already), the live demo's
-    // multisampling setting (DEMO_AA) is dropped, and the shared server starts. Without one, "PROGRAM: no private Xvfb; using DISPLAY as set" on stderr
-    // and false: the window then goes on DISPLAY as set, and no real screen's mode is switched.
-    // `screen` as for shared(): a program drawing frames of another size asks for a screen of it.
-    static bool startForDrawing(const char* program, const std::string& screen = "800x600x24");
+    // multisampling setting (DEMO_AA) is dropped, and the shared server starts. Without one,
+    // "PROGRAM: no private Xvfb; using DISPLAY as set" on stderr and false: the window then
+    // goes on DISPLAY as set, and no real screen's mode is switched. `screen` and `abandonFd` as
+    // for shared(): a program drawing frames of another size asks for a screen of it, and one
+    // that watches for a stop gives its stop's descriptor (a start abandoned for it says nothing).
+    static bool startForDrawing(const char* program, const std::string& screen = "800x600x24", int abandonFd = -1);
 
 private:
     std::unique_ptr<ChildProcess> server_;

@@ -6,8 +6,8 @@
 // targets drive refuse the same bytes.
 #include "hostile_files.h"
 #include "jpeg_reader.h"
+#include "forked_call.h"
 #include "mesh.h"
-#include "monotonic_clock.h"
 #include "music_player.h"
 #include "png_bind.h"
 #include "scratch_dir.h"
@@ -15,9 +15,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -58,47 +55,17 @@ int loadAsTheDemoDoes(const HostileFile& file) {
     return texture.textureName == 0 && texture.width == 0 ? 0 : 3;
 }
 
-struct ChildResult {
-    bool ended = false;
-    int status = -1;  // exit status, or -signal
-    long peakKilobytes = 0;
-    std::string err;
-};
-
-ChildResult runInChild(const HostileFile& file, const ScratchDir& dir) {
-    const std::string errPath = dir.path("stderr.txt");
-    ChildResult result;
-    pid_t pid = fork();
-    if (pid == 0) {
-        int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(err, 2);
-        if (chdir(dir.dir().c_str()) != 0) _exit(126);
-        int status = loadAsTheDemoDoes(file);
-        std::fflush(stderr);
-        _exit(status);
-    }
-    if (pid < 0) return result;
-    // A minute is far beyond any load; a child still running then hangs.
-    const double start = monotonicSeconds();
-    for (;;) {
-        int st = 0;
-        rusage usage{};
-        if (wait4(pid, &st, WNOHANG, &usage) == pid) {
-            result.ended = true;
-            result.status = WIFEXITED(st) ? WEXITSTATUS(st) : -WTERMSIG(st);
-            result.peakKilobytes = usage.ru_maxrss;
-            break;
-        }
-        if (monotonicSeconds() - start > 60) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-            break;
-        }
-        usleep(10000);
-    }
-    std::vector<uint8_t> err = readBytes(errPath);
-    result.err.assign(err.begin(), err.end());
-    return result;
+// The load in a child of its own, in `dir`; a minute is far beyond any load, so a child still
+// running then hangs.
+ForkedEnd runInChild(const HostileFile& file, const ScratchDir& dir) {
+    return runForked(
+        [&]() -> int {
+            if (chdir(dir.dir().c_str()) != 0) _exit(126);
+            const int status = loadAsTheDemoDoes(file);
+            std::fflush(nullptr);
+            _exit(status);
+        },
+        60);
 }
 
 TEST(HostileFiles, AreRefusedOrNotKeptWithTheirMessageWithoutWaitingOrHugeAllocations) {
@@ -106,7 +73,7 @@ TEST(HostileFiles, AreRefusedOrNotKeptWithTheirMessageWithoutWaitingOrHugeAlloca
         SCOPED_TRACE(file.what);
         ScratchDir dir;
         ASSERT_TRUE(placeHostileFile(file, dir.path(file.replaces)));
-        ChildResult r = runInChild(file, dir);
+        const ForkedEnd r = runInChild(file, dir);
         ASSERT_TRUE(r.ended) << "still loading after a minute";
         EXPECT_EQ(r.status, file.undecodable ? 1 : 0) << r.err;
         EXPECT_NE(r.err.find(file.message), std::string::npos) << r.err;

@@ -1,4 +1,4 @@
-// Audio test helpers: files, oggdec (a ChildProcess), bodies run in forked children.
+// Audio test helpers: files, oggdec (a ChildProcess), bodies run in forked children (ForkedCall).
 #include "audio_test_support.h"
 
 #include "bass_api.h"
@@ -7,9 +7,7 @@
 #include "music_player.h"
 #include "ogg_encoder.h"
 
-#include <csignal>
 #include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -71,46 +69,19 @@ std::vector<int16_t> decodeWithOggdec(const std::string& oggPath) {
     return samples;
 }
 
-ChildBody::ChildBody(const std::function<void()>& body, unsigned timeoutSeconds) {
-    int pipeFds[2];
-    if (pipe(pipeFds) != 0) return;
-    std::fflush(nullptr);
-    pid_ = fork();
-    if (pid_ == 0) {
-        close(pipeFds[0]);
-        dup2(pipeFds[1], 2);
-        close(pipeFds[1]);
-        alarm(timeoutSeconds);
-        body();
-        std::exit(0);
-    }
-    close(pipeFds[1]);
-    if (pid_ < 0)
-        close(pipeFds[0]);
-    else
-        errorPipe_ = pipeFds[0];
-}
-
-ChildBody::~ChildBody() {
-    if (pid_ > 0) {
-        kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
-    }
-    if (errorPipe_ >= 0) close(errorPipe_);
-}
+ChildBody::ChildBody(const std::function<void()>& body, unsigned timeoutSeconds)
+    : call_(
+          [&] {
+              body();
+              return 0;
+          },
+          timeoutSeconds) {}
 
 ChildRun ChildBody::finish() {
     ChildRun run;
-    if (pid_ <= 0) return run;
-    char buffer[4096];
-    ssize_t n;
-    while ((n = read(errorPipe_, buffer, sizeof buffer)) > 0) run.err.append(buffer, static_cast<size_t>(n));
-    close(errorPipe_);
-    errorPipe_ = -1;
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    pid_ = -1;
-    if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
+    ForkedEnd end = call_.finish();
+    if (end.ended && end.status >= 0) run.exitCode = end.status;
+    run.err = std::move(end.err);
     return run;
 }
 
@@ -138,32 +109,27 @@ void waitForStreamsToEnd(double timeoutSeconds) {
 
 double secondsToFirstSound(const std::map<std::string, std::string>& env, const std::vector<std::string>& unset,
                            const std::string& ogg, const std::string& recording) {
-    int fds[2];
-    if (pipe(fds) != 0) return -1;
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        for (const std::string& name : unset) unsetenv(name.c_str());
-        for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
-        setenv("DEMO_MSGBOX", "stderr", 1);
-        alarm(20);
-        {
-            MusicPlayer music(nullptr, ogg.c_str());
-            usleep(500000);  // the output runs, as it does in the demo while it loads
-            const double called = monotonicSeconds();
-            music.playFrom(0.0);
-            if (write(fds[1], &called, sizeof called) != sizeof called) std::exit(2);
-            usleep(700000);
-        }  // the output fades and closes, as at the demo's shutdown
-        std::exit(0);
-    }
-    close(fds[1]);
+    ForkedCall player(
+        [&] {
+            for (const std::string& name : unset) unsetenv(name.c_str());
+            for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
+            setenv("DEMO_MSGBOX", "stderr", 1);
+            {
+                MusicPlayer music(nullptr, ogg.c_str());
+                usleep(500000);  // the output runs, as it does in the demo while it loads
+                const double called = monotonicSeconds();
+                music.playFrom(0.0);
+                if (write(STDOUT_FILENO, &called, sizeof called) != sizeof called) return 2;
+                usleep(700000);
+            }  // the output fades and closes, as at the demo's shutdown
+            return 0;
+        },
+        20);
     double called = -1, heardAt = -1;
     // Reads the recording as it grows, from where it stands now, for the first sound.
     const int in = open(recording.c_str(), O_RDONLY);
     if (in >= 0) lseek(in, 0, SEEK_END);
-    if (pid > 0 && in >= 0 && read(fds[0], &called, sizeof called) == sizeof called) {
+    if (player.started() && in >= 0 && read(player.outputFd(), &called, sizeof called) == sizeof called) {
         std::vector<int16_t> block(4096);
         const double deadline = monotonicSeconds() + 2;
         size_t carry = 0;  // bytes of a sample begun in the last read
@@ -181,8 +147,7 @@ double secondsToFirstSound(const std::map<std::string, std::string>& env, const 
         }
     }
     if (in >= 0) close(in);
-    close(fds[0]);
-    if (pid > 0) waitpid(pid, nullptr, 0);
+    player.finish();
     return called >= 0 && heardAt >= 0 ? heardAt - called : -1;
 }
 

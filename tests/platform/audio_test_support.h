@@ -3,6 +3,7 @@
 // process).
 #pragma once
 
+#include "forked_call.h"
 #include "scratch_dir.h"
 
 #include <cstdint>
@@ -38,15 +39,11 @@ struct ChildRun {
 class ChildBody {
 public:
     ChildBody(const std::function<void()>& body, unsigned timeoutSeconds);
-    ~ChildBody();  // a child not yet finished is killed and waited for
-    ChildBody(const ChildBody&) = delete;
-    ChildBody& operator=(const ChildBody&) = delete;
     // Waits for the child's end: its exit code and what it wrote to standard error.
     ChildRun finish();
 
 private:
-    pid_t pid_ = -1;
-    int errorPipe_ = -1;  // the read end of the child's standard error
+    ForkedCall call_;  // a child not yet finished is killed and waited for with it
 };
 // Runs `body` in a ChildBody and waits for it.
 ChildRun runInChild(const std::function<void()>& body, unsigned timeoutSeconds = 30);

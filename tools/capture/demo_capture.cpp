@@ -82,12 +82,97 @@ void feedMusic(EncoderProcess& encoder, MusicDecoder& music, int channels, int64
 
 struct Timings {
     double draw = 0.0, readBack = 0.0, encode = 0.0;
+    double lastHandedOver = 0.0;  // when the last frame went to the writer: the wait for the
+                                  // encoder's end counts from there
 };
 
+// encodeSpan's drawing: frame after frame of the span drawn, read back (reduced with
+// --supersample), turned top down and handed to the encoder, frame k from the writer's thread
+// while frame k + 1 is drawn. Gives true when the encoder went away while it took them. The
+// writer has ended when it returns; after a stop it has not waited for the frames it held.
+bool drawSpan(const CaptureSettings& settings, const FrameSpan& span, DemoAssets& assets, EncoderProcess& encoder,
+              CaptureProgress& progress, double start, Timings& timings) {
+    const size_t stride = static_cast<size_t>(settings.width) * 4;
+    const int n = settings.supersample;
+    Picture drawn(settings.width * n, settings.height * n, 4);  // BGRA, bottom row first
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadBuffer(GL_BACK);
+    ReplayedRun run;
+    FrameWriter writer(encoder, stride * static_cast<size_t>(settings.height));
+    for (long done = 0; done < span.count && !stopSignal(); ++done) {
+        const long k = span.first + done;
+        const double t0 = monotonicSeconds();
+        run.drawFrame(static_cast<float>(static_cast<double>(k) / settings.fps), assets);
+        glFinish();
+        const double t1 = monotonicSeconds();
+        uint8_t* frame = writer.nextBuffer();
+        const double t2 = monotonicSeconds();
+        if (!frame) break;
+        glReadPixels(0, 0, drawn.width(), drawn.height(), GL_BGRA, GL_UNSIGNED_BYTE, drawn.pixel(0, 0));
+        const Picture reduced = n > 1 ? shrink(drawn, settings.width, settings.height) : Picture(0, 0, 4);
+        const Picture& rows = n > 1 ? reduced : drawn;
+        // GL's rows run bottom up; the encoder takes them top down.
+        for (int y = 0; y < settings.height; ++y)
+            std::memcpy(&frame[static_cast<size_t>(y) * stride], rows.pixel(0, settings.height - 1 - y), stride);
+        writer.submit();
+        const double t3 = monotonicSeconds();
+        timings.draw += t1 - t0;
+        timings.encode += t2 - t1;
+        timings.readBack += t3 - t2;
+        progress.update(done + 1, t3 - start);
+    }
+    // The writes watch for a stop, so a stop ends the writer's and the music's writes.
+    timings.lastHandedOver = monotonicSeconds();
+    return !stopSignal() && !writer.drain();
+}
+
+// encodeSpan's end, once the encoder has all the pictures and sound: waits for its file and
+// judges it. 0 when the file has its name (OUT); 1 after a failure, its line on stderr;
+// stopStatus() after a stop.
+int settleFile(const CaptureSettings& settings, EncoderProcess& encoder, bool encoderGone, CaptureProgress& progress,
+               OutputFile& file, Timings& timings) {
+    // The encoder makes the file's end once it has everything; a stop meanwhile ends it. It
+    // speaks only of errors, and may still exit with 0 after one (a full disk under the file's
+    // end): any line from it is a failure, and so is a file it left empty.
+    const bool encoded = !stopSignal() && encoder.finish() && !encoderGone && !encoder.spoke();
+    progress.finish();
+    if (stopSignal()) {
+        encoder.stop();
+        return stopped(settings);
+    }
+    timings.encode += monotonicSeconds() - timings.lastHandedOver;
+    // Its messages name the file it was given; the user knows the file as OUT.
+    if (!encoded)
+        return fail("demo-capture", "the encoder failed: " + replaced(encoder.error(), file.temporary(), settings.output));
+    struct stat written {};
+    if (stat(file.temporary().c_str(), &written) != 0 || written.st_size == 0)
+        return fail("demo-capture", "the encoder failed: it wrote nothing to " + settings.output);
+    if (!file.commit("demo-capture")) return kFailure;
+    return kSuccess;
+}
+
+// The line on a written file, and with DEMO_STATS the line of timings on standard output.
+void reportWritten(const CaptureSettings& settings, const FrameSpan& span, double wall, const Timings& timings,
+                   const EncoderProcess& encoder) {
+    std::fprintf(stderr, "demo-capture: wrote %s (%ld frames, %.2f s)\n", settings.output.c_str(),
+                 span.count, static_cast<double>(span.count) / settings.fps);
+    if (!std::getenv("DEMO_STATS")) return;
+    rusage self{};
+    getrusage(RUSAGE_SELF, &self);
+    const double ownCpu = self.ru_utime.tv_sec + self.ru_utime.tv_usec * 1e-6 +
+                          self.ru_stime.tv_sec + self.ru_stime.tv_usec * 1e-6;
+    std::printf("capture: %ld frames %dx%d in %.2f s; drawing %.2f s, reading back %.2f s, "
+                "waiting for the encoder %.2f s; processor time: capture %.2f s, encoder "
+                "%.2f s\n",
+                span.count, settings.width, settings.height, wall, timings.draw,
+                timings.readBack, timings.encode, ownCpu, encoder.cpuSeconds());
+}
+
 // Draws the span with `assets` on the current GL context and has the encoder make `file`'s
-// temporary file of it, then gives the file its name. 0 when it is written; 1 after a failure,
-// its line on stderr; stopStatus() after a stop. The encoder and the writer and music threads
-// have ended when it returns, whichever way.
+// temporary file of it, then gives the file its name: the encoder and the music feed start,
+// the frames are drawn (drawSpan), the file is settled (settleFile) and reported. 0 when it is
+// written; 1 after a failure, its line on stderr; stopStatus() after a stop. The encoder and
+// the writer and music threads have ended when it returns, whichever way.
 int encodeSpan(const CaptureSettings& settings, DemoAssets& assets, OutputFile& file) {
     MusicDecoder music(musicFile);
     if (!music.ok()) reportMusicNotFound();
@@ -101,81 +186,15 @@ int encodeSpan(const CaptureSettings& settings, DemoAssets& assets, OutputFile& 
                           sampleAtFrame(span.first, settings.fps, rate),
                           sampleAtFrame(span.first + span.count, settings.fps, rate));
 
-    const size_t stride = static_cast<size_t>(settings.width) * 4;
-    const int n = settings.supersample;
-    Picture drawn(settings.width * n, settings.height * n, 4);  // BGRA, bottom row first
-    glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glReadBuffer(GL_BACK);
-    ReplayedRun run;
     CaptureProgress progress(span.count, isatty(2) != 0);
     Timings timings;
     const double start = monotonicSeconds();
-    bool encoderGone = false;
-    double t4 = 0.0;
-    {
-        // Frame k goes to the encoder from the writer's thread while frame k + 1 is drawn.
-        FrameWriter writer(encoder, stride * static_cast<size_t>(settings.height));
-        for (long done = 0; done < span.count && !stopSignal(); ++done) {
-            const long k = span.first + done;
-            const double t0 = monotonicSeconds();
-            run.drawFrame(static_cast<float>(static_cast<double>(k) / settings.fps), assets);
-            glFinish();
-            const double t1 = monotonicSeconds();
-            uint8_t* frame = writer.nextBuffer();
-            const double t2 = monotonicSeconds();
-            if (!frame) break;
-            glReadPixels(0, 0, drawn.width(), drawn.height(), GL_BGRA, GL_UNSIGNED_BYTE, drawn.pixel(0, 0));
-            const Picture reduced = n > 1 ? shrink(drawn, settings.width, settings.height) : Picture(0, 0, 4);
-            const Picture& rows = n > 1 ? reduced : drawn;
-            // GL's rows run bottom up; the encoder takes them top down.
-            for (int y = 0; y < settings.height; ++y)
-                std::memcpy(&frame[static_cast<size_t>(y) * stride], rows.pixel(0, settings.height - 1 - y), stride);
-            writer.submit();
-            const double t3 = monotonicSeconds();
-            timings.draw += t1 - t0;
-            timings.encode += t2 - t1;
-            timings.readBack += t3 - t2;
-            progress.update(done + 1, t3 - start);
-        }
-        // The writes watch for a stop, so a stop ends the writer's and the music's writes.
-        t4 = monotonicSeconds();
-        if (!stopSignal()) encoderGone = !writer.drain();
-    }
+    const bool encoderGone = drawSpan(settings, span, assets, encoder, progress, start, timings);
     encoder.closeVideo();  // before the join: the encoder may wait for the pictures' end
     musicFeed.join();
-    // The encoder makes the file's end once it has everything; a stop meanwhile ends it. It
-    // speaks only of errors, and may still exit with 0 after one (a full disk under the file's
-    // end): any line from it is a failure, and so is a file it left empty.
-    const bool encoded = !stopSignal() && encoder.finish() && !encoderGone && !encoder.spoke();
-    progress.finish();
-    if (stopSignal()) {
-        encoder.stop();
-        return stopped(settings);
-    }
-    timings.encode += monotonicSeconds() - t4;
-    // Its messages name the file it was given; the user knows the file as OUT.
-    if (!encoded)
-        return fail("demo-capture", "the encoder failed: " + replaced(encoder.error(), file.temporary(), settings.output));
-    struct stat written {};
-    if (stat(file.temporary().c_str(), &written) != 0 || written.st_size == 0)
-        return fail("demo-capture", "the encoder failed: it wrote nothing to " + settings.output);
-    if (!file.commit("demo-capture")) return kFailure;
-
-    const double wall = monotonicSeconds() - start;
-    std::fprintf(stderr, "demo-capture: wrote %s (%ld frames, %.2f s)\n", settings.output.c_str(),
-                 span.count, static_cast<double>(span.count) / settings.fps);
-    if (std::getenv("DEMO_STATS")) {
-        rusage self{};
-        getrusage(RUSAGE_SELF, &self);
-        const double ownCpu = self.ru_utime.tv_sec + self.ru_utime.tv_usec * 1e-6 +
-                              self.ru_stime.tv_sec + self.ru_stime.tv_usec * 1e-6;
-        std::printf("capture: %ld frames %dx%d in %.2f s; drawing %.2f s, reading back %.2f s, "
-                    "waiting for the encoder %.2f s; processor time: capture %.2f s, encoder "
-                    "%.2f s\n",
-                    span.count, settings.width, settings.height, wall, timings.draw,
-                    timings.readBack, timings.encode, ownCpu, encoder.cpuSeconds());
-    }
-    return kSuccess;
+    const int status = settleFile(settings, encoder, encoderGone, progress, file, timings);
+    if (status == kSuccess) reportWritten(settings, span, monotonicSeconds() - start, timings, encoder);
+    return status;
 }
 
 // The window system's teardown at the end talks to the X server. A private server that has
@@ -217,18 +236,13 @@ int main(int argc, char** argv) {
     auto file = std::make_unique<OutputFile>(output);
     if (!file->ready("demo-capture")) return kFailure;
 
-    // A tool must never wait on a message box nobody can see; and its frames are smoothed by
-    // --supersample alone, never by the live demo's multisampling setting (DEMO_AA).
-    setenv("DEMO_MSGBOX", "stderr", 0);
-    unsetenv("DEMO_AA");
     // A screen the size of the picture as drawn, kept until after the window system's
     // exit-time cleanup. Without it the frames are drawn in a plain window on DISPLAY.
     const int drawnWidth = settings.width * settings.supersample, drawnHeight = settings.height * settings.supersample;
     const std::string screen = std::to_string(drawnWidth) + "x" + std::to_string(drawnHeight) + "x24";
-    static XvfbServer server(screen, stopFd());
+    const bool privateServer = XvfbServer::startForDrawing("demo-capture", screen, stopFd());
     if (stopSignal()) return stopped(settings);
-    if (!server.ok()) std::fprintf(stderr, "demo-capture: no private Xvfb; using DISPLAY as set\n");
-    GLWindow window(drawnWidth, drawnHeight, 32, server.ok(), "demo-capture");
+    GLWindow window(drawnWidth, drawnHeight, 32, privateServer, "demo-capture");
     if (!window.hrc) return fail("demo-capture", "no GL context for a " + screen + " picture");
     const Viewport view = pictureViewport(settings.width, settings.height, settings.supersample);
     glViewport(view.x, view.y, view.width, view.height);
@@ -239,5 +253,5 @@ int main(int argc, char** argv) {
     DemoAssets assets;
     const int status = stopSignal() ? stopped(settings) : encodeSpan(settings, assets, *file);
     file.reset();  // a file not written goes now: the end may skip destructors
-    return leaveDisplay(status, server);
+    return leaveDisplay(status, XvfbServer::shared());
 }

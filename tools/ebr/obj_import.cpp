@@ -5,9 +5,9 @@
 //
 // Sections, in order: tinyobjloader's message lines (linesOf); the shared vertices
 // (PairTable); the words of messages (excerpt, groupName, count); the census (ObjCensus, the
-// number and index checks, LineReader, takeCensus); the parse (FileStreamBuffer, parseObj);
-// the parts (PartBuilder); the refusal without faces, the warnings and the centring
-// (noFaces, warnLeftOut, centre); importObj, which runs those steps in turn.
+// number and index checks, LineReader, CensusTaker, takeCensus); the parse (FileStreamBuffer,
+// parseObj); the parts (PartBuilder); the refusal without faces, the warnings and the
+// centring (noFaces, warnLeftOut, centre); importObj, which runs those steps in turn.
 #include "obj_import.h"
 
 #include "mesh.h"
@@ -287,6 +287,172 @@ private:
     std::vector<char> buffer_;
 };
 
+// The first pass's steps over one file, each line through them in turn: its bytes (text or
+// not), its statements (split at '\r' as tinyobjloader splits them), and by key the numbers of
+// a position or texture coordinate, or a face's corners and size; the totals last. A step
+// that returns false ends the pass: the census then holds the refusal, or the face looked for.
+class CensusTaker {
+public:
+    CensusTaker(ObjCensus& census, uint64_t face) : c_(census), face_(face) {}
+
+    // One line of the file (without its '\n').
+    bool takeLine(const char* text, const char* textEnd) {
+        ++lineNumber_;
+        if (!textBytesOk(text, textEnd)) return false;
+        for (const char* start = text; start <= textEnd;) {
+            const char* lineEnd = static_cast<const char*>(std::memchr(start, '\r', static_cast<size_t>(textEnd - start)));
+            if (!lineEnd) lineEnd = textEnd;
+            const char* at = start;
+            start = lineEnd + 1;
+            if (!takeStatement(at, lineEnd)) return false;
+        }
+        return true;
+    }
+
+    // After the last line: the indices against the whole file's counts, and the size of what
+    // the parse would hold.
+    void checkTotals() {
+        if (static_cast<uint64_t>(highestPosition_) > c_.positions) {
+            c_.error = "line " + std::to_string(highestPositionLine_) + ": a face names vertex " +
+                       std::to_string(highestPosition_) + ", but the file has " + count(c_.positions, "vertex", "vertices");
+        } else if (static_cast<uint64_t>(highestTexCoord_) > c_.texCoords) {
+            c_.error = "line " + std::to_string(highestTexCoordLine_) + ": a face names texture coordinate " +
+                       std::to_string(highestTexCoord_) + ", but the file has " +
+                       count(c_.texCoords, "texture coordinate", "texture coordinates");
+        } else if (4 + 12 * c_.triangles > maxEbrFileBytes) {
+            // Refused before tinyobjloader holds the whole model in memory.
+            c_.error = std::to_string(c_.triangles) + " triangles make an .ebr file of at least " +
+                       std::to_string(4 + 12 * c_.triangles) + " bytes, more than the " +
+                       std::to_string(maxEbrFileBytes) + " bytes the demo reads";
+        }
+    }
+
+private:
+    std::string where() const { return "line " + std::to_string(lineNumber_) + ": "; }
+
+    // The line's first control byte other than white space is refused: no text file.
+    bool textBytesOk(const char* text, const char* textEnd) {
+        for (const char* at = text; at < textEnd; ++at) {
+            const unsigned char b = static_cast<unsigned char>(*at);
+            if (b < 0x20 && b != '\t' && b != '\r' && b != '\f' && b != '\v') {
+                char hex[8];
+                std::snprintf(hex, sizeof hex, "0x%02x", b);
+                c_.error = where() + "byte " + hex + ": not a text file; an OBJ model is text";
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // One statement: its key counted, or its numbers and indices handed to their checks.
+    bool takeStatement(const char* at, const char* lineEnd) {
+        while (at < lineEnd && (*at == ' ' || *at == '\t')) ++at;
+        if (at == lineEnd) return true;
+        const char* keyEnd = at;
+        while (keyEnd < lineEnd && *keyEnd != ' ' && *keyEnd != '\t') ++keyEnd;
+        if (keyEnd == lineEnd) return true;  // tinyobjloader wants a space after the key
+        if (isKey(at, keyEnd, "v") || isKey(at, keyEnd, "vt")) return takeCoordinates(keyEnd - at == 1, keyEnd, lineEnd);
+        if (isKey(at, keyEnd, "f")) return takeFace(keyEnd, lineEnd);
+        if (isKey(at, keyEnd, "vn"))
+            ++c_.normals;
+        else if (isKey(at, keyEnd, "l"))
+            ++c_.lines;
+        else if (isKey(at, keyEnd, "p"))
+            ++c_.points;
+        else if (isKey(at, keyEnd, "usemtl") || isKey(at, keyEnd, "mtllib"))
+            ++c_.materialLines;
+        return true;
+    }
+
+    // A position's first three numbers or a texture coordinate's first two, each finite.
+    bool takeCoordinates(bool position, const char* keyEnd, const char* lineEnd) {
+        wordsOf(keyEnd, lineEnd, words_);
+        const char* const axes[] = {position ? "x" : "u", position ? "y" : "v", "z"};
+        const uint64_t number = position ? ++c_.positions : ++c_.texCoords;
+        for (size_t k = 0; k < words_.size() && k < (position ? 3u : 2u); ++k) {
+            if (!finiteObjNumber(words_[k])) {
+                c_.error = where() + (position ? "position " : "texture coordinate ") + std::to_string(number) +
+                           ": " + axes[k] + " = " + excerpt(words_[k].text()) + " is not a finite 32-bit number";
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // A face: each corner's indices checked, then its size counted (or the pass stopped at
+    // the face looked for).
+    bool takeFace(const char* keyEnd, const char* lineEnd) {
+        wordsOf(keyEnd, lineEnd, words_);
+        for (const Word& corner : words_)
+            if (!checkCorner(corner)) return false;
+        const uint64_t n = words_.size();
+        if (n < 3) {
+            ++c_.smallFaces;
+            return true;
+        }
+        if (n > maxPolygonCorners) {
+            c_.error = where() + "a face of " + std::to_string(n) + " corners; faces of more than " +
+                       std::to_string(maxPolygonCorners) +
+                       " corners are refused: splitting them into triangles could take minutes";
+            return false;
+        }
+        if (c_.faceSizes.size() == face_) {
+            c_.faceLine = lineNumber_;
+            return false;
+        }
+        c_.faceSizes.push_back(static_cast<uint32_t>(n));
+        c_.triangles += n - 2;
+        return true;
+    }
+
+    // v, v/vt, v//vn or v/vt/vn; normals are not used, zero is tinyobjloader's to refuse. A
+    // positive index is checked at the end (a face may name a position written after it).
+    bool checkCorner(const Word& corner) {
+        const char* slash = static_cast<const char*>(std::memchr(corner.begin, '/', corner.size()));
+        const char* second =
+            slash ? static_cast<const char*>(std::memchr(slash + 1, '/', static_cast<size_t>(corner.end - slash - 1)))
+                  : nullptr;
+        const Word fields[2] = {{corner.begin, slash ? slash : corner.end},
+                                {slash ? slash + 1 : corner.end, second ? second : corner.end}};
+        for (int kind = 0; kind < 2; ++kind) {
+            const Word& field = fields[kind];
+            if (field.size() == 0 && kind == 1) continue;
+            const char* what = kind == 0 ? "vertex " : "texture coordinate ";
+            const uint64_t before = kind == 0 ? c_.positions : c_.texCoords;
+            int64_t index = 0;
+            const IndexForm form = faceIndex(field, index);
+            if (form == IndexForm::NotNumber) {
+                c_.error = where() + "a face corner \"" + excerpt(corner.text()) + "\" is not " +
+                           (kind == 0 ? "a vertex number" : "vertex/texture coordinate numbers");
+                return false;
+            }
+            if (form == IndexForm::TooLarge) {
+                c_.error = where() + "a face names " + what + excerpt(field.text()) + ", beyond any index the reader takes";
+                return false;
+            }
+            if (index < 0 && static_cast<uint64_t>(-index) > before) {
+                c_.error = where() + "a face names " + what + field.text() + ", counting back from the " +
+                           std::to_string(before) + " before it";
+                return false;
+            }
+            int64_t& highest = kind == 0 ? highestPosition_ : highestTexCoord_;
+            if (index > highest) {
+                highest = index;
+                (kind == 0 ? highestPositionLine_ : highestTexCoordLine_) = lineNumber_;
+            }
+        }
+        return true;
+    }
+
+    ObjCensus& c_;
+    const uint64_t face_;
+    // The largest positive index of each kind and its line, for checkTotals.
+    int64_t highestPosition_ = 0, highestTexCoord_ = 0;
+    uint64_t highestPositionLine_ = 0, highestTexCoordLine_ = 0;
+    uint64_t lineNumber_ = 0;
+    std::vector<Word> words_;  // the statement's words, kept to keep their room
+};
+
 // The first pass: every line as tinyobjloader splits them (at '\n', '\r' or both), each
 // number of a position or texture coordinate and each face index checked. With `face`, the
 // pass stops at that face (a number into faceSizes) with its line in faceLine.
@@ -296,132 +462,13 @@ ObjCensus takeCensus(std::FILE* file, uint64_t face = std::numeric_limits<uint64
     const std::string head = reader.head(4096);
     c.error = notText(head.data(), head.size());
     if (!c.error.empty()) return c;
-
-    // The largest positive index of each kind and its line: checked against the whole file's
-    // count at the end (a face may name a position written after it).
-    int64_t highestPosition = 0, highestTexCoord = 0;
-    uint64_t highestPositionLine = 0, highestTexCoordLine = 0;
-    uint64_t lineNumber = 0;
-    std::vector<Word> words;
+    CensusTaker taker(c, face);
     const char *text, *textEnd;
-    while (reader.next(text, textEnd)) {
-        ++lineNumber;
-        auto where = [&] { return "line " + std::to_string(lineNumber) + ": "; };
-        for (const char* at = text; at < textEnd; ++at) {
-            const unsigned char b = static_cast<unsigned char>(*at);
-            if (b < 0x20 && b != '\t' && b != '\r' && b != '\f' && b != '\v') {
-                char hex[8];
-                std::snprintf(hex, sizeof hex, "0x%02x", b);
-                c.error = where() + "byte " + hex + ": not a text file; an OBJ model is text";
-                return c;
-            }
-        }
-        for (const char* start = text; start <= textEnd;) {
-            const char* lineEnd = static_cast<const char*>(std::memchr(start, '\r', static_cast<size_t>(textEnd - start)));
-            if (!lineEnd) lineEnd = textEnd;
-            const char* at = start;
-            start = lineEnd + 1;
-            while (at < lineEnd && (*at == ' ' || *at == '\t')) ++at;
-            if (at == lineEnd) continue;
-            const char* keyEnd = at;
-            while (keyEnd < lineEnd && *keyEnd != ' ' && *keyEnd != '\t') ++keyEnd;
-            if (keyEnd == lineEnd) continue;  // tinyobjloader wants a space after the key
-            if (isKey(at, keyEnd, "v") || isKey(at, keyEnd, "vt")) {
-                const bool position = keyEnd - at == 1;
-                wordsOf(keyEnd, lineEnd, words);
-                const char* const axes[] = {position ? "x" : "u", position ? "y" : "v", "z"};
-                const uint64_t number = position ? ++c.positions : ++c.texCoords;
-                for (size_t k = 0; k < words.size() && k < (position ? 3u : 2u); ++k) {
-                    if (!finiteObjNumber(words[k])) {
-                        c.error = where() + (position ? "position " : "texture coordinate ") + std::to_string(number) +
-                                  ": " + axes[k] + " = " + excerpt(words[k].text()) + " is not a finite 32-bit number";
-                        return c;
-                    }
-                }
-            } else if (isKey(at, keyEnd, "vn")) {
-                ++c.normals;
-            } else if (isKey(at, keyEnd, "l")) {
-                ++c.lines;
-            } else if (isKey(at, keyEnd, "p")) {
-                ++c.points;
-            } else if (isKey(at, keyEnd, "usemtl") || isKey(at, keyEnd, "mtllib")) {
-                ++c.materialLines;
-            } else if (isKey(at, keyEnd, "f")) {
-                wordsOf(keyEnd, lineEnd, words);
-                for (const Word& corner : words) {
-                    // v, v/vt, v//vn or v/vt/vn; normals are not used, zero is tinyobjloader's
-                    // to refuse.
-                    const char* slash = static_cast<const char*>(std::memchr(corner.begin, '/', corner.size()));
-                    const char* second =
-                        slash ? static_cast<const char*>(std::memchr(slash + 1, '/', static_cast<size_t>(corner.end - slash - 1)))
-                              : nullptr;
-                    const Word fields[2] = {{corner.begin, slash ? slash : corner.end},
-                                            {slash ? slash + 1 : corner.end, second ? second : corner.end}};
-                    for (int kind = 0; kind < 2; ++kind) {
-                        const Word& field = fields[kind];
-                        if (field.size() == 0 && kind == 1) continue;
-                        const char* what = kind == 0 ? "vertex " : "texture coordinate ";
-                        const uint64_t before = kind == 0 ? c.positions : c.texCoords;
-                        int64_t index = 0;
-                        const IndexForm form = faceIndex(field, index);
-                        if (form == IndexForm::NotNumber) {
-                            c.error = where() + "a face corner \"" + excerpt(corner.text()) + "\" is not " +
-                                      (kind == 0 ? "a vertex number" : "vertex/texture coordinate numbers");
-                            return c;
-                        }
-                        if (form == IndexForm::TooLarge) {
-                            c.error = where() + "a face names " + what + excerpt(field.text()) +
-                                      ", beyond any index the reader takes";
-                            return c;
-                        }
-                        if (index < 0 && static_cast<uint64_t>(-index) > before) {
-                            c.error = where() + "a face names " + what + field.text() + ", counting back from the " +
-                                      std::to_string(before) + " before it";
-                            return c;
-                        }
-                        int64_t& highest = kind == 0 ? highestPosition : highestTexCoord;
-                        if (index > highest) {
-                            highest = index;
-                            (kind == 0 ? highestPositionLine : highestTexCoordLine) = lineNumber;
-                        }
-                    }
-                }
-                const uint64_t n = words.size();
-                if (n < 3) {
-                    ++c.smallFaces;
-                    continue;
-                }
-                if (n > maxPolygonCorners) {
-                    c.error = where() + "a face of " + std::to_string(n) + " corners; faces of more than " +
-                              std::to_string(maxPolygonCorners) +
-                              " corners are refused: splitting them into triangles could take minutes";
-                    return c;
-                }
-                if (c.faceSizes.size() == face) {
-                    c.faceLine = lineNumber;
-                    return c;
-                }
-                c.faceSizes.push_back(static_cast<uint32_t>(n));
-                c.triangles += n - 2;
-            }
-        }
-    }
-    if (static_cast<uint64_t>(highestPosition) > c.positions) {
-        c.error = "line " + std::to_string(highestPositionLine) + ": a face names vertex " +
-                  std::to_string(highestPosition) + ", but the file has " + count(c.positions, "vertex", "vertices");
-    } else if (static_cast<uint64_t>(highestTexCoord) > c.texCoords) {
-        c.error = "line " + std::to_string(highestTexCoordLine) + ": a face names texture coordinate " +
-                  std::to_string(highestTexCoord) + ", but the file has " +
-                  count(c.texCoords, "texture coordinate", "texture coordinates");
-    } else if (4 + 12 * c.triangles > maxEbrFileBytes) {
-        // Refused before tinyobjloader holds the whole model in memory.
-        c.error = std::to_string(c.triangles) + " triangles make an .ebr file of at least " +
-                  std::to_string(4 + 12 * c.triangles) + " bytes, more than the " + std::to_string(maxEbrFileBytes) +
-                  " bytes the demo reads";
-    }
+    while (reader.next(text, textEnd))
+        if (!taker.takeLine(text, textEnd)) return c;
+    taker.checkTotals();
     return c;
 }
-
 
 // tinyobjloader's parse of the file the census has read, from its start. False with the
 // refusal in result.error; its warnings of what is neither broken nor counted by the census

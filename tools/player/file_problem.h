@@ -1,5 +1,7 @@
 // Why a file of the data folder cannot be read as a file, in a maker's words, for the player's
-// notices: the loaders themselves only say that it did not load.
+// notices: the loaders themselves only say that it did not load. The shared check
+// (regularFileRefusal in regular_file.h) words its refusals for the command-line tools ("not a
+// regular file", "cannot open: ..."); the overlay names the kind of thing found instead.
 #pragma once
 
 #include <string>

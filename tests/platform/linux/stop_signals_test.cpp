@@ -3,6 +3,7 @@
 // each registered cleanup exactly once and gives the shell 128 + the signal; a removed cleanup
 // never runs; an ignored SIGHUP stays ignored; a child forked before it set its own handlers
 // neither cleans up for the program nor wakes it.
+#include "forked_call.h"
 #include "stop_signals.h"
 
 #include <gtest/gtest.h>
@@ -44,26 +45,17 @@ struct Outcome {
 };
 
 // Runs `program(markFd)` in a forked copy and reports how it ended and what it cleaned up.
-Outcome runForked(const std::function<int(int markFd)>& program) {
-    int fds[2];
-    if (pipe(fds) != 0) return {-1, ""};
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        // Whatever the test's runner left ignored (nohup), the program starts as from a shell.
-        for (int sig : {SIGINT, SIGTERM, SIGHUP}) std::signal(sig, SIG_DFL);
-        std::exit(program(fds[1]));  // std::exit: the cleanups still registered run at exit
-    }
-    close(fds[1]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    std::string cleaned;
-    char buffer[64];
-    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) cleaned.append(buffer, static_cast<size_t>(n));
-    close(fds[0]);
+Outcome runProgram(const std::function<int(int markFd)>& program) {
+    const ForkedEnd end = runForked(
+        [&] {
+            // Whatever the test's runner left ignored (nohup), the program starts as from a shell.
+            for (int sig : {SIGINT, SIGTERM, SIGHUP}) std::signal(sig, SIG_DFL);
+            return program(STDOUT_FILENO);  // returned: the cleanups still registered run at exit
+        },
+        30);
+    std::string cleaned = end.out;
     std::sort(cleaned.begin(), cleaned.end());
-    const int shell = WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
-    return {shell, cleaned};
+    return {end.ended ? end.shellStatus() : -1, cleaned};
 }
 
 bool readable(int fd) {
@@ -83,7 +75,7 @@ TEST(StopSignals, EachStopRunsBothCleanupsOnceAndEndsWithItsStatus) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(strsignal(c.sig)) + (c.watches ? ", watched" : ", not watched"));
-        const Outcome outcome = runForked([&](int markFd) {
+        const Outcome outcome = runProgram([&](int markFd) {
             // Two clients, registered in one order or the other, before and after the watch.
             static Mark first{markFd, 'a'}, second{markFd, 'b'};
             addStopCleanup(writeMark, c.sig == SIGTERM ? &second : &first);
@@ -105,7 +97,7 @@ TEST(StopSignals, EachStopRunsBothCleanupsOnceAndEndsWithItsStatus) {
 }
 
 TEST(StopSignals, RemovedCleanupNeverRunsAndAnIgnoredHangUpStaysIgnored) {
-    const Outcome outcome = runForked([](int markFd) {
+    const Outcome outcome = runProgram([](int markFd) {
         std::signal(SIGHUP, SIG_IGN);  // as under nohup
         static Mark kept{markFd, 'a'}, removed{markFd, 'b'};
         addStopCleanup(writeMark, &kept);
@@ -120,7 +112,7 @@ TEST(StopSignals, RemovedCleanupNeverRunsAndAnIgnoredHangUpStaysIgnored) {
 }
 
 TEST(StopSignals, ChildForkedBeforeItsOwnHandlersNeitherCleansUpNorWakesTheProgram) {
-    const Outcome outcome = runForked([](int markFd) {
+    const Outcome outcome = runProgram([](int markFd) {
         static Mark mark{markFd, 'a'};
         addStopCleanup(writeMark, &mark);
         const pid_t child = fork();
