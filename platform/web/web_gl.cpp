@@ -54,9 +54,13 @@ struct ClientState {
 };
 ClientState client;
 
-// Milliseconds spent in webDrawElements and, within it, in sphere mapping, while the page
+// Milliseconds spent in webDrawElements and, within it, in computing sphere-mapped
+// coordinates, while the page
 // measures (webProfile); the page reads and clears them.
 bool profiling = false;
+// Off (the page's ?nokeep) every draw goes through the emulation's client arrays, as measured
+// against.
+bool keepArrays = true;
 double drawMilliseconds = 0.0, sphereMilliseconds = 0.0;
 
 // Draws as the emulation can, when the kept buffers cannot serve the draw.
@@ -270,9 +274,9 @@ bool drawKept(GLenum mode, GLsizei count, const uint32_t* indices) {
         normalMatrix(m, cof);
         sphereMapped.assign(arrays.interleaved.begin(), arrays.interleaved.end());
         for (uint32_t i = 0; i < n; ++i) sphereMapCoords(m, cof, i, &sphereMapped[static_cast<size_t>(i) * kept + 6]);
+        if (profiling) sphereMilliseconds += emscripten_get_now() - start;
         glBindBuffer(GL_ARRAY_BUFFER, arrays.sphereBuffer);
         glBufferData(GL_ARRAY_BUFFER, sphereMapped.size() * sizeof(float), sphereMapped.data(), GL_STREAM_DRAW);
-        if (profiling) sphereMilliseconds += emscripten_get_now() - start;
     } else {
         glBindBuffer(GL_ARRAY_BUFFER, arrays.vertexBuffer);
     }
@@ -345,7 +349,7 @@ void webTexCoordPointer(GLint size, GLenum type, GLsizei stride, const void* poi
 
 void webDrawElements(GLenum mode, GLsizei count, GLenum type, const void* indices) {
     const double start = profiling ? emscripten_get_now() : 0.0;
-    if (type == GL_UNSIGNED_INT && drawKept(mode, count, static_cast<const uint32_t*>(indices))) {
+    if (type == GL_UNSIGNED_INT && keepArrays && drawKept(mode, count, static_cast<const uint32_t*>(indices))) {
         if (profiling) drawMilliseconds += emscripten_get_now() - start;
         return;
     }
@@ -367,6 +371,8 @@ EMSCRIPTEN_KEEPALIVE void webProfile(int on) {
     profiling = on != 0;
     drawMilliseconds = sphereMilliseconds = 0.0;
 }
+
+EMSCRIPTEN_KEEPALIVE void webKeepArrays(int on) { keepArrays = on != 0; }
 
 EMSCRIPTEN_KEEPALIVE double webProfileMilliseconds(int sphere) {
     return sphere ? sphereMilliseconds : drawMilliseconds;
@@ -391,6 +397,7 @@ void drawIndexed(GLenum mode, GLsizei count, GLenum type, const void* indices) {
 
     std::vector<float> generated;
     if (sphereMapping()) {
+        const double start = profiling ? emscripten_get_now() : 0.0;
         float m[16], cof[9];
         glGetFloatv(GL_MODELVIEW_MATRIX, m);
         normalMatrix(m, cof);
@@ -398,6 +405,7 @@ void drawIndexed(GLenum mode, GLsizei count, GLenum type, const void* indices) {
         std::vector<bool> done(static_cast<size_t>(top) + 1, false);
         for (uint32_t i : wide)
             if (!done[i]) sphereMapCoords(m, cof, i, &generated[2 * i]), done[i] = true;
+        if (profiling) sphereMilliseconds += emscripten_get_now() - start;
         glTexCoordPointer(2, GL_FLOAT, 0, generated.data());
     }
 
