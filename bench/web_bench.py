@@ -6,9 +6,11 @@
 # Chromium paces the page's animation frames at 60 a second whatever its flags, so a paced
 # rate says nothing of a frame under 1/60 s. The page is therefore run with ?unpaced (each
 # frame follows the last at once; the browser shows only some) and ?profile: its frame time is
-# the wall-clock time over its frames, set against the native demo's mean frame time at
-# 800 × 600 drawn and presented (frame_bench's first figure of each scene): the ratio is native
-# time / page time, as rates would be. The page's profile splits its frame: the time inside
+# the wall-clock time over its frames, set against the native demo's mean frame times at
+# 800 × 600 (frame_bench's): drawn and presented as its loop does, and drawn multisampled with
+# 4 samples, as the running page's canvas is (antialias on; in SwiftShader that alone about
+# doubles the page's frame). The ratio is native time / page time, as rates would be. The
+# page's profile splits its frame: the time inside
 # the frame callback (the program's work and the emulation's JavaScript), and within that the
 # mesh draws and their sphere mapping; the rest of the wall-clock frame is the browser's (the
 # GL work in SwiftShader, compositing). The native and page measurements alternate for
@@ -46,31 +48,37 @@ NATIVE_FRAMES = "100"
 
 
 def native_frame_ms(frame_bench):
-    """The native demo's mean frame time (ms) per scene at 800 × 600, drawn and presented."""
+    """The native demo's mean frame times (ms) per scene at 800 × 600: drawn and presented as
+    its loop does ("plain"), and drawn into a 4-sample multisampled frame ("multisampled", the
+    native demo's --aa and the same smoothing as the running page's canvas)."""
     data = os.path.join(os.path.dirname(os.path.abspath(frame_bench)), "..", "data")
     # Its standard error is shown only when the figures are not found: stopping it early
     # makes it complain of the sizes it did not reach.
     errors = tempfile.TemporaryFile("w+")
     process = subprocess.Popen([frame_bench, data, NATIVE_FRAMES], stdout=subprocess.PIPE,
                                stderr=errors, text=True)
-    rates = {}
-    # The first figure of each scene is the one wanted; the larger offscreen sizes that follow
-    # are not waited for.
+    rates = {"plain": {}, "multisampled": {}}
+    kind = "plain"  # the figures before the first size's heading
     try:
         for line in process.stdout:
+            heading = re.match(r"^(\d+x\d+), (not )?multisampled", line)
+            if heading:
+                kind = ("multisampled" if heading.group(1) == "800x600" and not heading.group(2)
+                        else None)
             found = re.match(r"^(intro|main)\s.*?([0-9.]+) frames/s", line)
-            if found:
-                rates.setdefault(found.group(1), float(found.group(2)))
-            if len(rates) == len(SCENES):
+            if found and kind:
+                rates[kind].setdefault(found.group(1), float(found.group(2)))
+            if all(len(figures) == len(SCENES) for figures in rates.values()):
                 break
     finally:
         process.terminate()
         process.wait()
-        if len(rates) < len(SCENES):
+        if any(len(figures) < len(SCENES) for figures in rates.values()):
             errors.seek(0)
             sys.stderr.write(errors.read())
         errors.close()
-    return {scene: 1000.0 / rate for scene, rate in rates.items() if rate > 0}
+    return {kind: {scene: 1000.0 / rate for scene, rate in figures.items() if rate > 0}
+            for kind, figures in rates.items()}
 
 
 def open_page(browser, server, query):
@@ -138,8 +146,10 @@ def main():
               tuple(1000.0 / paced[scene]["ms"] for scene, _ in SCENES), flush=True)
         for round_number in range(args.rounds):
             native.append(native_frame_ms(args.frame_bench))
-            line = "round %d: native %s" % (round_number + 1, " ".join(
-                "%s %.2f ms" % (scene, native[-1].get(scene, 0.0)) for scene, _ in SCENES))
+            line = "round %d: native %s" % (round_number + 1, "; ".join(
+                kind + " " + " ".join("%s %.2f ms" % (scene, figures.get(scene, 0.0))
+                                      for scene, _ in SCENES)
+                for kind, figures in native[-1].items()))
             for name, query in variants:
                 open_page(browser, server, query)
                 pages[name].append(scene_windows(browser))
@@ -154,18 +164,23 @@ def main():
     median = lambda values: statistics.median(values) if values else 0.0
     print("medians over %d rounds (ms a frame; ratio = native time / page time):" % args.rounds)
     for scene, _ in SCENES:
-        native_ms = median([run[scene] for run in native if scene in run])
-        print("%-5s native %6.2f ms (%5.1f frames/s)" %
-              (scene, native_ms, 1000.0 / native_ms if native_ms else 0.0))
+        native_ms = {kind: median([run[kind][scene] for run in native if scene in run[kind]])
+                     for kind in ("plain", "multisampled")}
+        print("%-5s native %s" % (scene, ", ".join(
+            "%s %.2f ms (%.1f frames/s)" % (kind, ms, 1000.0 / ms if ms else 0.0)
+            for kind, ms in native_ms.items())))
         for name, _ in variants:
             runs = [run[scene] for run in pages[name]]
             page_ms = median([run["ms"] for run in runs])
-            print("      page %-6s %6.2f ms (%5.1f frames/s): %.2f of native; in the callback "
-                  "%.2f ms, of which mesh draws %.2f ms (sphere mapping %.2f ms)" %
-                  (name, page_ms, 1000.0 / page_ms, native_ms / page_ms,
+            print("      page %-6s %6.2f ms (%5.1f frames/s): %s of native; in the callback "
+                  "%.2f ms, of which mesh draws %.2f ms (computing sphere maps %.2f ms)" %
+                  (name, page_ms, 1000.0 / page_ms, ", ".join(
+                      "%.2f %s" % (ms / page_ms, kind) for kind, ms in native_ms.items()),
                    median([run.get("frameMs", 0.0) for run in runs]),
                    median([run.get("drawMs", 0.0) for run in runs]),
                    median([run.get("sphereMs", 0.0) for run in runs])))
+    print("(the running page draws antialiased, 4 samples where SwiftShader offers them: "
+          "the multisampled native frame is its like)")
     return 0
 
 

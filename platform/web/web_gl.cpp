@@ -211,32 +211,26 @@ const float* texCoordAt(uint32_t i) {
                                           static_cast<size_t>(i) * stride);
 }
 
-// Draws from kept buffers when the arrays allow it: float positions of 3 and, if enabled,
-// float normals and 2 float texture coordinates, no other array, 32-bit indices below 65 536.
-// False, with nothing drawn, otherwise.
-bool drawKept(GLenum mode, GLsizei count, const uint32_t* indices) {
-    if (count <= 0 || !client.vertexOn || !client.vertices || client.vertexSize != 3 ||
-        client.othersOn != 0 || (client.normalOn && !client.normals) ||
-        (client.texCoordOn && (!client.texCoords || client.texCoordType != GL_FLOAT ||
-                               client.texCoordSize != 2)) ||
-        (sphereMapping() && !client.normalOn))
-        return false;
+// The hash of what a draw of `count` indices over vertices 0 to n - 1 takes from the client
+// arrays: the indices, the enabled arrays' contents, and their pointers and strides.
+uint64_t arraysHash(const uint32_t* indices, GLsizei count, uint32_t n) {
     Hash hash;
-    uint32_t top = 0;
-    for (GLsizei k = 0; k < count; ++k) top = indices[k] > top ? indices[k] : top;
-    if (top >= 65536) return false;
-    const uint32_t n = top + 1;
     hash.add(indices, sizeof(uint32_t) * count);
-    hash.add(&client.vertices, sizeof client.vertices);
-    hash.add(&client.normals, sizeof client.normals);
-    hash.add(&client.texCoords, sizeof client.texCoords);
-    const int on = (client.normalOn ? 1 : 0) | (client.texCoordOn ? 2 : 0);
-    hash.add(&on, sizeof on);
-    hash.add(&count, sizeof count);
+    const void* layout[] = {client.vertices, client.normals, client.texCoords};
+    hash.add(layout, sizeof layout);
+    const int32_t shape[] = {client.normalOn, client.texCoordOn, count, client.vertexStride,
+                             client.normalStride, client.texCoordStride};
+    hash.add(shape, sizeof shape);
     hashArray(hash, client.vertices, client.vertexStride, 3, n);
     if (client.normalOn) hashArray(hash, client.normals, client.normalStride, 3, n);
     if (client.texCoordOn) hashArray(hash, client.texCoords, client.texCoordStride, 2, n);
+    return hash.h;
+}
 
+// The buffers kept for a draw, with the client arrays' current contents: sent now when they
+// differ from what was sent last.
+KeptArrays* keptArraysFor(const uint32_t* indices, GLsizei count, uint32_t n) {
+    const uint64_t hash = arraysHash(indices, count, n);
     if (keptArrays.size() >= maxKeptArrays && !keptArrays.count(indices)) {
         for (auto& entry : keptArrays) {
             GLuint buffers[3] = {entry.second.vertexBuffer, entry.second.indexBuffer, entry.second.sphereBuffer};
@@ -250,22 +244,38 @@ bool drawKept(GLenum mode, GLsizei count, const uint32_t* indices) {
         glGenBuffers(3, buffers);
         arrays.vertexBuffer = buffers[0], arrays.indexBuffer = buffers[1], arrays.sphereBuffer = buffers[2];
     }
-    if (arrays.hash != hash.h || arrays.interleaved.empty()) {
-        arrays.hash = hash.h;
-        arrays.interleaved.assign(static_cast<size_t>(n) * kept, 0.0f);
-        for (uint32_t i = 0; i < n; ++i) {
-            float* out = &arrays.interleaved[static_cast<size_t>(i) * kept];
-            std::memcpy(out, vertexAt(i), 3 * sizeof(float));
-            if (client.normalOn) std::memcpy(out + 3, normalAt(i), 3 * sizeof(float));
-            if (client.texCoordOn) std::memcpy(out + 6, texCoordAt(i), 2 * sizeof(float));
-        }
-        std::vector<uint16_t> narrow(indices, indices + count);
-        glBindBuffer(GL_ARRAY_BUFFER, arrays.vertexBuffer);
-        glBufferData(GL_ARRAY_BUFFER, arrays.interleaved.size() * sizeof(float), arrays.interleaved.data(), GL_STATIC_DRAW);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, arrays.indexBuffer);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, narrow.size() * sizeof(uint16_t), narrow.data(), GL_STATIC_DRAW);
+    if (arrays.hash == hash && !arrays.interleaved.empty()) return &arrays;
+    arrays.hash = hash;
+    arrays.interleaved.assign(static_cast<size_t>(n) * kept, 0.0f);
+    for (uint32_t i = 0; i < n; ++i) {
+        float* out = &arrays.interleaved[static_cast<size_t>(i) * kept];
+        std::memcpy(out, vertexAt(i), 3 * sizeof(float));
+        if (client.normalOn) std::memcpy(out + 3, normalAt(i), 3 * sizeof(float));
+        if (client.texCoordOn) std::memcpy(out + 6, texCoordAt(i), 2 * sizeof(float));
     }
+    std::vector<uint16_t> narrow(indices, indices + count);
+    glBindBuffer(GL_ARRAY_BUFFER, arrays.vertexBuffer);
+    glBufferData(GL_ARRAY_BUFFER, arrays.interleaved.size() * sizeof(float), arrays.interleaved.data(), GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, arrays.indexBuffer);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, narrow.size() * sizeof(uint16_t), narrow.data(), GL_STATIC_DRAW);
+    return &arrays;
+}
 
+// Draws from kept buffers when the arrays allow it: float positions of 3 and, if enabled,
+// float normals and 2 float texture coordinates, no other array, 32-bit indices below 65 536.
+// False, with nothing drawn, otherwise.
+bool drawKept(GLenum mode, GLsizei count, const uint32_t* indices) {
+    if (count <= 0 || !client.vertexOn || !client.vertices || client.vertexSize != 3 ||
+        client.othersOn != 0 || (client.normalOn && !client.normals) ||
+        (client.texCoordOn && (!client.texCoords || client.texCoordType != GL_FLOAT ||
+                               client.texCoordSize != 2)) ||
+        (sphereMapping() && !client.normalOn))
+        return false;
+    uint32_t top = 0;
+    for (GLsizei k = 0; k < count; ++k) top = indices[k] > top ? indices[k] : top;
+    if (top >= 65536) return false;
+    const uint32_t n = top + 1;
+    KeptArrays& arrays = *keptArraysFor(indices, count, n);
     if (sphereMapping()) {
         // Only the coordinates change: the kept vertices with them, sent whole.
         const double start = profiling ? emscripten_get_now() : 0.0;
