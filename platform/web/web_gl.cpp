@@ -14,13 +14,24 @@
 #undef glDrawElements
 #undef glGetIntegerv
 #undef glPixelStorei
+#undef glEnableClientState
+#undef glDisableClientState
+
+#include <emscripten/emscripten.h>
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <unordered_map>
 #include <vector>
 
 extern "C" {
+
+// GL 1.5's buffer calls, which the emulation offers and GL/gl.h leaves undeclared.
+void glGenBuffers(GLsizei n, GLuint* buffers);
+void glDeleteBuffers(GLsizei n, const GLuint* buffers);
+void glBindBuffer(GLenum target, GLuint buffer);
+void glBufferData(GLenum target, GLsizeiptr size, const void* data, GLenum usage);
 
 namespace {
 
@@ -37,8 +48,35 @@ struct ClientState {
     GLsizei texCoordStride = 0;
     bool sphereS = false, sphereT = false;  // the mode is GL_SPHERE_MAP
     bool genS = false, genT = false;        // GL_TEXTURE_GEN_S, _T enabled
+    // The client arrays enabled: the three a mesh draws with, and how many others.
+    bool vertexOn = false, normalOn = false, texCoordOn = false;
+    uint32_t othersOn = 0;
 };
 ClientState client;
+
+// Milliseconds spent in webDrawElements and, within it, in computing sphere-mapped
+// coordinates, while the page
+// measures (webProfile); the page reads and clears them.
+bool profiling = false;
+// Off (the page's ?nokeep) every draw goes through the emulation's client arrays, as measured
+// against.
+bool keepArrays = true;
+double drawMilliseconds = 0.0, sphereMilliseconds = 0.0;
+
+// Draws as the emulation can, when the kept buffers cannot serve the draw.
+void drawIndexed(GLenum mode, GLsizei count, GLenum type, const void* indices);
+
+void switchClientState(GLenum array, bool on) {
+    if (array == GL_VERTEX_ARRAY) client.vertexOn = on;
+    else if (array == GL_NORMAL_ARRAY) client.normalOn = on;
+    else if (array == GL_TEXTURE_COORD_ARRAY) client.texCoordOn = on;
+    else {
+        // Colours and the rest: one bit each, from GL_VERTEX_ARRAY's number on.
+        const uint32_t bit = array >= GL_VERTEX_ARRAY && array < GL_VERTEX_ARRAY + 31
+                                 ? 1u << (array - GL_VERTEX_ARRAY) : 1u << 31;
+        client.othersOn = on ? client.othersOn | bit : client.othersOn & ~bit;
+    }
+}
 
 bool isWebGl1PixelStore(GLenum name) {
     return name == GL_UNPACK_ALIGNMENT || name == GL_PACK_ALIGNMENT;
@@ -122,6 +160,151 @@ void drawShortIndices(GLenum mode, const uint32_t* indices, GLsizei count) {
     glDrawElements(mode, count, GL_UNSIGNED_SHORT, narrow.data());
 }
 
+// The arrays of one indexed draw kept in GL buffers, interleaved as position, normal, texture
+// coordinates (8 floats a vertex) with 16-bit indices, so that a draw whose arrays have not
+// changed since the last one sends nothing: the emulation otherwise interleaves the separate
+// client arrays in JavaScript and uploads them, and scans and uploads the indices, on every
+// draw. Keyed by the index pointer; a draw is taken from the buffers only when the hash of its
+// arrays' contents (and pointers, strides and the arrays enabled) matches, else they are
+// uploaded again first, so a caller may change or free its arrays at any time.
+constexpr int kept = 8;  // floats a vertex in the buffers
+struct KeptArrays {
+    uint64_t hash = 0;
+    GLuint vertexBuffer = 0, indexBuffer = 0;
+    GLuint sphereBuffer = 0;  // the same with sphere-mapped coordinates, remade on each draw
+    std::vector<float> interleaved;  // the vertex buffer's contents, for sphere-mapped draws
+};
+std::unordered_map<const void*, KeptArrays> keptArrays;
+std::vector<float> sphereMapped;  // a sphere-mapped draw's vertices, kept for their storage
+// More distinct index arrays than a scene draws means arrays made anew every frame: they are
+// all let go and kept afresh.
+constexpr size_t maxKeptArrays = 256;
+
+struct Hash {
+    uint64_t h = 1469598103934665603ull;
+    void add(const void* data, size_t bytes) {
+        const uint8_t* p = static_cast<const uint8_t*>(data);
+        size_t words = bytes / 8;
+        for (size_t k = 0; k < words; ++k) {
+            uint64_t w;
+            std::memcpy(&w, p + 8 * k, 8);
+            h = (h ^ w) * 0x100000001b3ull;
+            h ^= h >> 29;
+        }
+        for (size_t k = words * 8; k < bytes; ++k) h = (h ^ p[k]) * 0x100000001b3ull;
+    }
+};
+
+// Adds n elements of `size` floats from `data` at `stride` bytes (0: tight) to the hash.
+void hashArray(Hash& hash, const void* data, GLsizei stride, int size, uint32_t n) {
+    const size_t bytes = size * sizeof(float);
+    if (stride == 0 || static_cast<size_t>(stride) == bytes) {
+        hash.add(data, bytes * n);
+        return;
+    }
+    for (uint32_t i = 0; i < n; ++i) hash.add(static_cast<const uint8_t*>(data) + static_cast<size_t>(i) * stride, bytes);
+}
+
+const float* texCoordAt(uint32_t i) {
+    GLsizei stride = client.texCoordStride ? client.texCoordStride : client.texCoordSize * sizeof(float);
+    return reinterpret_cast<const float*>(static_cast<const uint8_t*>(client.texCoords) +
+                                          static_cast<size_t>(i) * stride);
+}
+
+// The hash of what a draw of `count` indices over vertices 0 to n - 1 takes from the client
+// arrays: the indices, the enabled arrays' contents, and their pointers and strides.
+uint64_t arraysHash(const uint32_t* indices, GLsizei count, uint32_t n) {
+    Hash hash;
+    hash.add(indices, sizeof(uint32_t) * count);
+    const void* layout[] = {client.vertices, client.normals, client.texCoords};
+    hash.add(layout, sizeof layout);
+    const int32_t shape[] = {client.normalOn, client.texCoordOn, count, client.vertexStride,
+                             client.normalStride, client.texCoordStride};
+    hash.add(shape, sizeof shape);
+    hashArray(hash, client.vertices, client.vertexStride, 3, n);
+    if (client.normalOn) hashArray(hash, client.normals, client.normalStride, 3, n);
+    if (client.texCoordOn) hashArray(hash, client.texCoords, client.texCoordStride, 2, n);
+    return hash.h;
+}
+
+// The buffers kept for a draw, with the client arrays' current contents: sent now when they
+// differ from what was sent last.
+KeptArrays* keptArraysFor(const uint32_t* indices, GLsizei count, uint32_t n) {
+    const uint64_t hash = arraysHash(indices, count, n);
+    if (keptArrays.size() >= maxKeptArrays && !keptArrays.count(indices)) {
+        for (auto& entry : keptArrays) {
+            GLuint buffers[3] = {entry.second.vertexBuffer, entry.second.indexBuffer, entry.second.sphereBuffer};
+            glDeleteBuffers(3, buffers);
+        }
+        keptArrays.clear();
+    }
+    KeptArrays& arrays = keptArrays[indices];
+    if (!arrays.vertexBuffer) {
+        GLuint buffers[3];
+        glGenBuffers(3, buffers);
+        arrays.vertexBuffer = buffers[0], arrays.indexBuffer = buffers[1], arrays.sphereBuffer = buffers[2];
+    }
+    if (arrays.hash == hash && !arrays.interleaved.empty()) return &arrays;
+    arrays.hash = hash;
+    arrays.interleaved.assign(static_cast<size_t>(n) * kept, 0.0f);
+    for (uint32_t i = 0; i < n; ++i) {
+        float* out = &arrays.interleaved[static_cast<size_t>(i) * kept];
+        std::memcpy(out, vertexAt(i), 3 * sizeof(float));
+        if (client.normalOn) std::memcpy(out + 3, normalAt(i), 3 * sizeof(float));
+        if (client.texCoordOn) std::memcpy(out + 6, texCoordAt(i), 2 * sizeof(float));
+    }
+    std::vector<uint16_t> narrow(indices, indices + count);
+    glBindBuffer(GL_ARRAY_BUFFER, arrays.vertexBuffer);
+    glBufferData(GL_ARRAY_BUFFER, arrays.interleaved.size() * sizeof(float), arrays.interleaved.data(), GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, arrays.indexBuffer);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, narrow.size() * sizeof(uint16_t), narrow.data(), GL_STATIC_DRAW);
+    return &arrays;
+}
+
+// Draws from kept buffers when the arrays allow it: float positions of 3 and, if enabled,
+// float normals and 2 float texture coordinates, no other array, 32-bit indices below 65 536.
+// False, with nothing drawn, otherwise.
+bool drawKept(GLenum mode, GLsizei count, const uint32_t* indices) {
+    if (count <= 0 || !client.vertexOn || !client.vertices || client.vertexSize != 3 ||
+        client.othersOn != 0 || (client.normalOn && !client.normals) ||
+        (client.texCoordOn && (!client.texCoords || client.texCoordType != GL_FLOAT ||
+                               client.texCoordSize != 2)) ||
+        (sphereMapping() && !client.normalOn))
+        return false;
+    uint32_t top = 0;
+    for (GLsizei k = 0; k < count; ++k) top = indices[k] > top ? indices[k] : top;
+    if (top >= 65536) return false;
+    const uint32_t n = top + 1;
+    KeptArrays& arrays = *keptArraysFor(indices, count, n);
+    if (sphereMapping()) {
+        // Only the coordinates change: the kept vertices with them, sent whole.
+        const double start = profiling ? emscripten_get_now() : 0.0;
+        float m[16], cof[9];
+        glGetFloatv(GL_MODELVIEW_MATRIX, m);
+        normalMatrix(m, cof);
+        sphereMapped.assign(arrays.interleaved.begin(), arrays.interleaved.end());
+        for (uint32_t i = 0; i < n; ++i) sphereMapCoords(m, cof, i, &sphereMapped[static_cast<size_t>(i) * kept + 6]);
+        if (profiling) sphereMilliseconds += emscripten_get_now() - start;
+        glBindBuffer(GL_ARRAY_BUFFER, arrays.sphereBuffer);
+        glBufferData(GL_ARRAY_BUFFER, sphereMapped.size() * sizeof(float), sphereMapped.data(), GL_STREAM_DRAW);
+    } else {
+        glBindBuffer(GL_ARRAY_BUFFER, arrays.vertexBuffer);
+    }
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, arrays.indexBuffer);
+    const GLsizei stride = kept * sizeof(float);
+    glVertexPointer(3, GL_FLOAT, stride, reinterpret_cast<const void*>(0));
+    if (client.normalOn) glNormalPointer(GL_FLOAT, stride, reinterpret_cast<const void*>(3 * sizeof(float)));
+    if (client.texCoordOn) glTexCoordPointer(2, GL_FLOAT, stride, reinterpret_cast<const void*>(6 * sizeof(float)));
+    glDrawElements(mode, count, GL_UNSIGNED_SHORT, reinterpret_cast<const void*>(0));
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    // The caller's arrays again, as GL leaves them.
+    glVertexPointer(client.vertexSize, GL_FLOAT, client.vertexStride, client.vertices);
+    if (client.normals) glNormalPointer(GL_FLOAT, client.normalStride, client.normals);
+    restoreTexCoordPointer();
+    return true;
+}
+
 }  // namespace
 
 void webTexImage2D(GLenum target, GLint level, GLint internalFormat, GLsizei width,
@@ -175,6 +358,39 @@ void webTexCoordPointer(GLint size, GLenum type, GLsizei stride, const void* poi
 }
 
 void webDrawElements(GLenum mode, GLsizei count, GLenum type, const void* indices) {
+    const double start = profiling ? emscripten_get_now() : 0.0;
+    if (type == GL_UNSIGNED_INT && keepArrays && drawKept(mode, count, static_cast<const uint32_t*>(indices))) {
+        if (profiling) drawMilliseconds += emscripten_get_now() - start;
+        return;
+    }
+    drawIndexed(mode, count, type, indices);
+    if (profiling) drawMilliseconds += emscripten_get_now() - start;
+}
+
+void webEnableClientState(GLenum array) {
+    switchClientState(array, true);
+    glEnableClientState(array);
+}
+
+void webDisableClientState(GLenum array) {
+    switchClientState(array, false);
+    glDisableClientState(array);
+}
+
+EMSCRIPTEN_KEEPALIVE void webProfile(int on) {
+    profiling = on != 0;
+    drawMilliseconds = sphereMilliseconds = 0.0;
+}
+
+EMSCRIPTEN_KEEPALIVE void webKeepArrays(int on) { keepArrays = on != 0; }
+
+EMSCRIPTEN_KEEPALIVE double webProfileMilliseconds(int sphere) {
+    return sphere ? sphereMilliseconds : drawMilliseconds;
+}
+
+namespace {
+
+void drawIndexed(GLenum mode, GLsizei count, GLenum type, const void* indices) {
     if (type != GL_UNSIGNED_INT && !sphereMapping()) {
         glDrawElements(mode, count, type, indices);
         return;
@@ -191,6 +407,7 @@ void webDrawElements(GLenum mode, GLsizei count, GLenum type, const void* indice
 
     std::vector<float> generated;
     if (sphereMapping()) {
+        const double start = profiling ? emscripten_get_now() : 0.0;
         float m[16], cof[9];
         glGetFloatv(GL_MODELVIEW_MATRIX, m);
         normalMatrix(m, cof);
@@ -198,6 +415,7 @@ void webDrawElements(GLenum mode, GLsizei count, GLenum type, const void* indice
         std::vector<bool> done(static_cast<size_t>(top) + 1, false);
         for (uint32_t i : wide)
             if (!done[i]) sphereMapCoords(m, cof, i, &generated[2 * i]), done[i] = true;
+        if (profiling) sphereMilliseconds += emscripten_get_now() - start;
         glTexCoordPointer(2, GL_FLOAT, 0, generated.data());
     }
 
@@ -242,6 +460,8 @@ void webDrawElements(GLenum mode, GLsizei count, GLenum type, const void* indice
     }
     if (!generated.empty() || top >= 65536) restoreTexCoordPointer();
 }
+
+}  // namespace
 
 void webGetIntegerv(GLenum name, GLint* values) {
     if (isPixelStore(name)) *values = 0;

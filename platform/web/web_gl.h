@@ -31,10 +31,16 @@ void webDisable(GLenum capability);
 void webVertexPointer(GLint size, GLenum type, GLsizei stride, const void* pointer);
 void webNormalPointer(GLenum type, GLsizei stride, const void* pointer);
 void webTexCoordPointer(GLint size, GLenum type, GLsizei stride, const void* pointer);
+// A draw from float vertex, normal and texture-coordinate arrays with 32-bit indices below
+// 65 536 (a mesh's part) is drawn from GL buffers kept for it, sent again only when the
+// arrays' contents change (the demo binds no buffers of its own). Otherwise:
 // 32-bit indices are drawn as 16-bit ones (a part with more vertices than 16 bits can name is
 // drawn in pieces of its own); with sphere mapping on, texture coordinates are computed from
 // the modelview matrix and the vertex and normal arrays first, as GL would.
 void webDrawElements(GLenum mode, GLsizei count, GLenum type, const void* indices);
+// The client arrays enabled are remembered for webDrawElements, then set as usual.
+void webEnableClientState(GLenum array);
+void webDisableClientState(GLenum array);
 // The pixel-store settings that WebGL 1 lacks read as their defaults and may be set only to
 // them.
 void webGetIntegerv(GLenum name, GLint* values);
@@ -55,5 +61,7 @@ void webPixelStorei(GLenum name, GLint value);
 #define glDrawElements webDrawElements
 #define glGetIntegerv webGetIntegerv
 #define glPixelStorei webPixelStorei
+#define glEnableClientState webEnableClientState
+#define glDisableClientState webDisableClientState
 
 #endif  // __EMSCRIPTEN__

@@ -306,6 +306,29 @@ class FrameTest(WebDemo):
                 self.browser = None
 
 
+class KeptArraysTest(WebDemo):
+    # The page draws each mesh from WebGL buffers kept for it (sphere-mapped ones with their
+    # coordinates sent per draw); ?nokeep sends the client arrays on every draw instead. Both
+    # must give the very same pixels: the sphere-mapped intro model, and the main scene
+    # (textured parts, blending, the sphere-mapped ring).
+    TIMES = ["5", "40"]
+
+    def test_kept_buffers_draw_the_pixels_of_arrays_sent_each_draw(self):
+        for t in self.TIMES:
+            with self.subTest(t=t):
+                self.open("?at=%s&still&nokeep" % t)
+                self.assertEqual(self.wait_for_state("still", "failed"), "still")
+                sent = self.browser.execute_script(
+                    "return document.getElementById('canvas').toDataURL('image/png')")
+                self.browser.quit()
+                self.open("?at=%s&still" % t)
+                self.assertEqual(self.wait_for_state("still", "failed"), "still")
+                self.assertEqual(self.browser.execute_async_script(COMPARE, sent, 0), 0)
+                self.assertEqual(self.console_errors(), [])
+                self.browser.quit()
+                self.browser = None
+
+
 # The loudest sample below which sound counts as silence, as a fraction of full scale.
 SILENCE = 1e-3
 
