@@ -146,9 +146,12 @@ OffscreenFrame::OffscreenFrame(int width, int height, int drawableWidth, int dra
         const int w = std::min(width, drawableWidth), h = std::min(height, drawableHeight);
         if (w > 0 && h > 0) gl_->blitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     }
-    if (samples_ > 0) {  // drawing starts from black: a multisampled target takes no blit
-        gl_->bindFramebuffer(GL_FRAMEBUFFER, drawn_.framebuffer);
-        clearToBlack();
+    // Multisampled, drawing starts from the same picture: every sample of a pixel takes its
+    // colour, so the first showIn, which resolves, shows the frame taken and not black.
+    if (samples_ > 0) {
+        gl_->bindFramebuffer(GL_READ_FRAMEBUFFER, shown_.framebuffer);
+        gl_->bindFramebuffer(GL_DRAW_FRAMEBUFFER, drawn_.framebuffer);
+        gl_->blitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     }
     bind();
 }

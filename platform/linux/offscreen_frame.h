@@ -26,9 +26,9 @@ public:
     // that size was drawn) is taken scaled into the whole frame instead. The viewport is set
     // over the whole frame, as bind() sets it; the one set before is kept for the destructor.
     // With `samples` above 0, drawing goes into a multisampled frame of that many samples (at
-    // most the GL's largest) that is resolved before it is shown; that frame starts black,
-    // taking nothing. Where the GL has none, one line on stderr says so and the frame is drawn
-    // without.
+    // most the GL's largest) that is resolved before it is shown; it starts with the picture
+    // taken, in every sample. Where the GL has none, one line on stderr says so and the frame
+    // is drawn without.
     OffscreenFrame(int width, int height, int drawableWidth, int drawableHeight, int drawnWidth = 0,
                    int drawnHeight = 0, int samples = 0);
     // With its context current: binds the window's own framebuffer, gives back the viewport

@@ -90,16 +90,20 @@ TEST_F(OffscreenFrameTest, ShowsTheWholeFrameCentredAtItsShapeWithBlackBars) {
 
 TEST_F(OffscreenFrameTest, StartsWithTheFrameDrawnBeforeIt) {
     struct Case {
-        int frameWidth, frameHeight, drawableWidth, drawableHeight;
+        int frameWidth, frameHeight, drawableWidth, drawableHeight, samples;
     };
-    // The window's corner as big as the frame, and smaller (the rest of the frame black).
-    for (const Case& c : {Case{400, 300, 800, 600}, Case{800, 600, 400, 300}}) {
+    // The window's corner as big as the frame, and smaller (the rest of the frame black); a
+    // multisampled frame shows it too at its first showIn, which resolves (not a black swap).
+    for (const Case& c : {Case{400, 300, 800, 600, 0}, Case{800, 600, 400, 300, 0}, Case{400, 300, 800, 600, 4},
+                          Case{800, 600, 400, 300, 4}}) {
         SCOPED_TRACE(std::to_string(c.frameWidth) + "x" + std::to_string(c.frameHeight) + " from " +
-                     std::to_string(c.drawableWidth) + "x" + std::to_string(c.drawableHeight));
+                     std::to_string(c.drawableWidth) + "x" + std::to_string(c.drawableHeight) + ", " +
+                     std::to_string(c.samples) + " samples");
         paint(0, 0, 1);  // the frame drawn before, in the window
         auto frame = std::make_unique<OffscreenFrame>(c.frameWidth, c.frameHeight, c.drawableWidth,
-                                                      c.drawableHeight);
+                                                      c.drawableHeight, 0, 0, c.samples);
         ASSERT_TRUE(frame->ok());
+        ASSERT_EQ(frame->samples(), c.samples);
         frame->showIn(c.frameWidth, c.frameHeight);  // the window cleared, the frame 1:1 in its corner
         frame.reset();
         const int copiedW = std::min(c.frameWidth, c.drawableWidth);
