@@ -39,15 +39,19 @@ void endRun() {
     reportPageEnd();
 }
 
+// The viewport over the whole drawing buffer, which the page sizes to the canvas's shown size
+// in device pixels (800 × 600 at least): drawn at the screen's own resolution.
+void viewportOverCanvas() {
+    int width = 0, height = 0;
+    if (emscripten_get_canvas_element_size("#canvas", &width, &height) == EMSCRIPTEN_RESULT_SUCCESS)
+        glViewport(0, 0, width, height);
+}
+
 // One animation frame of a running demo: the native loop's body.
 void frame() {
     if (!demo || !demo->running || !demo->assets) return;
     const float t = static_cast<float>(demo->timer.elapsed());
-    // Over the whole drawing buffer, which the page sizes to the canvas's shown size in device
-    // pixels (800 × 600 at least): drawn at the screen's own resolution.
-    int width = 0, height = 0;
-    if (emscripten_get_canvas_element_size("#canvas", &width, &height) == EMSCRIPTEN_RESULT_SUCCESS)
-        glViewport(0, 0, width, height);
+    viewportOverCanvas();
     const SceneChoice scene = demo->run.drawFrame(t, *demo->assets);
     if (scene == SceneChoice::End) {
         endRun();
@@ -100,10 +104,13 @@ EMSCRIPTEN_KEEPALIVE void webStart() {
     frame();
 }
 
-// Draws and holds the frame of scene time t of a replayed 60-frames-a-second run.
+// Draws and holds the frame of scene time t of a replayed 60-frames-a-second run, over the
+// whole drawing buffer. The page also calls it for the last frame of a run that has ended when
+// a new canvas size has cleared the picture behind "click to watch again".
 EMSCRIPTEN_KEEPALIVE void webStill(float t) {
     if (!demo || !demo->assets) return;
     demo->running = false;
+    viewportOverCanvas();
     ReplayedRun run;
     run.drawFrame(t, *demo->assets);
     glFlush();

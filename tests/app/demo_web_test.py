@@ -140,6 +140,18 @@ class PageTest(WebDemo):
         self.wait_for_state("ended", seconds=10)
         self.assertEqual(self.overlay().text, "click to watch again")
         self.assert_readable_over_any_picture()
+        # A new window size clears the canvas's drawing buffer: the last frame is drawn again
+        # at the new size and stays in sight behind the offer.
+        width = self.browser.execute_script("return document.getElementById('canvas').width")
+        self.browser.set_window_size(1400, 1000)
+        WebDriverWait(self.browser, 10, 0.05).until(lambda _: self.browser.execute_script(
+            "return document.getElementById('canvas').width") != width)
+        time.sleep(0.5)
+        screenshot = "data:image/png;base64," + self.browser.get_screenshot_as_base64()
+        # (the offer's words alone light about 0.2 % of the view; the dimmed frame about 7 %)
+        self.assertGreater(self.browser.execute_async_script(LIT, screenshot), 0.02,
+                           "the last frame is gone after the resize")
+        self.assertEqual(self.page("state"), "ended")
         self.overlay().click()
         WebDriverWait(self.browser, 30, 0.05).until(lambda _: self.page("frames") > 2)
         self.assertEqual(self.page("state"), "running")
@@ -414,6 +426,22 @@ return red / (d.length / 4);
 
 # Counts the pixels of the page's canvas that differ from a picture on the server by more than
 # a tolerance in any channel; answers a sentence when the sizes differ.
+# The share of a screenshot's pixels that are lit (any channel above 16).
+LIT = """
+var done = arguments[arguments.length - 1], picture = new Image();
+picture.onerror = function () { done(-1); };
+picture.onload = function () {
+  var c = document.createElement("canvas");
+  c.width = picture.width; c.height = picture.height;
+  var g = c.getContext("2d");
+  g.drawImage(picture, 0, 0);
+  var d = g.getImageData(0, 0, c.width, c.height).data, lit = 0;
+  for (var i = 0; i < d.length; i += 4) if (d[i] > 16 || d[i + 1] > 16 || d[i + 2] > 16) ++lit;
+  done(lit / (c.width * c.height));
+};
+picture.src = arguments[0];
+"""
+
 COMPARE = """
 var done = arguments[arguments.length - 1], url = arguments[0], tolerance = arguments[1];
 var picture = new Image();
