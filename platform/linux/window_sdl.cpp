@@ -13,9 +13,9 @@
 #include "win32_api.h"
 
 #include "display_mode_guardian.h"
+#include "fitted_frame.h"
 #include "library_messages.h"
 #include "monotonic_clock.h"
-#include "fitted_frame.h"
 #include "offscreen_frame.h"
 #include "os_test.h"
 #include "stop_signals.h"
@@ -121,8 +121,8 @@ uintptr_t windowIdOfSdl(Uint32 sdlWindowId) {
 // --- Keys ---------------------------------------------------------------------------------
 
 // The keys the programs use, each with its virtual-key code, SDL key and X keysym: Escape ends
-// the demo, Alt+F4 closes its window, the rest are for programs that take more keys. Keys not listed make no
-// messages.
+// the demo, Alt+F4 closes its window, the rest are for programs that take more keys. Keys not
+// listed make no messages.
 struct KeyName {
     int virtualKey;
     SDL_Keycode sdl;

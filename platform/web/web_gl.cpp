@@ -55,16 +55,12 @@ struct ClientState {
 ClientState client;
 
 // Milliseconds spent in webDrawElements and, within it, in computing sphere-mapped
-// coordinates, while the page
-// measures (webProfile); the page reads and clears them.
+// coordinates, while the page measures (webProfile); the page reads and clears them.
 bool profiling = false;
 // Off (the page's ?nokeep) every draw goes through the emulation's client arrays, as measured
 // against.
 bool keepArrays = true;
 double drawMilliseconds = 0.0, sphereMilliseconds = 0.0;
-
-// Draws as the emulation can, when the kept buffers cannot serve the draw.
-void drawIndexed(GLenum mode, GLsizei count, GLenum type, const void* indices);
 
 void switchClientState(GLenum array, bool on) {
     if (array == GL_VERTEX_ARRAY) client.vertexOn = on;
@@ -261,6 +257,79 @@ KeptArrays* keptArraysFor(const uint32_t* indices, GLsizei count, uint32_t n) {
     return &arrays;
 }
 
+// Draws as the emulation can, when the kept buffers cannot serve the draw: 32-bit indices as
+// 16-bit ones (in pieces past 16 bits), sphere-mapped coordinates computed first.
+void drawIndexed(GLenum mode, GLsizei count, GLenum type, const void* indices) {
+    if (type != GL_UNSIGNED_INT && !sphereMapping()) {
+        glDrawElements(mode, count, type, indices);
+        return;
+    }
+    // The indices as 32-bit numbers, whatever their type.
+    std::vector<uint32_t> wide(static_cast<size_t>(count > 0 ? count : 0));
+    for (size_t k = 0; k < wide.size(); ++k) {
+        if (type == GL_UNSIGNED_INT) wide[k] = static_cast<const uint32_t*>(indices)[k];
+        else if (type == GL_UNSIGNED_SHORT) wide[k] = static_cast<const uint16_t*>(indices)[k];
+        else wide[k] = static_cast<const uint8_t*>(indices)[k];
+    }
+    uint32_t top = 0;
+    for (uint32_t i : wide) top = i > top ? i : top;
+
+    std::vector<float> generated;
+    if (sphereMapping()) {
+        const double start = profiling ? emscripten_get_now() : 0.0;
+        float m[16], cof[9];
+        glGetFloatv(GL_MODELVIEW_MATRIX, m);
+        normalMatrix(m, cof);
+        generated.assign((static_cast<size_t>(top) + 1) * 2, 0.5f);
+        std::vector<bool> done(static_cast<size_t>(top) + 1, false);
+        for (uint32_t i : wide)
+            if (!done[i]) sphereMapCoords(m, cof, i, &generated[2 * i]), done[i] = true;
+        if (profiling) sphereMilliseconds += emscripten_get_now() - start;
+        glTexCoordPointer(2, GL_FLOAT, 0, generated.data());
+    }
+
+    if (top < 65536) {
+        drawShortIndices(mode, wide.data(), count);
+    } else {
+        // Triangles in pieces of at most 65 536 distinct vertices, each with arrays of its own.
+        const size_t step = 3 * 21845;
+        for (size_t first = 0; first < wide.size(); first += step) {
+            size_t n = std::min(step, wide.size() - first);
+            std::unordered_map<uint32_t, uint16_t> local;
+            std::vector<uint16_t> pieceIndices;
+            std::vector<float> positions, normals, coords;
+            for (size_t k = first; k < first + n; ++k) {
+                auto found = local.emplace(wide[k], static_cast<uint16_t>(local.size()));
+                if (found.second) {
+                    const float* v = vertexAt(wide[k]);
+                    positions.insert(positions.end(), v, v + client.vertexSize);
+                    if (client.normals) {
+                        const float* nn = normalAt(wide[k]);
+                        normals.insert(normals.end(), nn, nn + 3);
+                    }
+                    const float* st = generated.empty()
+                        ? (client.texCoords && client.texCoordType == GL_FLOAT
+                               ? reinterpret_cast<const float*>(static_cast<const uint8_t*>(client.texCoords) +
+                                     wide[k] * (client.texCoordStride ? client.texCoordStride
+                                                                      : client.texCoordSize * sizeof(float)))
+                               : nullptr)
+                        : &generated[2 * wide[k]];
+                    if (st) coords.insert(coords.end(), st, st + 2);
+                }
+                pieceIndices.push_back(found.first->second);
+            }
+            glVertexPointer(client.vertexSize, GL_FLOAT, 0, positions.data());
+            if (!normals.empty()) glNormalPointer(GL_FLOAT, 0, normals.data());
+            if (!coords.empty()) glTexCoordPointer(2, GL_FLOAT, 0, coords.data());
+            glDrawElements(mode, static_cast<GLsizei>(pieceIndices.size()), GL_UNSIGNED_SHORT,
+                           pieceIndices.data());
+        }
+        glVertexPointer(client.vertexSize, GL_FLOAT, client.vertexStride, client.vertices);
+        if (client.normals) glNormalPointer(GL_FLOAT, client.normalStride, client.normals);
+    }
+    if (!generated.empty() || top >= 65536) restoreTexCoordPointer();
+}
+
 // Draws from kept buffers when the arrays allow it: float positions of 3 and, if enabled,
 // float normals and 2 float texture coordinates, no other array, 32-bit indices below 65 536.
 // False, with nothing drawn, otherwise.
@@ -359,11 +428,8 @@ void webTexCoordPointer(GLint size, GLenum type, GLsizei stride, const void* poi
 
 void webDrawElements(GLenum mode, GLsizei count, GLenum type, const void* indices) {
     const double start = profiling ? emscripten_get_now() : 0.0;
-    if (type == GL_UNSIGNED_INT && keepArrays && drawKept(mode, count, static_cast<const uint32_t*>(indices))) {
-        if (profiling) drawMilliseconds += emscripten_get_now() - start;
-        return;
-    }
-    drawIndexed(mode, count, type, indices);
+    if (!(type == GL_UNSIGNED_INT && keepArrays && drawKept(mode, count, static_cast<const uint32_t*>(indices))))
+        drawIndexed(mode, count, type, indices);
     if (profiling) drawMilliseconds += emscripten_get_now() - start;
 }
 
@@ -387,81 +453,6 @@ EMSCRIPTEN_KEEPALIVE void webKeepArrays(int on) { keepArrays = on != 0; }
 EMSCRIPTEN_KEEPALIVE double webProfileMilliseconds(int sphere) {
     return sphere ? sphereMilliseconds : drawMilliseconds;
 }
-
-namespace {
-
-void drawIndexed(GLenum mode, GLsizei count, GLenum type, const void* indices) {
-    if (type != GL_UNSIGNED_INT && !sphereMapping()) {
-        glDrawElements(mode, count, type, indices);
-        return;
-    }
-    // The indices as 32-bit numbers, whatever their type.
-    std::vector<uint32_t> wide(static_cast<size_t>(count > 0 ? count : 0));
-    for (size_t k = 0; k < wide.size(); ++k) {
-        if (type == GL_UNSIGNED_INT) wide[k] = static_cast<const uint32_t*>(indices)[k];
-        else if (type == GL_UNSIGNED_SHORT) wide[k] = static_cast<const uint16_t*>(indices)[k];
-        else wide[k] = static_cast<const uint8_t*>(indices)[k];
-    }
-    uint32_t top = 0;
-    for (uint32_t i : wide) top = i > top ? i : top;
-
-    std::vector<float> generated;
-    if (sphereMapping()) {
-        const double start = profiling ? emscripten_get_now() : 0.0;
-        float m[16], cof[9];
-        glGetFloatv(GL_MODELVIEW_MATRIX, m);
-        normalMatrix(m, cof);
-        generated.assign((static_cast<size_t>(top) + 1) * 2, 0.5f);
-        std::vector<bool> done(static_cast<size_t>(top) + 1, false);
-        for (uint32_t i : wide)
-            if (!done[i]) sphereMapCoords(m, cof, i, &generated[2 * i]), done[i] = true;
-        if (profiling) sphereMilliseconds += emscripten_get_now() - start;
-        glTexCoordPointer(2, GL_FLOAT, 0, generated.data());
-    }
-
-    if (top < 65536) {
-        drawShortIndices(mode, wide.data(), count);
-    } else {
-        // Triangles in pieces of at most 65 536 distinct vertices, each with arrays of its own.
-        const size_t step = 3 * 21845;
-        for (size_t first = 0; first < wide.size(); first += step) {
-            size_t n = std::min(step, wide.size() - first);
-            std::unordered_map<uint32_t, uint16_t> local;
-            std::vector<uint16_t> pieceIndices;
-            std::vector<float> positions, normals, coords;
-            for (size_t k = first; k < first + n; ++k) {
-                auto found = local.emplace(wide[k], static_cast<uint16_t>(local.size()));
-                if (found.second) {
-                    const float* v = vertexAt(wide[k]);
-                    positions.insert(positions.end(), v, v + client.vertexSize);
-                    if (client.normals) {
-                        const float* nn = normalAt(wide[k]);
-                        normals.insert(normals.end(), nn, nn + 3);
-                    }
-                    const float* st = generated.empty()
-                        ? (client.texCoords && client.texCoordType == GL_FLOAT
-                               ? reinterpret_cast<const float*>(static_cast<const uint8_t*>(client.texCoords) +
-                                     wide[k] * (client.texCoordStride ? client.texCoordStride
-                                                                      : client.texCoordSize * sizeof(float)))
-                               : nullptr)
-                        : &generated[2 * wide[k]];
-                    if (st) coords.insert(coords.end(), st, st + 2);
-                }
-                pieceIndices.push_back(found.first->second);
-            }
-            glVertexPointer(client.vertexSize, GL_FLOAT, 0, positions.data());
-            if (!normals.empty()) glNormalPointer(GL_FLOAT, 0, normals.data());
-            if (!coords.empty()) glTexCoordPointer(2, GL_FLOAT, 0, coords.data());
-            glDrawElements(mode, static_cast<GLsizei>(pieceIndices.size()), GL_UNSIGNED_SHORT,
-                           pieceIndices.data());
-        }
-        glVertexPointer(client.vertexSize, GL_FLOAT, client.vertexStride, client.vertices);
-        if (client.normals) glNormalPointer(GL_FLOAT, client.normalStride, client.normals);
-    }
-    if (!generated.empty() || top >= 65536) restoreTexCoordPointer();
-}
-
-}  // namespace
 
 void webGetIntegerv(GLenum name, GLint* values) {
     if (isPixelStore(name)) *values = 0;
